@@ -1,0 +1,55 @@
+# Shared CMake helpers: warning flags for our own code, module libraries,
+# test executables and the third-party include folders.
+
+function(lv_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+  endif()
+endfunction()
+
+# lv_module(<name> [DEPS <targets...>] [PUBLIC_LIBS <libs...>])
+# Builds every .cpp of the calling folder (and its sub-folders) into a static
+# library named <name>; the include root is src/.
+function(lv_module name)
+  cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${M_DEPS} ${M_PUBLIC_LIBS} lv_third_party)
+    lv_defaults(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${M_DEPS} ${M_PUBLIC_LIBS} lv_third_party)
+  endif()
+endfunction()
+
+# lv_test(<name> SOURCES <files...> DEPS <targets...>)
+# One GoogleTest executable, its cases registered with ctest.
+function(lv_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main lv_test_support)
+  lv_defaults(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "LV_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_FONT_DIR=${LV_FONT_DIR}")
+endfunction()
+
+function(lv_third_party_includes)
+  set(tp ${CMAKE_BINARY_DIR}/third_party_include)
+  file(MAKE_DIRECTORY ${tp})
+  foreach(pkg stb nlohmann)
+    if(NOT EXISTS ${tp}/${pkg})
+      if(EXISTS /usr/include/${pkg})
+        file(CREATE_LINK /usr/include/${pkg} ${tp}/${pkg} SYMBOLIC)
+      else()
+        message(FATAL_ERROR "/usr/include/${pkg} is missing: install libstb-dev and nlohmann-json3-dev")
+      endif()
+    endif()
+  endforeach()
+  add_library(lv_third_party INTERFACE)
+  # stb headers are included as <stb_truetype.h> and nlohmann as <nlohmann/json.hpp>.
+  target_include_directories(lv_third_party SYSTEM INTERFACE ${tp} ${tp}/stb)
+endfunction()

@@ -1,0 +1,33 @@
+#pragma once
+// UTF-8 encoding and decoding of Unicode scalar values.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// Appends the UTF-8 form of c (surrogates and values above U+10FFFF become U+FFFD).
+void utf8_append(std::string& out, char32_t c);
+
+// Decodes the code point starting at text[pos] and advances pos past it; malformed
+// bytes decode as U+FFFD one byte at a time, so decoding always makes progress.
+char32_t utf8_next(std::string_view text, size_t& pos);
+
+// Every code point of a UTF-8 text.
+std::vector<char32_t> utf8_decode(std::string_view text);
+
+// Removes the last code point (all of its bytes); nothing happens on an empty text.
+void utf8_pop_back(std::string& text);
+
+// Combines a UTF-16 high and low surrogate into one code point.
+constexpr char32_t combine_surrogates(char16_t high, char16_t low) {
+    return 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+}
+constexpr bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace base

@@ -1,0 +1,147 @@
+#pragma once
+// The boundary between the portable core and a platform: the events the platform
+// delivers and the services the core asks of it. The Windows shell and the headless
+// shell both implement Shell; the core never knows which one it talks to.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/geometry.h"
+#include "base/rgba.h"
+#include "base/time.h"
+#include "render/raster/pixmap.h"
+
+namespace platform {
+
+// The six windows, in creation and index order.
+enum class SurfaceId : uint8_t { Canvas = 0, Toolbar = 1, Panel = 2, Bubble = 3, Ticket = 4, ChartInput = 5 };
+inline constexpr int SURFACE_COUNT = 6;
+
+// Timer ids (the toolbar window owns 1 and 4, the canvas 2).
+inline constexpr uint32_t TIMER_TOOLTIP = 1;
+inline constexpr uint32_t TIMER_ANIMATION = 2;
+inline constexpr uint32_t TIMER_LOGIN_POLL = 4;
+
+// Hotkey modifier bits as the platform takes them.
+inline constexpr uint32_t MOD_ALT_BIT = 0x0001;
+inline constexpr uint32_t MOD_CONTROL_BIT = 0x0002;
+inline constexpr uint32_t MOD_NOREPEAT_BIT = 0x4000;
+
+// Worker result channels and the window messages that wake the user-interface thread.
+enum class WorkerChannel : uint8_t { Account = 1, Ai = 2 };
+
+// The monitor that holds the toolbar: monitor and work rectangles in screen pixels and
+// the scale (effective DPI ÷ 96).
+struct MonitorInfo {
+    base::RectI monitor{0, 0, 1920, 1080};
+    base::RectI work{0, 0, 1920, 1080};
+    float scale = 1.0f;
+    friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
+};
+
+// What a surface last showed on screen.
+struct SurfaceState {
+    bool shown = false;
+    base::RectI shown_rect{};  // screen rectangle of the last successful push
+};
+
+enum class PointerPhase : uint8_t { Press = 0, Move = 1, Release = 2 };
+
+// The cursors the core can ask for.
+enum class CursorKind : uint8_t { Arrow, Hand, SizeAll, SizeNS, IBeam, Cross, OpenHand, ClosedHand, None };
+
+enum class EventKind : uint8_t {
+    Pointer,         // left or middle button press, move, release
+    RightDown,       // right button pressed
+    Wheel,           // wheel_delta in 1/120 notches
+    MouseLeave,      // the pointer left the surface
+    Char,            // one UTF-16 unit of typed text (unit, shift_down)
+    KillFocus,       // the canvas lost the keyboard focus
+    Timer,           // timer_id fired
+    Hotkey,          // hotkey_id pressed
+    WorkerWake,      // a worker posted a result on channel
+    DisplayChanged,  // display configuration or DPI changed
+    SetCursor,       // the platform asks which cursor the surface shows
+};
+
+// One platform event as a plain record; the fields that matter depend on kind.
+struct Event {
+    EventKind kind = EventKind::Pointer;
+    SurfaceId surface = SurfaceId::Canvas;
+    PointerPhase phase = PointerPhase::Move;
+    base::Point client{};  // position in the surface's own pixels
+    base::Point screen{};  // client + the surface's shown position (0, 0 if never shown)
+    bool shift = false;
+    bool ctrl = false;
+    bool middle = false;
+    int32_t wheel_delta = 0;
+    char16_t unit = 0;
+    bool shift_down = false;  // Shift held when a Char arrived (Shift+Enter gives a line feed)
+    uint32_t timer_id = 0;
+    int32_t hotkey_id = 0;
+    WorkerChannel channel = WorkerChannel::Account;
+};
+
+// Services a platform gives the core. Everything except wake() is called on the
+// user-interface thread only.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Monotonic clock.
+    virtual base::Instant now() = 0;
+    // The monitor containing a screen point (nearest one), with fallbacks 1920 × 1080 at 96 dpi.
+    virtual MonitorInfo monitor_at(int32_t x, int32_t y) = 0;
+
+    // The surface's pixel buffer made exactly width × height (both at least 1) and reused
+    // while that size holds; an empty view when it cannot be made.
+    virtual render::PixmapView surface_pixels(SurfaceId id, int32_t width, int32_t height) = 0;
+    // Puts the buffer on screen at (x, y) and shows the window without activating it.
+    virtual bool push(SurfaceId id, int32_t x, int32_t y) = 0;
+    virtual void hide(SurfaceId id) = 0;
+    virtual SurfaceState surface_state(SurfaceId id) const = 0;
+    // Whether clicks on the canvas fall through to the window below.
+    virtual void set_canvas_click_through(bool through) = 0;
+    // Brings the toolbar and then the ticket above the chart-input catcher.
+    virtual void raise_controls() = 0;
+
+    // Timers: setting an existing one again restarts it.
+    virtual void set_timer(uint32_t timer_id, uint32_t interval_ms) = 0;
+    virtual void kill_timer(uint32_t timer_id) = 0;
+
+    // Global hotkeys; false (and one debug line) when the system refuses.
+    virtual bool register_hotkey(int32_t id, uint32_t modifiers, uint32_t virtual_key) = 0;
+    virtual void unregister_hotkey(int32_t id) = 0;
+
+    // Mouse capture while a button is held, and one leave notice after the pointer leaves.
+    virtual void set_capture(SurfaceId id) = 0;
+    virtual void release_capture() = 0;
+    virtual bool track_leave(SurfaceId id) = 0;
+    virtual void set_cursor(CursorKind cursor) = 0;
+
+    // Keyboard focus for typing on the canvas, and giving it back.
+    virtual void focus_canvas() = 0;
+    virtual void release_focus() = 0;
+
+    // Captures the monitor with the drawings, writes the PNG into Pictures\Lousaviva and
+    // copies it to the clipboard; the error text (already worded for the toast) on failure.
+    virtual std::expected<void, std::string> save_screenshot(const base::RectI& monitor) = 0;
+    // The system colour dialog; none when cancelled.
+    virtual std::optional<base::Rgba> choose_colour(base::Rgba initial) = 0;
+    virtual void open_url(std::string_view url) = 0;
+
+    // Ends the message loop after the current message.
+    virtual void post_quit() = 0;
+    // Thread-safe: wakes the user-interface thread to drain a worker channel.
+    virtual void wake(WorkerChannel channel) = 0;
+
+    // Folder holding the TrueType fonts (Windows: %WINDIR%\Fonts).
+    virtual std::string fonts_folder() = 0;
+    // An environment variable, none when unset.
+    virtual std::optional<std::string> environment(const char* name) = 0;
+};
+
+}  // namespace platform

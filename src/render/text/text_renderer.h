@@ -1,0 +1,49 @@
+#pragma once
+// The one text renderer: a TrueType font, a glyph cache keyed by (code point, quarter
+// pixel size), and line drawing that blends glyph coverage straight into a pixmap.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/geometry.h"
+#include "base/rgba.h"
+#include "render/raster/pixmap.h"
+
+namespace render {
+
+class TextRenderer {
+public:
+    // A renderer without a font: draws nothing, measures 0.
+    TextRenderer();
+    ~TextRenderer();
+    TextRenderer(TextRenderer&&) noexcept;
+    TextRenderer& operator=(TextRenderer&&) noexcept;
+
+    // Tries "segoeui.ttf" then "arial.ttf" in fonts_dir; the first that reads and parses.
+    static TextRenderer load_from_folder(const std::string& fonts_dir);
+    // A renderer on the font in these bytes (none if they do not parse).
+    static TextRenderer from_font_bytes(std::string bytes);
+
+    bool has_font() const;
+
+    // Sum of the advances of the line's code points at size px.
+    float measure_line(std::string_view utf8, float px) const;
+    // One line with its pen starting at x and its baseline at `baseline`.
+    void draw_line(PixmapView target, std::string_view utf8, float x, float baseline, float px,
+                   base::Rgba colour) const;
+    // Multi-line text (split at line feeds) with its shadow; line i's baseline at
+    // origin.y + px + i × 1.3 × px.
+    void draw_text(PixmapView target, base::Point origin, std::string_view utf8, float px,
+                   base::Rgba colour) const;
+    // One line centred vertically in a box: baseline at the box centre + 0.36 × px.
+    void draw_line_centred_v(PixmapView target, std::string_view utf8, float x, const base::RectF& box,
+                             float px, base::Rgba colour) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace render
