@@ -2,6 +2,7 @@
 // The one text renderer: a TrueType font, a glyph cache keyed by (code point, quarter
 // pixel size), and line drawing that blends glyph coverage straight into a pixmap.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,10 +41,30 @@ public:
     // One line centred vertically in a box: baseline at the box centre + 0.36 × px.
     void draw_line_centred_v(PixmapView target, std::string_view utf8, float x, const base::RectF& box,
                              float px, base::Rgba colour) const;
+    // One line centred on a point: starts at centre.x − width / 2, baseline at
+    // centre.y + 0.36 × px (stamp glyphs and labels).
+    void draw_line_centred(PixmapView target, std::string_view utf8, base::Point centre, float px,
+                           base::Rgba colour) const;
+    // The widest line of a text split at line feeds (0 for an empty text or without a font).
+    float measure_text_width(std::string_view utf8, float px) const;
+
+    // Number of glyphs rasterised so far (each (code point, quarter pixel size) once).
+    size_t cached_glyph_count() const;
+
+    // Cache key size of px: quarter pixels, round(4 × px).
+    static int32_t quarter_pixels(float px);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Where Windows keeps its fonts: the WINDIR value (or "C:\\Windows" when it is missing or
+// empty) followed by "\\Fonts".
+std::string windows_fonts_folder(const char* windir);
+
+// Baseline of a line centred vertically on y (the cap height of the interface font is
+// about 0.72 em, so its middle sits 0.36 em above the baseline).
+constexpr float centred_baseline(float centre_y, float px) { return centre_y + 0.36f * px; }
 
 }  // namespace render
