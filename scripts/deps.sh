@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what building, testing and running Lousaviva needs on Debian 12, once:
+# packages already present are not touched. Run as root (or with sudo available).
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake git pkg-config ca-certificates
+  libgtest-dev libgmock-dev libbenchmark-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  libstb-dev nlohmann-json3-dev
+  libcairo2-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
+  fonts-liberation2
+  wine64 xvfb xdotool imagemagick x11-utils procps
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "deps: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
