@@ -1,0 +1,99 @@
+#pragma once
+// The canvas paint pipeline: a cached static layer (background, chart, committed drawings)
+// reused until one of its inputs changes, with the layers that follow the pointer painted
+// over a copy of it every frame.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "app/tools/freehand.h"
+#include "app/tools/gesture.h"
+#include "base/geometry.h"
+#include "base/rgba.h"
+#include "base/time.h"
+#include "model/annotation.h"
+#include "model/tool_mode.h"
+#include "render/raster/pixmap.h"
+
+namespace render {
+class TextRenderer;
+}
+
+namespace app {
+
+// The chart part of the static layer's key. NeverRendered only exists before the first
+// render, so the first frame always renders.
+enum class ChartKeyState : uint8_t { NeverRendered = 0, None = 1, Drawn = 2 };
+
+struct ChartKey {
+    ChartKeyState state = ChartKeyState::NeverRendered;
+    uint64_t hash = 0;  // of every input of the chart; 0 unless Drawn
+    friend constexpr bool operator==(ChartKey, ChartKey) = default;
+};
+
+// Everything the static layer is drawn from.
+struct StaticLayerKey {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint64_t revision = 0;
+    bool tool_active = false;  // any tool but Mouse
+    float scale = 1;
+    bool board_on = false;
+    base::Rgba board_colour;  // only compared while the board is on
+    bool numbering = false;
+    ChartKey chart;
+    friend bool operator==(const StaticLayerKey& a, const StaticLayerKey& b);
+};
+
+// The static layer and the key it was rendered for.
+struct CanvasCache {
+    render::Pixmap layer;
+    StaticLayerKey key;
+    uint64_t renders = 0;  // how many times the layer was rendered (for diagnostics)
+};
+
+// What one canvas frame is painted from. The App builds it; later tools add their fields.
+struct CanvasPaintInputs {
+    const model::AnnotationDocument& doc;
+    model::ToolMode tool = model::ToolMode::Mouse;
+    float scale = 1;
+    bool board_on = false;
+    base::Rgba board_colour{255, 255, 255, 255};
+    bool numbering = false;
+    // Hash of the Replay chart's inputs; none when no chart is drawn.
+    std::optional<uint64_t> chart_hash;
+    // Draws the chart into the static layer; called only when chart_hash is set.
+    std::function<void(render::PixmapView)> draw_chart;
+    const Gesture& gesture;
+    const FreehandState& freehand;
+    // Current style, for the gesture preview.
+    base::Rgba ink{255, 45, 166, 255};
+    uint64_t width_index = 1;
+    // The pointer over the canvas, none when it is elsewhere.
+    std::optional<base::Point> pointer;
+    base::Instant now;
+    // Draws annotation texts and labels; none draws no text.
+    const render::TextRenderer* text = nullptr;
+};
+
+// The key the static layer must have for these inputs and this frame size.
+StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int32_t height);
+
+// Paints one whole frame of the canvas into frame.
+void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame);
+
+// Paints one annotation by its kind (static layer and templates).
+void draw_annotation(render::PixmapView target, const model::Annotation& a, float s,
+                     const render::TextRenderer* text);
+
+// A transparent pixmap of the template's size (each side clamped to 1..4096, rounded up)
+// with the items drawn in order.
+render::Pixmap render_template(float width, float height, std::span<const model::Annotation> items, float s,
+                               const render::TextRenderer* text);
+
+// The round handle of selections and trade ends, centred on c.
+void draw_handle(render::PixmapView target, base::Point c, float s);
+
+}  // namespace app

@@ -1,0 +1,93 @@
+#include "app/tools/freehand.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/raster/path.h"
+#include "render/raster/raster.h"
+
+namespace app {
+
+float pen_width(model::PenKind pen, uint64_t width_index, float s) {
+    float w = model::preset_width(width_index, s);
+    return pen == model::PenKind::Highlighter ? model::highlighter_width(width_index, s) : w;
+}
+
+void stroke_press(Gesture& gesture, base::Point p, model::PenKind pen) {
+    gesture = gesture::Stroke{{p}, pen};
+}
+
+bool stroke_move(Gesture& gesture, base::Point p, float s) {
+    auto* stroke = std::get_if<gesture::Stroke>(&gesture);
+    if (!stroke) return false;
+    // Slow movements would otherwise pile up points a fraction of a pixel apart.
+    if (!stroke->points.empty() && base::distance(p, stroke->points.back()) < s) return false;
+    stroke->points.push_back(p);
+    return true;
+}
+
+bool stroke_release(Gesture& gesture, model::AnnotationDocument& doc, FreehandState& freehand,
+                    const PenStyle& style, base::Instant now) {
+    auto* stroke = std::get_if<gesture::Stroke>(&gesture);
+    if (!stroke) return false;
+    gesture::Stroke done = std::move(*stroke);
+    gesture = gesture::Idle{};
+    float w = pen_width(done.pen, style.width_index, style.scale);
+    if (done.pen == model::PenKind::Vanishing) {
+        freehand.vanishing.push_back({std::move(done.points), now, style.ink, w});
+    } else {
+        model::add(doc, model::Stroke{done.pen, std::move(done.points)}, style.ink, w);
+    }
+    return true;
+}
+
+float vanishing_factor(base::Duration age) {
+    if (age < VANISH_HOLD) return 1;
+    double f = 1.0 - double(age.ns - VANISH_HOLD.ns) / double(VANISH_FADE.ns);
+    return float(std::clamp(f, 0.0, 1.0));
+}
+
+uint8_t vanishing_alpha(uint8_t a, base::Duration age) {
+    float v = std::round(std::min(vanishing_factor(age), 1.0f) * float(a));
+    return uint8_t(std::clamp(v, 0.0f, 255.0f));
+}
+
+bool expire_vanishing(FreehandState& freehand, base::Instant now) {
+    auto gone = [now](const VanishingStroke& v) { return now - v.created >= VANISH_HOLD + VANISH_FADE; };
+    return std::erase_if(freehand.vanishing, gone) > 0;
+}
+
+namespace {
+
+uint8_t highlighter_alpha(uint8_t a) {
+    return uint8_t(std::clamp(std::round(float(a) * 0.38f), 0.0f, 255.0f));
+}
+
+}  // namespace
+
+void draw_stroke(render::PixmapView target, std::span<const base::Point> points, model::PenKind pen,
+                 base::Rgba color, float width) {
+    if (points.empty()) return;
+    if (pen == model::PenKind::Highlighter) color.a = highlighter_alpha(color.a);
+    render::Path path;
+    if (points.size() == 1) {
+        // A click without movement: a dot as wide as the line would be, dashed or not.
+        path.add_circle(points[0], width / 2);
+        render::fill_path(target, path, color);
+        return;
+    }
+    // Quadratic curves through the midpoints of the captured polyline, tangent to it there.
+    size_t n = points.size();
+    path.move_to(points[0]);
+    for (size_t i = 1; i + 1 < n; ++i) path.quad_to(points[i], (points[i] + points[i + 1]) * 0.5f);
+    path.line_to(points[n - 1]);
+    render::Stroke stroke;
+    stroke.width = width;
+    stroke.miter_limit = 4;
+    stroke.cap = render::LineCap::Round;
+    stroke.join = render::LineJoin::Round;
+    if (pen == model::PenKind::Dashed) stroke.dashes = {2.5f * width, 2.2f * width};
+    render::stroke_path(target, path, stroke, color);
+}
+
+}  // namespace app
