@@ -70,22 +70,11 @@ void blend_glyph(const PixmapView& target, const Glyph& g, int32_t gx, int32_t g
     int32_t x0 = std::max(0, -gx), x1 = std::min(g.width, target.width - gx);
     int32_t y0 = std::max(0, -gy), y1 = std::min(g.height, target.height - gy);
     if (x0 >= x1 || y0 >= y1) return;
-    const uint32_t a = colour.a;
-    const uint32_t sb = colour.b, sg = colour.g, sr = colour.r;
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* cov = g.coverage.data() + size_t(y) * size_t(g.width);
         uint32_t* row = target.row(gy + y) + gx;
         for (int32_t x = x0; x < x1; ++x) {
-            uint32_t v = a * cov[x];
-            if (v <= 127) continue;
-            uint32_t k = (v + 127) / 255;
-            uint32_t inv = 255 - k;
-            uint32_t p = row[x];
-            uint32_t na = k + (pixel_a(p) * inv + 127) / 255;
-            uint32_t nb = std::min(na, (sb * k + 127) / 255 + (pixel_b(p) * inv + 127) / 255);
-            uint32_t ng = std::min(na, (sg * k + 127) / 255 + (pixel_g(p) * inv + 127) / 255);
-            uint32_t nr = std::min(na, (sr * k + 127) / 255 + (pixel_r(p) * inv + 127) / 255);
-            row[x] = make_pixel(uint8_t(nb), uint8_t(ng), uint8_t(nr), uint8_t(na));
+            if (cov[x] != 0) row[x] = blend_glyph_pixel(row[x], cov[x], colour);
         }
     }
 }

@@ -59,6 +59,22 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// One glyph pixel of coverage c (0..255) in a straight colour blended into a stored
+// premultiplied pixel. Faint products (alpha × c ≤ 127) leave the pixel alone; each colour
+// channel ends no higher than the new alpha, so the result stays premultiplied.
+constexpr uint32_t blend_glyph_pixel(uint32_t dst, uint8_t c, base::Rgba colour) {
+    uint32_t v = uint32_t(colour.a) * c;
+    if (v <= 127) return dst;
+    uint32_t k = (v + 127) / 255, inv = 255 - k;
+    uint32_t a = k + (pixel_a(dst) * inv + 127) / 255;
+    auto channel = [&](uint32_t s, uint32_t d) {
+        uint32_t out = (s * k + 127) / 255 + (d * inv + 127) / 255;
+        return uint8_t(out < a ? out : a);
+    };
+    return make_pixel(channel(colour.b, pixel_b(dst)), channel(colour.g, pixel_g(dst)),
+                      channel(colour.r, pixel_r(dst)), uint8_t(a));
+}
+
 // Where Windows keeps its fonts: the WINDIR value (or "C:\\Windows" when it is missing or
 // empty) followed by "\\Fonts".
 std::string windows_fonts_folder(const char* windir);
