@@ -1,0 +1,123 @@
+#include "app/drawing_glue.h"
+
+#include <algorithm>
+
+#include "app/commands.h"
+
+namespace app {
+
+namespace {
+
+PenStyle pen_style(const App& app) { return {app.ink, app.width_index, app.scale}; }
+
+bool draws_freehand(const App& app) { return app.tool == ToolMode::Draw && app.shape == 0xFF; }
+
+model::PenKind current_pen(const App& app) {
+    return app.pen_or_fill <= 3 ? model::PenKind(app.pen_or_fill) : model::PenKind::Pen;
+}
+
+}  // namespace
+
+void finish_gesture(App& app) {
+    auto& t = app.tools;
+    if (std::holds_alternative<gesture::Idle>(t.gesture)) return;
+    if (stroke_release(t.gesture, app.document, t.freehand, pen_style(app), app.now)) {
+        app.dirty.canvas = true;
+        app.dirty.toolbar = true;
+        return;
+    }
+    t.gesture = gesture::Idle{};
+    app.dirty.canvas = true;
+}
+
+void commit_text(App& app) { app.tools.editing_text = false; }
+
+bool editing_text(const App& app) { return app.tools.editing_text; }
+
+void leave_tool(App& app, ToolMode next) {
+    auto& t = app.tools;
+    if (next != ToolMode::Laser) {
+        t.laser_active = false;
+        t.laser_trail.clear();
+    }
+    t.selected_text.reset();
+    t.selected_block.reset();
+    t.select_hover = 0;
+    app.dirty.canvas = true;
+}
+
+void drop_transient_ink(App& app) {
+    app.tools.freehand.vanishing.clear();
+    app.tools.laser_trail.clear();
+    app.dirty.canvas = true;
+}
+
+bool has_transient_ink(const App& app) {
+    return !app.tools.freehand.vanishing.empty() || !app.tools.laser_trail.empty();
+}
+
+bool tick_transient_ink(App& app) {
+    auto& t = app.tools;
+    bool had = has_transient_ink(app);
+    auto fresh = std::find_if(t.laser_trail.begin(), t.laser_trail.end(),
+                              [&](const LaserPoint& p) { return app.now - p.time < LASER_TRAIL_LIFETIME; });
+    t.laser_trail.erase(t.laser_trail.begin(), fresh);
+    expire_vanishing(t.freehand, app.now);
+    return had;
+}
+
+void canvas_pointer(App& app, const platform::Event& e) {
+    auto& t = app.tools;
+    base::Point p = e.client;
+    t.pointer = p;
+    if (e.phase == platform::PointerPhase::Press) {
+        // A press on the drawing surface puts the about and shortcuts panels away.
+        if (app.about_panel.open || app.shortcuts_panel.open) {
+            app.about_panel.open = false;
+            app.about_panel.hovered = NO_BUTTON;
+            app.shortcuts_panel.open = false;
+            app.dirty.panel = true;
+            app.dirty.toolbar = true;
+        }
+    }
+    switch (app.tool) {
+        case ToolMode::Draw:
+            if (!draws_freehand(app)) break;
+            switch (e.phase) {
+                case platform::PointerPhase::Press:
+                    stroke_press(t.gesture, p, current_pen(app));
+                    app.dirty.canvas = true;
+                    break;
+                case platform::PointerPhase::Move:
+                    if (stroke_move(t.gesture, p, app.scale)) app.dirty.canvas = true;
+                    break;
+                case platform::PointerPhase::Release:
+                    if (stroke_release(t.gesture, app.document, t.freehand, pen_style(app), app.now)) {
+                        app.dirty.canvas = true;
+                        app.dirty.toolbar = true;
+                    }
+                    break;
+            }
+            break;
+        case ToolMode::Laser:
+            t.laser_active = true;
+            t.laser_position = p;
+            t.laser_trail.push_back({p, app.now});
+            app.dirty.canvas = true;
+            break;
+        case ToolMode::Mouse:
+        case ToolMode::Select:
+        case ToolMode::Text:
+        case ToolMode::Trade:
+        case ToolMode::Stamps:
+        case ToolMode::Eraser:
+        case ToolMode::TemplateCut:
+        case ToolMode::TemplatePaste:
+        case ToolMode::ReplayPrice:
+        case ToolMode::Hand: break;
+    }
+}
+
+void text_input(App&, char32_t) {}
+
+}  // namespace app

@@ -1,0 +1,66 @@
+#include "app/workers.h"
+
+#include <thread>
+
+#include "app/app.h"
+
+namespace app {
+
+WorkerChannels make_worker_channels(platform::Shell& shell) {
+    WorkerChannels c;
+    c.account = std::make_shared<Channel<AccountResult>>(
+        [&shell] { shell.wake(platform::WorkerChannel::Account); });
+    c.ai = std::make_shared<Channel<AiResult>>([&shell] { shell.wake(platform::WorkerChannel::Ai); });
+    return c;
+}
+
+void close_worker_channels(WorkerChannels& channels) {
+    if (channels.account) channels.account->close();
+    if (channels.ai) channels.ai->close();
+}
+
+void spawn_worker(std::function<void()> job) { std::thread(std::move(job)).detach(); }
+
+namespace {
+
+void apply_ai_result(App& app, AiResult result) {
+    if (auto* config = std::get_if<AiConfig>(&result)) {
+        app.ai.config = std::move(*config);
+    } else {
+        app.ai.outcomes.push_back(std::move(std::get<AiOutcome>(result)));
+    }
+}
+
+void apply_account_result(App& app, AccountResult result) {
+    switch (result.kind) {
+        case AccountResult::Kind::SignedIn: app.account.signed_in = true; break;
+        case AccountResult::Kind::SignedOut:
+            app.account.signed_in = false;
+            app.ai.config.reset();
+            break;
+        case AccountResult::Kind::SignInStarted: app.account.login_waiting = true; break;
+        case AccountResult::Kind::Failed: break;
+    }
+    app.account.results.push_back(std::move(result));
+    app.dirty.panel = true;
+}
+
+}  // namespace
+
+void drain_worker_channel(App& app, platform::WorkerChannel channel) {
+    // Collect first: applying a result may start a worker that sends on the same channel.
+    switch (channel) {
+        case platform::WorkerChannel::Ai: {
+            if (!app.channels.ai) return;
+            for (auto& r : app.channels.ai->drain()) apply_ai_result(app, std::move(r));
+            return;
+        }
+        case platform::WorkerChannel::Account: {
+            if (!app.channels.account) return;
+            for (auto& r : app.channels.account->drain()) apply_account_result(app, std::move(r));
+            return;
+        }
+    }
+}
+
+}  // namespace app
