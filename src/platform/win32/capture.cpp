@@ -1,0 +1,210 @@
+// "Salvar imagem": the monitor as the audience sees it, written as a PNG into
+// Pictures\Lousaviva and then put on the clipboard.
+
+#include <windows.h>
+
+#include <dwmapi.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/debug_log.h"
+#include "platform/win32/debug_output.h"
+#include "platform/win32/win_shell.h"
+#include "render/png/png.h"
+
+namespace win32 {
+
+namespace {
+
+using Failure = std::unexpected<std::string>;
+
+std::string system_text(uint32_t code) { return narrow(error_text(base::hresult_from_error(code))); }
+
+uint32_t last_error_or(uint32_t fallback) {
+    DWORD e = GetLastError();
+    return e ? e : fallback;
+}
+
+// Rows top-down, blue, green, red and an undefined fourth byte per pixel.
+struct Capture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+std::expected<Capture, std::string> capture_screen(const base::RectI& monitor) {
+    Capture c;
+    c.width = std::max<int32_t>(1, monitor.width);
+    c.height = std::max<int32_t>(1, monitor.height);
+    auto fail = [](uint32_t code) { return Failure("captura: " + system_text(code)); };
+
+    HDC screen = GetDC(nullptr);
+    if (!screen) return fail(last_error_or(ERROR_DC_NOT_FOUND));
+    HDC memory = CreateCompatibleDC(screen);
+    if (!memory) {
+        uint32_t e = last_error_or(ERROR_NOT_ENOUGH_MEMORY);
+        ReleaseDC(nullptr, screen);
+        return fail(e);
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = c.width;
+    bi.bmiHeader.biHeight = -c.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    uint32_t error = 0;
+    if (!dib || !bits) {
+        error = last_error_or(ERROR_NOT_ENOUGH_MEMORY);
+    } else {
+        HGDIOBJ previous = SelectObject(memory, dib);
+        // CAPTUREBLT brings in the layered windows (the drawings and the ticket).
+        if (!BitBlt(memory, 0, 0, c.width, c.height, screen, monitor.x, monitor.y, SRCCOPY | CAPTUREBLT)) {
+            error = last_error_or(ERROR_INVALID_HANDLE);
+        } else {
+            GdiFlush();
+            size_t bytes = size_t(c.width) * 4 * size_t(c.height);
+            c.pixels.assign(static_cast<const uint8_t*>(bits), static_cast<const uint8_t*>(bits) + bytes);
+        }
+        SelectObject(memory, previous);
+    }
+    if (dib) DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (error) return fail(error);
+    return c;
+}
+
+std::expected<std::wstring, std::string> pictures_folder() {
+    PWSTR path = nullptr;
+    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path);
+    if (FAILED(hr) || !path) {
+        if (path) CoTaskMemFree(path);
+        return Failure("pasta Imagens: " + narrow(error_text(uint32_t(hr))));
+    }
+    std::wstring folder(path);
+    CoTaskMemFree(path);
+    return folder;
+}
+
+// Lousaviva_2026-03-05_09-07-03.png from the local clock.
+std::wstring file_name_now() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    wchar_t name[64];
+    std::swprintf(name, std::size(name), L"Lousaviva_%04u-%02u-%02u_%02u-%02u-%02u.png", unsigned(t.wYear),
+                  unsigned(t.wMonth), unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
+    return name;
+}
+
+// Writes the bytes beside the final name first and then moves them over it, so a crash
+// or a full disk never leaves a truncated picture under the final name.
+uint32_t write_file_replacing(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    std::wstring temporary = path + L".tmp";
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_error_or(ERROR_CANNOT_MAKE);
+    uint32_t error = 0;
+    size_t written_total = 0;
+    while (written_total < bytes.size()) {
+        DWORD chunk = DWORD(std::min<size_t>(bytes.size() - written_total, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + written_total, chunk, &written, nullptr) || written == 0) {
+            error = last_error_or(ERROR_WRITE_FAULT);
+            break;
+        }
+        written_total += written;
+    }
+    if (!error && !FlushFileBuffers(file)) error = last_error_or(ERROR_WRITE_FAULT);
+    if (!CloseHandle(file) && !error) error = last_error_or(ERROR_WRITE_FAULT);
+    if (!error && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = last_error_or(ERROR_WRITE_FAULT);
+    if (error) DeleteFileW(temporary.c_str());
+    return error;
+}
+
+// A packed bottom-up DIB with every fourth byte 255, as CF_DIB takes it.
+std::expected<void, std::string> copy_to_clipboard(HWND owner, const Capture& c) {
+    auto fail = [](uint32_t code) { return Failure("área de transferência: " + system_text(code)); };
+    const size_t row_bytes = size_t(c.width) * 4;
+    const size_t pixel_bytes = row_bytes * size_t(c.height);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + pixel_bytes);
+    if (!memory) return fail(last_error_or(ERROR_NOT_ENOUGH_MEMORY));
+    auto* base = static_cast<uint8_t*>(GlobalLock(memory));
+    if (!base) {
+        uint32_t e = last_error_or(ERROR_NOT_ENOUGH_MEMORY);
+        GlobalFree(memory);
+        return fail(e);
+    }
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = c.width;
+    header.biHeight = c.height;  // positive: rows bottom-up
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    std::memcpy(base, &header, sizeof header);
+    uint8_t* out = base + sizeof header;
+    for (int32_t y = 0; y < c.height; ++y) {
+        const uint8_t* src = c.pixels.data() + size_t(c.height - 1 - y) * row_bytes;
+        uint8_t* dst = out + size_t(y) * row_bytes;
+        std::memcpy(dst, src, row_bytes);
+        for (size_t i = 3; i < row_bytes; i += 4) dst[i] = 255;
+    }
+    GlobalUnlock(memory);
+
+    if (!OpenClipboard(owner)) {
+        uint32_t e = last_error_or(ERROR_ACCESS_DENIED);
+        GlobalFree(memory);
+        return fail(e);
+    }
+    if (!EmptyClipboard()) {
+        uint32_t e = last_error_or(ERROR_ACCESS_DENIED);
+        CloseClipboard();
+        GlobalFree(memory);
+        return fail(e);
+    }
+    if (!SetClipboardData(CF_DIB, memory)) {
+        uint32_t e = last_error_or(ERROR_ACCESS_DENIED);
+        CloseClipboard();
+        GlobalFree(memory);
+        return fail(e);
+    }
+    // The clipboard owns the memory now.
+    CloseClipboard();
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> WinShell::save_screenshot(const base::RectI& monitor) {
+    // Let composition show the frame just presented (panels closed) before reading it.
+    (void)DwmFlush();
+    std::expected<Capture, std::string> shot = capture_screen(monitor);
+    if (!shot) return Failure(shot.error());
+
+    std::expected<std::wstring, std::string> pictures = pictures_folder();
+    if (!pictures) return Failure(pictures.error());
+
+    const Capture& c = *shot;
+    if (c.width > 0x1FFFFFFF || c.pixels.size() != size_t(c.width) * 4 * size_t(c.height))
+        return Failure(std::string("imagem inválida"));
+
+    std::wstring folder = *pictures + L"\\Lousaviva";
+    int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
+        return Failure(system_text(uint32_t(made)));
+
+    std::vector<uint8_t> png = render::encode_png_bgrx(c.pixels.data(), c.width, c.height);
+    if (png.empty()) return Failure(std::string("imagem inválida"));
+    if (uint32_t error = write_file_replacing(folder + L"\\" + file_name_now(), png)) return Failure(system_text(error));
+
+    return copy_to_clipboard(window(platform::SurfaceId::Toolbar), c);
+}
+
+}  // namespace win32

@@ -1,0 +1,168 @@
+#include "platform/win32/runtime.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "app/core.h"
+#include "base/debug_log.h"
+#include "platform/win32/debug_output.h"
+#include "platform/win32/translate.h"
+#include "platform/win32/win_shell.h"
+
+namespace win32 {
+
+using platform::SurfaceId;
+
+namespace {
+
+constexpr wchar_t CLASS_NAME[] = L"Lousaviva.Surface";
+constexpr wchar_t TITLE[] = L"Lousaviva";
+constexpr wchar_t MUTEX_NAME[] = L"Local\\Lousaviva.Instance";
+
+// Everything the user-interface thread owns while the program runs.
+struct Runtime {
+    WinShell shell;
+    std::unique_ptr<app::App> app;
+    // Set while one message is being handled: a message sent from inside a handler
+    // (SetWindowPos, ShowWindow, SetCapture, a modal dialog …) must not see the App half-changed.
+    bool borrowed = false;
+};
+
+// Empty until start-up has finished and again after the message loop.
+thread_local Runtime* t_runtime = nullptr;
+
+// Exclusive use of the runtime for the duration of one message.
+class Borrow {
+public:
+    explicit Borrow(Runtime& rt) : rt_(rt) { rt_.borrowed = true; }
+    ~Borrow() { rt_.borrowed = false; }
+    Borrow(const Borrow&) = delete;
+    Borrow& operator=(const Borrow&) = delete;
+
+private:
+    Runtime& rt_;
+};
+
+LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Runtime* rt = t_runtime;
+    if (!rt || rt->borrowed) return DefWindowProcW(hwnd, message, wparam, lparam);
+    std::optional<SurfaceId> id = rt->shell.surface_of(hwnd);
+    if (!id) return DefWindowProcW(hwnd, message, wparam, lparam);
+    // A click never activates a window of the program.
+    if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+    std::optional<platform::Event> event = event_from_message(rt->shell, *id, message, wparam, lparam);
+    if (!event) return DefWindowProcW(hwnd, message, wparam, lparam);
+    app::DispatchResult result;
+    {
+        Borrow borrow(*rt);
+        result = app::dispatch(*rt->app, rt->shell, *event);
+    }
+    if (result.handled) return LRESULT(result.result);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+[[noreturn]] void fatal(HANDLE mutex, DWORD code) {
+    if (mutex) CloseHandle(mutex);
+    std::wstring text = error_text(base::hresult_from_error(code));
+    MessageBoxW(nullptr, text.c_str(), TITLE, MB_ICONERROR);
+    ExitProcess(1);
+}
+
+DWORD last_error_or(DWORD fallback) {
+    DWORD e = GetLastError();
+    return e ? e : fallback;
+}
+
+struct WindowSpec {
+    SurfaceId id;
+    DWORD ex_style;
+    int owner;  // index into the created windows, −1 for none
+};
+
+// Canvas: takes clicks only while a drawing tool is active (WS_EX_TRANSPARENT is toggled).
+// The others sit above their owners; ownership keeps them above in the z-order.
+constexpr DWORD CANVAS_EX = WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
+constexpr DWORD CONTROL_EX = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
+static_assert(CANVAS_EX == 0x080800A8 && CONTROL_EX == 0x08080088);
+
+constexpr WindowSpec WINDOWS[] = {
+    {SurfaceId::Canvas, CANVAS_EX, -1},     {SurfaceId::Toolbar, CONTROL_EX, 0},
+    {SurfaceId::Panel, CONTROL_EX, 1},      {SurfaceId::Bubble, CONTROL_EX, 1},
+    {SurfaceId::ChartInput, CONTROL_EX, 0}, {SurfaceId::Ticket, CONTROL_EX, 0},
+};
+
+}  // namespace
+
+int run() {
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, MUTEX_NAME);
+    DWORD mutex_error = GetLastError();
+    if (!mutex) return 0;
+    if (mutex_error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return 0;
+    }
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!instance) fatal(mutex, last_error_or(ERROR_MOD_NOT_FOUND));
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    if (!arrow) fatal(mutex, last_error_or(ERROR_RESOURCE_NOT_FOUND));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = 0;
+    wc.lpfnWndProc = window_proc;
+    wc.hInstance = instance;
+    wc.hCursor = arrow;
+    wc.lpszClassName = CLASS_NAME;
+    if (!RegisterClassExW(&wc)) fatal(mutex, last_error_or(ERROR_CLASS_DOES_NOT_EXIST));
+
+    auto rt = std::make_unique<Runtime>();
+    HWND created[std::size(WINDOWS)] = {};
+    for (size_t i = 0; i < std::size(WINDOWS); ++i) {
+        const WindowSpec& spec = WINDOWS[i];
+        HWND owner = spec.owner >= 0 ? created[spec.owner] : nullptr;
+        HWND hwnd = CreateWindowExW(spec.ex_style, CLASS_NAME, TITLE, WS_POPUP, 0, 0, 0, 0, owner, nullptr, instance,
+                                    nullptr);
+        if (!hwnd) fatal(mutex, last_error_or(ERROR_INVALID_WINDOW_HANDLE));
+        created[i] = hwnd;
+        rt->shell.set_window(spec.id, hwnd);
+    }
+
+    // Controls stay out of screen shares and recordings; drawings and the ticket stay in.
+    for (SurfaceId id : {SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Bubble, SurfaceId::ChartInput}) {
+        if (!SetWindowDisplayAffinity(rt->shell.window(id), WDA_EXCLUDEFROMCAPTURE)) debug_last_error();
+    }
+
+    app::register_global_hotkeys(rt->shell);
+    platform::MonitorInfo monitor = rt->shell.monitor_at(0, 0);
+    rt->app = app::create_app(rt->shell, monitor);
+
+    uint32_t dc_error = 0;
+    if (!rt->shell.make_memory_dcs(dc_error)) {
+        rt->shell.release_surfaces();
+        fatal(mutex, dc_error);
+    }
+    rt->shell.make_cursors();
+
+    t_runtime = rt.get();
+    {
+        Borrow borrow(*rt);
+        app::sync_frame(*rt->app, rt->shell);
+    }
+
+    MSG msg{};
+    BOOL got = 0;
+    while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+
+    t_runtime = nullptr;
+    rt->shell.release_surfaces();
+    rt.reset();
+    CloseHandle(mutex);
+    return got == 0 ? int(msg.wParam) : 1;
+}
+
+}  // namespace win32

@@ -1,0 +1,333 @@
+#include "platform/win32/win_shell.h"
+
+#include <windows.h>
+
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shellscalingapi.h>
+
+#include <cstring>
+#include <vector>
+
+#include "base/debug_log.h"
+#include "platform/win32/cursors.h"
+#include "platform/win32/debug_output.h"
+#include "render/text/text_renderer.h"
+
+namespace win32 {
+
+using platform::SurfaceId;
+
+namespace {
+
+// GDI and window handles as the structs this module's header names them by.
+HWND hwnd_of(const Surface& s) { return s.window; }
+
+}  // namespace
+
+WinShell::WinShell() {
+    LARGE_INTEGER f;
+    qpc_frequency_ = QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : 1;
+    custom_colours_.fill(RGB(255, 255, 255));
+}
+
+WinShell::~WinShell() {
+    release_surfaces();
+    if (open_hand_) DestroyCursor(open_hand_);
+    if (closed_hand_) DestroyCursor(closed_hand_);
+}
+
+void WinShell::set_window(SurfaceId id, HWND__* window) {
+    at(id).window = window;
+    if (id == SurfaceId::Toolbar) wake_window_.store(window, std::memory_order_release);
+}
+
+bool WinShell::make_memory_dcs(uint32_t& error) {
+    // The order the windows are listed for drawing: canvas, toolbar, panel, bubble, ticket,
+    // chart input.
+    static constexpr SurfaceId ORDER[] = {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel,
+                                          SurfaceId::Bubble, SurfaceId::Ticket,  SurfaceId::ChartInput};
+    for (SurfaceId id : ORDER) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        if (!dc) {
+            error = GetLastError();
+            if (error == 0) error = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        at(id).dc = dc;
+    }
+    return true;
+}
+
+void WinShell::make_cursors() {
+    open_hand_ = make_hand_cursor(HandPose::Open);
+    closed_hand_ = make_hand_cursor(HandPose::Closed);
+}
+
+void WinShell::release_surfaces() {
+    for (Surface& s : surfaces_) {
+        if (s.dc) {
+            if (s.has_bitmap) {
+                SelectObject(s.dc, static_cast<HGDIOBJ>(s.previous_bitmap));
+                DeleteObject(s.bitmap);
+            }
+            DeleteDC(s.dc);
+        }
+        s.has_bitmap = false;
+        s.bitmap = nullptr;
+        s.previous_bitmap = nullptr;
+        s.dc = nullptr;
+        s.pixels = nullptr;
+        s.width = s.height = 0;
+    }
+}
+
+std::optional<SurfaceId> WinShell::surface_of(HWND__* window) const {
+    if (!window) return std::nullopt;
+    for (size_t i = 0; i < surfaces_.size(); ++i)
+        if (surfaces_[i].window == window) return SurfaceId(i);
+    return std::nullopt;
+}
+
+base::Instant WinShell::now() {
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    // Split into whole seconds and the rest so the product never overflows.
+    int64_t whole = c.QuadPart / qpc_frequency_;
+    int64_t rest = c.QuadPart % qpc_frequency_;
+    return {whole * 1'000'000'000 + rest * 1'000'000'000 / qpc_frequency_};
+}
+
+platform::MonitorInfo WinShell::monitor_at(int32_t x, int32_t y) {
+    platform::MonitorInfo info;  // 1920 × 1080 at (0, 0), scale 1
+    HMONITOR monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (monitor && GetMonitorInfoW(monitor, &mi)) {
+        info.monitor = {int32_t(mi.rcMonitor.left), int32_t(mi.rcMonitor.top),
+                        int32_t(mi.rcMonitor.right - mi.rcMonitor.left), int32_t(mi.rcMonitor.bottom - mi.rcMonitor.top)};
+        info.work = {int32_t(mi.rcWork.left), int32_t(mi.rcWork.top), int32_t(mi.rcWork.right - mi.rcWork.left),
+                     int32_t(mi.rcWork.bottom - mi.rcWork.top)};
+    }
+    UINT dpi_x = 96, dpi_y = 96;
+    if (!monitor || FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) || dpi_x == 0) {
+        SetLastError(0);
+        dpi_x = 96;
+    }
+    info.scale = float(dpi_x) / 96.0f;
+    return info;
+}
+
+uint32_t WinShell::ensure_bitmap(Surface& s, int32_t width, int32_t height) {
+    if (s.has_bitmap && s.width == width && s.height == height) return 0;
+    if (s.has_bitmap) {
+        SelectObject(s.dc, static_cast<HGDIOBJ>(s.previous_bitmap));
+        DeleteObject(s.bitmap);
+        s.has_bitmap = false;
+        s.bitmap = nullptr;
+        s.previous_bitmap = nullptr;
+        s.pixels = nullptr;
+        s.width = s.height = 0;
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top-down rows
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(s.dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib || !bits) {
+        uint32_t error = GetLastError();
+        if (dib) DeleteObject(dib);
+        return error ? error : uint32_t(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    s.previous_bitmap = SelectObject(s.dc, dib);
+    s.bitmap = dib;
+    s.has_bitmap = true;
+    s.pixels = static_cast<uint32_t*>(bits);
+    s.width = width;
+    s.height = height;
+    return 0;
+}
+
+render::PixmapView WinShell::surface_pixels(SurfaceId id, int32_t width, int32_t height) {
+    Surface& s = at(id);
+    if (!s.dc) return {};
+    width = std::max<int32_t>(1, width);
+    height = std::max<int32_t>(1, height);
+    if (uint32_t error = ensure_bitmap(s, width, height)) {
+        debug_last_error(error);
+        return {};
+    }
+    return {s.pixels, s.width, s.height, s.width};
+}
+
+bool WinShell::push(SurfaceId id, int32_t x, int32_t y) {
+    Surface& s = at(id);
+    if (!s.has_bitmap || !s.window) return false;
+    POINT destination{x, y};
+    SIZE size{s.width, s.height};
+    POINT source{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    if (!UpdateLayeredWindow(hwnd_of(s), nullptr, &destination, &size, s.dc, &source, 0, &blend, ULW_ALPHA)) {
+        debug_last_error();
+        return false;
+    }
+    if (!s.shown) ShowWindow(hwnd_of(s), SW_SHOWNOACTIVATE);
+    s.shown = true;
+    s.shown_x = x;
+    s.shown_y = y;
+    s.shown_width = s.width;
+    s.shown_height = s.height;
+    return true;
+}
+
+void WinShell::hide(SurfaceId id) {
+    Surface& s = at(id);
+    if (!s.shown) return;
+    ShowWindow(hwnd_of(s), SW_HIDE);
+    s.shown = false;
+}
+
+platform::SurfaceState WinShell::surface_state(SurfaceId id) const {
+    const Surface& s = surfaces_[size_t(id)];
+    return {s.shown, {s.shown_x, s.shown_y, s.shown_width, s.shown_height}};
+}
+
+void WinShell::set_canvas_click_through(bool through) {
+    if (through == click_through_) return;
+    HWND canvas = hwnd_of(at(SurfaceId::Canvas));
+    LONG_PTR style = GetWindowLongPtrW(canvas, GWL_EXSTYLE);
+    LONG_PTR wanted = through ? (style | WS_EX_TRANSPARENT) : (style & ~LONG_PTR(WS_EX_TRANSPARENT));
+    if (wanted != style) SetWindowLongPtrW(canvas, GWL_EXSTYLE, wanted);
+    click_through_ = through;
+}
+
+void WinShell::raise_controls() {
+    constexpr UINT FLAGS = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
+    SetWindowPos(hwnd_of(at(SurfaceId::Toolbar)), HWND_TOP, 0, 0, 0, 0, FLAGS);
+    SetWindowPos(hwnd_of(at(SurfaceId::Ticket)), HWND_TOP, 0, 0, 0, 0, FLAGS);
+}
+
+namespace {
+// The animation timer belongs to the canvas; the tooltip and sign-in poll timers to the toolbar.
+SurfaceId timer_owner(uint32_t timer_id) {
+    return timer_id == platform::TIMER_ANIMATION ? SurfaceId::Canvas : SurfaceId::Toolbar;
+}
+}  // namespace
+
+void WinShell::set_timer(uint32_t timer_id, uint32_t interval_ms) {
+    if (!SetTimer(hwnd_of(at(timer_owner(timer_id))), timer_id, interval_ms, nullptr)) debug_last_error();
+}
+
+void WinShell::kill_timer(uint32_t timer_id) {
+    if (!KillTimer(hwnd_of(at(timer_owner(timer_id))), timer_id)) (void)GetLastError();
+}
+
+bool WinShell::register_hotkey(int32_t id, uint32_t modifiers, uint32_t virtual_key) {
+    if (RegisterHotKey(hwnd_of(at(SurfaceId::Toolbar)), id, modifiers, virtual_key)) return true;
+    debug_last_error();
+    return false;
+}
+
+void WinShell::unregister_hotkey(int32_t id) { UnregisterHotKey(hwnd_of(at(SurfaceId::Toolbar)), id); }
+
+void WinShell::set_capture(SurfaceId id) { SetCapture(hwnd_of(at(id))); }
+
+void WinShell::release_capture() { ReleaseCapture(); }
+
+bool WinShell::track_leave(SurfaceId id) {
+    TRACKMOUSEEVENT tme{};
+    tme.cbSize = sizeof tme;
+    tme.dwFlags = TME_LEAVE;
+    tme.hwndTrack = hwnd_of(at(id));
+    return TrackMouseEvent(&tme) != FALSE;
+}
+
+void WinShell::set_cursor(platform::CursorKind cursor) {
+    using platform::CursorKind;
+    HCURSOR handle = nullptr;
+    auto system = [](LPCWSTR name) { return LoadCursorW(nullptr, name); };
+    switch (cursor) {
+        case CursorKind::Arrow: handle = system(IDC_ARROW); break;
+        case CursorKind::Hand: handle = system(IDC_HAND); break;
+        case CursorKind::SizeAll: handle = system(IDC_SIZEALL); break;
+        case CursorKind::SizeNS: handle = system(IDC_SIZENS); break;
+        case CursorKind::IBeam: handle = system(IDC_IBEAM); break;
+        case CursorKind::Cross: handle = system(IDC_CROSS); break;
+        case CursorKind::OpenHand: handle = open_hand_ ? open_hand_ : system(IDC_HAND); break;
+        case CursorKind::ClosedHand: handle = closed_hand_ ? closed_hand_ : system(IDC_SIZEALL); break;
+        case CursorKind::None: handle = nullptr; break;
+    }
+    SetCursor(handle);
+}
+
+void WinShell::focus_canvas() {
+    if (typing_focus_) return;
+    typing_focus_ = true;
+    HWND canvas = hwnd_of(at(SurfaceId::Canvas));
+    HWND foreground = GetForegroundWindow();
+    previous_foreground_ = foreground;
+    restore_foreground_ = foreground && foreground != canvas;
+    LONG_PTR style = GetWindowLongPtrW(canvas, GWL_EXSTYLE);
+    if (style & WS_EX_NOACTIVATE) SetWindowLongPtrW(canvas, GWL_EXSTYLE, style & ~LONG_PTR(WS_EX_NOACTIVATE));
+    // Either call may be refused by the system; typing then starts once the canvas is clicked.
+    SetForegroundWindow(canvas);
+    SetFocus(canvas);
+}
+
+void WinShell::release_focus() {
+    if (!typing_focus_) return;
+    typing_focus_ = false;
+    HWND canvas = hwnd_of(at(SurfaceId::Canvas));
+    LONG_PTR style = GetWindowLongPtrW(canvas, GWL_EXSTYLE);
+    if (!(style & WS_EX_NOACTIVATE)) SetWindowLongPtrW(canvas, GWL_EXSTYLE, style | WS_EX_NOACTIVATE);
+    if (restore_foreground_ && GetForegroundWindow() == canvas) SetForegroundWindow(previous_foreground_);
+    restore_foreground_ = false;
+}
+
+std::optional<base::Rgba> WinShell::choose_colour(base::Rgba initial) {
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = hwnd_of(at(SurfaceId::Toolbar));
+    cc.rgbResult = RGB(initial.r, initial.g, initial.b);
+    static_assert(sizeof(COLORREF) == sizeof(uint32_t));
+    cc.lpCustColors = reinterpret_cast<COLORREF*>(custom_colours_.data());
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR;
+    if (!ChooseColorW(&cc)) return std::nullopt;
+    return base::Rgba{GetRValue(cc.rgbResult), GetGValue(cc.rgbResult), GetBValue(cc.rgbResult), 255};
+}
+
+void WinShell::open_url(std::string_view url) {
+    std::wstring wide = widen(std::string(url));
+    ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void WinShell::post_quit() { PostQuitMessage(0); }
+
+void WinShell::wake(platform::WorkerChannel channel) {
+    HWND target = wake_window_.load(std::memory_order_acquire);
+    UINT message = channel == platform::WorkerChannel::Account ? WM_APP_ACCOUNT : WM_APP_AI;
+    // A lost post is harmless: the next message of the same kind drains the channel.
+    if (target) PostMessageW(target, message, 0, 0);
+}
+
+std::optional<std::string> WinShell::environment(const char* name) {
+    std::wstring wide_name = widen(name);
+    DWORD n = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (n == 0) return std::nullopt;
+    std::wstring value(n, L'\0');
+    DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), n);
+    if (got == 0 || got >= n) return std::nullopt;
+    value.resize(got);
+    return narrow(value);
+}
+
+std::string WinShell::fonts_folder() {
+    std::optional<std::string> windir = environment("WINDIR");
+    return render::windows_fonts_folder(windir ? windir->c_str() : nullptr);
+}
+
+}  // namespace win32
