@@ -185,6 +185,11 @@ void record_change(AnnotationDocument& doc, const Annotation& before);
 void record_change_many(AnnotationDocument& doc, std::span<const Annotation> before);
 // Records a move already applied to the annotations.
 void record_move(AnnotationDocument& doc, std::vector<uint64_t> ids, float dx, float dy);
+// Moves the listed annotations in place (a drag in progress); no step is recorded, the
+// caller records the whole drag with record_move at release.
+void translate_ids(AnnotationDocument& doc, std::span<const uint64_t> ids, float dx, float dy);
+// Tells the document that annotations were changed in place (so revision moves on).
+void mark_changed(AnnotationDocument& doc);
 // Empties the list as one undoable step.
 void clear(AnnotationDocument& doc);
 // Return whether a record was applied.
