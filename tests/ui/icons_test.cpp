@@ -1,0 +1,213 @@
+// The icon painter: grid mapping, strokes landing where the grid says, level tables,
+// fixed colours and masks, mirrored icons, and every icon staying inside its rectangle.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "render/raster/pixmap.h"
+#include "ui/icons.h"
+
+namespace {
+
+using ui::IconSpec;
+
+constexpr base::Rgba LIGHT = base::Rgba::from_packed(0xFFECE9E8);
+
+render::Pixmap draw(const IconSpec& spec, base::RectF rect, base::Rgba colour = LIGHT, int32_t w = 64,
+                    int32_t h = 64) {
+    render::Pixmap pm(w, h);
+    ui::paint_icon(pm, spec, rect, colour);
+    return pm;
+}
+
+uint8_t alpha(const render::Pixmap& pm, int32_t x, int32_t y) { return render::pixel_a(pm.at(x, y)); }
+
+bool same(const render::Pixmap& a, const render::Pixmap& b) {
+    for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
+}
+
+TEST(IconGrid, LargestCentredSquareOf24Units) {
+    struct Case {
+        base::RectF rect;
+        float x, y, unit;
+    };
+    const Case cases[] = {
+        {{0, 0, 30, 30}, 0, 0, 1.25f},
+        {{7, 9, 18, 18}, 7, 9, 0.75f},     // the toolbar's icon area at 96 dpi
+        {{0, 0, 40, 20}, 10, 0, 20.0f / 24},  // wide: centred horizontally
+        {{5, 5, 20, 44}, 5, 17, 20.0f / 24},  // tall: centred vertically
+    };
+    for (const Case& c : cases) {
+        ui::IconGrid g = ui::icon_grid(c.rect);
+        EXPECT_FLOAT_EQ(g.x, c.x);
+        EXPECT_FLOAT_EQ(g.y, c.y);
+        EXPECT_FLOAT_EQ(g.unit, c.unit);
+    }
+}
+
+TEST(IconPaint, StrokeLandsWhereTheGridSays) {
+    // The minus sign: line (6,12)–(18,12), width 2 units, round caps. At 2 px a unit in a
+    // 48 px square at (8, 8) it covers y 30..34 and x 18..42 (caps reaching 2 px further).
+    render::Pixmap pm = draw({45, 0, 0, 0}, {8, 8, 48, 48});
+    EXPECT_EQ(alpha(pm, 32, 31), 255);
+    EXPECT_EQ(alpha(pm, 32, 32), 255);
+    EXPECT_EQ(alpha(pm, 21, 32), 255);
+    EXPECT_EQ(alpha(pm, 42, 31), 255);
+    EXPECT_EQ(alpha(pm, 32, 29), 0);
+    EXPECT_EQ(alpha(pm, 32, 35), 0);
+    EXPECT_EQ(alpha(pm, 15, 31), 0);
+    EXPECT_EQ(alpha(pm, 47, 31), 0);
+    EXPECT_EQ(pm.at(32, 31), render::premultiply(LIGHT));
+
+    // A 40 × 20 rectangle draws a 20 × 20 icon centred across: the line spans x 15..25
+    // (plus caps) at y 9.17..10.83 — nothing near the rectangle's left and right ends.
+    render::Pixmap wide = draw({45, 0, 0, 0}, {0, 0, 40, 20});
+    EXPECT_GT(alpha(wide, 20, 9), 128);
+    EXPECT_GT(alpha(wide, 15, 9), 100);
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 28, 29, 30, 35, 39})
+            EXPECT_EQ(alpha(wide, x, y), 0) << x << "," << y;
+}
+
+TEST(IconPaint, LevelAboveTheTableUsesItsLastEntry) {
+    const base::RectF r{4, 4, 48, 48};
+    for (uint8_t id : {23, 34, 46, 47}) {
+        render::Pixmap top = draw({id, 0, 0, 3}, r);
+        render::Pixmap below = draw({id, 0, 0, 2}, r);
+        SCOPED_TRACE("icon " + std::to_string(id));
+        EXPECT_TRUE(same(top, draw({id, 0, 0, 9}, r)));
+        EXPECT_TRUE(same(top, draw({id, 0, 0, std::numeric_limits<uint64_t>::max()}, r)));
+        EXPECT_FALSE(same(top, below));
+    }
+    // Width index 9 is the 3.9-unit stroke: 7.8 px at 2 px a unit. Through the curve's middle
+    // (12, 12) its direction is (1.75, 7), so a horizontal cut is the width × 1.031.
+    render::Pixmap thick = draw({23, 0, 0, 9}, r);
+    render::Pixmap thin = draw({23, 0, 0, 0}, r);
+    auto run = [](const render::Pixmap& pm) {
+        int sum = 0;
+        for (int32_t x = 0; x < pm.width(); ++x) sum += render::pixel_a(pm.at(x, 28));
+        return sum / 255.0;
+    };
+    EXPECT_NEAR(run(thick), 3.9 * 2 * 1.031, 0.6);
+    EXPECT_NEAR(run(thin), 1.4 * 2 * 1.031, 0.6);
+
+    // The candle-width icon caps its half-width at 8 units.
+    render::Pixmap widest = draw({27, 0, 0, std::numeric_limits<uint64_t>::max()}, r);
+    EXPECT_TRUE(same(widest, draw({27, 0, 0, 8}, r)));
+    EXPECT_EQ(alpha(widest, 13, 28), 255);  // x 4..20 units → 12..44 px
+}
+
+TEST(IconPaint, MagnetTipsContrastWithTheIconColour) {
+    EXPECT_EQ(ui::magnet_tip_colour(LIGHT), base::Rgba::from_packed(0xFF111111));
+    EXPECT_EQ(ui::magnet_tip_colour({20, 20, 20, 255}), base::Rgba::from_packed(0xFFFFFFFF));
+    EXPECT_EQ(ui::magnet_tip_colour({160, 160, 160, 255}), base::Rgba::from_packed(0xFFFFFFFF));  // not above
+    EXPECT_EQ(ui::magnet_tip_colour({161, 161, 161, 255}), base::Rgba::from_packed(0xFF111111));
+    EXPECT_EQ(ui::magnet_tip_colour({0, 255, 0, 255}), base::Rgba::from_packed(0xFFFFFFFF));  // luma 149.7
+
+    // Tip rr(3.8, 3, 5.4, 3.4): its middle at 2 px a unit is (13, 9.4) in a square at 0.
+    render::Pixmap light = draw({12, 0, 0, 0}, {0, 0, 48, 48});
+    render::Pixmap dark = draw({12, 0, 0, 0}, {0, 0, 48, 48}, {30, 30, 60, 255});
+    EXPECT_EQ(light.at(12, 9), render::premultiply(base::Rgba::from_packed(0xFF111111)));
+    EXPECT_EQ(dark.at(12, 9), render::premultiply(base::Rgba::from_packed(0xFFFFFFFF)));
+    // The body below the tips is the icon colour.
+    EXPECT_EQ(light.at(12, 20), render::premultiply(LIGHT));
+}
+
+TEST(IconPaint, FixedColoursAndAlphaMasks) {
+    const base::RectF r{0, 0, 48, 48};
+    const base::Rgba opaque{200, 40, 40, 255};
+    // Translucent shape fill: the colour's alpha byte ANDed with 0x80.
+    EXPECT_EQ(alpha(draw({22, 3, 1, 0}, r, opaque), 24, 24), 0x80);
+    EXPECT_EQ(alpha(draw({22, 4, 1, 0}, r, opaque.with_alpha(0xC0)), 24, 24), 0x80);
+    EXPECT_EQ(alpha(draw({22, 4, 1, 0}, r, opaque.with_alpha(0x7F)), 24, 24), 0);
+    EXPECT_EQ(alpha(draw({22, 5, 2, 0}, r, opaque), 24, 24), 255);
+    EXPECT_EQ(alpha(draw({22, 3, 0, 0}, r, opaque), 24, 24), 0);  // outline only
+    // Line kinds ignore the fill.
+    for (uint8_t kind : {0, 1, 2}) EXPECT_TRUE(same(draw({22, kind, 0, 0}, r), draw({22, kind, 2, 0}, r))) << int(kind);
+
+    // Board: the triangle at 55 % of the colour's alpha.
+    EXPECT_EQ(alpha(draw({15, 0, 0, 0}, r, opaque), 34, 30), 140);
+    // Replay: its fixed red triangle whatever the icon colour.
+    EXPECT_EQ(draw({28, 0, 0, 0}, r, LIGHT).at(34, 31), render::premultiply(ui::ICON_RED));
+    // Template: the green block in the middle.
+    EXPECT_EQ(draw({13, 0, 0, 0}, r, LIGHT).at(22, 23), render::premultiply(ui::ICON_GREEN));
+    // Risk/reward: translucent green over translucent red, no icon colour in the blocks.
+    render::Pixmap rr = draw({24, 5, 0, 0}, r, LIGHT);
+    EXPECT_EQ(alpha(rr, 24, 12), 0xBF);
+    EXPECT_EQ(alpha(rr, 24, 33), 0xCC);
+}
+
+TEST(IconPaint, MirroredIconsAreReflectionsAboutTheMiddle) {
+    struct Pair {
+        IconSpec a, b;
+    };
+    const Pair pairs[] = {
+        {{5, 0, 0, 0}, {6, 0, 0, 0}},    // undo / redo
+        {{33, 0, 0, 0}, {33, 1, 0, 0}},  // step back / forward
+        {{36, 0, 0, 0}, {36, 1, 0, 0}},  // day step
+        {{37, 0, 0, 0}, {37, 1, 0, 0}},  // scroll
+        {{30, 0, 0, 0}, {30, 1, 0, 0}},  // month arrows (given separately, also mirrors)
+    };
+    for (const Pair& p : pairs) {
+        render::Pixmap a = draw(p.a, {0, 0, 48, 48}, LIGHT, 48, 48);
+        render::Pixmap b = draw(p.b, {0, 0, 48, 48}, LIGHT, 48, 48);
+        int worst = 0;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 48; ++x)
+                worst = std::max(worst, std::abs(int(render::pixel_a(a.at(x, y))) - int(render::pixel_a(b.at(47 - x, y)))));
+        EXPECT_LE(worst, 3) << int(p.a.id);
+        EXPECT_FALSE(same(a, b)) << int(p.a.id);
+    }
+}
+
+TEST(IconPaint, EveryIconAndVariantDrawsInsideItsRectangle) {
+    for (uint8_t id = 0; id < ui::ICON_COUNT; ++id) {
+        uint8_t variants = 1, fills = 1;
+        switch (id) {
+            case 19: case 20: case 25: case 30: case 33: case 36: case 37: case 38: case 44: variants = 2; break;
+            case 21: variants = 4; break;
+            case 22: variants = 6; fills = 3; break;
+            case 24: variants = 7; break;
+            default: break;
+        }
+        for (uint8_t v = 0; v < variants; ++v)
+            for (uint8_t f = 0; f < fills; ++f)
+                for (uint64_t level : {uint64_t(0), uint64_t(3)}) {
+                    const base::RectF rect{8, 8, 48, 48};
+                    render::Pixmap pm = draw({id, v, f, level}, rect);
+                    int inside = 0, outside = 0;
+                    for (int32_t y = 0; y < 64; ++y)
+                        for (int32_t x = 0; x < 64; ++x) {
+                            if (alpha(pm, x, y) == 0) continue;
+                            bool in = x >= 8 && y >= 8 && x < 56 && y < 56;
+                            (in ? inside : outside)++;
+                        }
+                    EXPECT_GT(inside, 20) << int(id) << "/" << int(v) << "/" << int(f);
+                    EXPECT_EQ(outside, 0) << int(id) << "/" << int(v) << "/" << int(f);
+                }
+    }
+}
+
+TEST(IconPaint, NothingForUnknownIconsOrUnusableRectangles) {
+    const base::RectF r{0, 0, 48, 48};
+    render::Pixmap blank(64, 64);
+    EXPECT_TRUE(same(draw({48, 0, 0, 0}, r), blank));
+    EXPECT_TRUE(same(draw({255, 0, 0, 0}, r), blank));
+    EXPECT_TRUE(same(draw({24, 7, 0, 0}, r), blank));  // no such trade tool
+    EXPECT_TRUE(same(draw({0, 0, 0, 0}, {10, 10, 0, 30}), blank));
+    EXPECT_TRUE(same(draw({0, 0, 0, 0}, {10, 10, -5, 30}), blank));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(same(draw({0, 0, 0, 0}, {nan, 10, 30, 30}), blank));
+    ui::paint_icon({}, {0, 0, 0, 0}, r, LIGHT);  // no pixmap: nothing to do
+    // A rectangle hanging off the pixmap is clipped, not an overrun.
+    render::Pixmap clipped = draw({3, 0, 0, 0}, {-20, 40, 48, 48});
+    EXPECT_GT(alpha(clipped, 3, 63), 0);
+}
+
+}  // namespace
