@@ -63,17 +63,17 @@ struct CanvasPaintInputs {
     base::Rgba board_colour{255, 255, 255, 255};
     bool numbering = false;
     // Hash of the Replay chart's inputs; none when no chart is drawn.
-    std::optional<uint64_t> chart_hash;
+    std::optional<uint64_t> chart_hash{};
     // Draws the chart into the static layer; called only when chart_hash is set.
-    std::function<void(render::PixmapView)> draw_chart;
+    std::function<void(render::PixmapView)> draw_chart{};
     const Gesture& gesture;
     const FreehandState& freehand;
     // Current style, for the gesture preview.
     base::Rgba ink{255, 45, 166, 255};
     uint64_t width_index = 1;
     // The pointer over the canvas, none when it is elsewhere.
-    std::optional<base::Point> pointer;
-    base::Instant now;
+    std::optional<base::Point> pointer{};
+    base::Instant now{};
     // Draws annotation texts and labels; none draws no text.
     const render::TextRenderer* text = nullptr;
 };
