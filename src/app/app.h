@@ -176,7 +176,6 @@ struct App {
     bool magnet = false;
     bool gap_armed = false;
     std::optional<base::Rgba> board_custom;  // the colour last chosen in the dialog
-    uint32_t custom_colours[16] = {};         // the colour dialog's custom swatches
 
     // Drawings and the transient drawing state.
     model::AnnotationDocument document;

@@ -1,27 +1,37 @@
 #include "app/core.h"
 
+#include <cmath>
+
 #include "app/app.h"
+#include "app/commands.h"
+#include "app/hotkeys.h"
 
 namespace app {
 
-std::unique_ptr<App> create_app(platform::Shell&, const platform::MonitorInfo& monitor) {
+std::unique_ptr<App> create_app(platform::Shell& shell, const platform::MonitorInfo& monitor) {
     auto app = std::make_unique<App>();
+    app->now = shell.now();
     app->monitor = monitor.monitor;
     app->work_area = monitor.work;
     app->scale = monitor.scale;
+    app->toolbar.layout = ui::layout_toolbar(monitor.scale, false, ui::ToolbarOrientation::Vertical);
+    // Vertical, at the left edge, centred top to bottom.
+    app->toolbar.x = monitor.monitor.x + int32_t(std::lround(16 * monitor.scale));
+    app->toolbar.y = monitor.monitor.y + (monitor.monitor.height - app->toolbar.layout.height) / 2;
+    layout_about_panel(*app);
+    app->text = render::TextRenderer::load_from_folder(shell.fonts_folder());
+    app->channels = make_worker_channels(shell);
     return app;
 }
 
-void destroy_app(App* app) { delete app; }
-
-void register_global_hotkeys(platform::Shell&) {}
-
-DispatchResult dispatch(App&, platform::Shell&, const platform::Event&) { return {}; }
-
-void sync_frame(App& app, platform::Shell& shell) {
-    if (app.quit) shell.post_quit();
+void destroy_app(App* app) {
+    if (!app) return;
+    close_worker_channels(app->channels);
+    delete app;
 }
 
-void display_changed(App&) {}
+void register_global_hotkeys(platform::Shell& shell) {
+    for (const auto& e : HOTKEY_TABLE) shell.register_hotkey(e.id, GLOBAL_HOTKEY_MODIFIERS, e.virtual_key);
+}
 
 }  // namespace app

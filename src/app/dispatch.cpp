@@ -1,0 +1,289 @@
+#include "app/dispatch.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/commands.h"
+#include "app/core.h"
+#include "app/drawing_glue.h"
+#include "app/frame.h"
+#include "app/hotkeys.h"
+#include "base/utf8.h"
+
+namespace app {
+
+using platform::Event;
+using platform::EventKind;
+using platform::PointerPhase;
+using platform::SurfaceId;
+
+int32_t wheel_steps(int32_t delta) {
+    int64_t magnitude = std::llabs(int64_t(delta));
+    if (magnitude < 120) return 1;
+    return int32_t(std::min<int64_t>(magnitude / 120, 3));
+}
+
+namespace {
+
+uint8_t button_byte(std::optional<ToolbarButton> b) { return b ? uint8_t(*b) : NO_BUTTON; }
+
+void set_hovered(App& app, uint8_t hovered) {
+    auto& tb = app.toolbar;
+    if (hovered == tb.hovered) return;
+    tb.hovered = hovered;
+    app.dirty.toolbar = true;
+    bool panel_open = app.flyout || app.about_panel.open || app.shortcuts_panel.open;
+    if (hovered != NO_BUTTON && !panel_open && tb.pressed == NO_BUTTON) {
+        if (app.tooltip.state != TooltipState::Pending || app.tooltip.button != hovered) {
+            app.tooltip = {TooltipState::Pending, hovered};
+            app.dirty.bubble = true;
+        }
+    } else {
+        hide_tooltip(app);
+    }
+}
+
+void toolbar_drag_move(App& app, base::Point screen) {
+    auto& tb = app.toolbar;
+    auto wanted = ui::toolbar_drag_orientation(screen, app.monitor, app.scale, tb.layout.orientation);
+    if (wanted != tb.layout.orientation) {
+        relayout_toolbar(app, wanted);
+        tb.hovered = NO_BUTTON;
+        hide_tooltip(app);
+        tb.grab_offset = ui::toolbar_grip_grab_offset(app.scale, wanted);
+    }
+    tb.x = int32_t(std::lround(screen.x - tb.grab_offset.x));
+    tb.y = int32_t(std::lround(screen.y - tb.grab_offset.y));
+}
+
+void toolbar_drag_release(App& app) {
+    auto& tb = app.toolbar;
+    tb.dragging = false;
+    auto snapped = ui::toolbar_snap_position({tb.x, tb.y}, tb.layout.width, tb.layout.height, tb.layout.orientation,
+                                             app.monitor, app.scale);
+    tb.x = snapped.x;
+    tb.y = snapped.y;
+    app.dirty.toolbar = true;
+}
+
+}  // namespace
+
+void toolbar_pointer(App& app, const Event& e) {
+    auto& tb = app.toolbar;
+    switch (e.phase) {
+        case PointerPhase::Press: {
+            auto hit = ui::toolbar_hit(tb.layout, e.client);
+            if (hit) {
+                hide_tooltip(app);
+                tb.pressed = uint8_t(*hit);
+                app.dirty.toolbar = true;
+                return;
+            }
+            tb.dragging = true;
+            tb.grab_offset = {e.screen.x - float(tb.x), e.screen.y - float(tb.y)};
+            close_panels(app);
+            app.flyout_hovered.reset();
+            hide_tooltip(app);
+            return;
+        }
+        case PointerPhase::Move:
+            if (tb.dragging) toolbar_drag_move(app, e.screen);
+            else set_hovered(app, button_byte(ui::toolbar_hit(tb.layout, e.client)));
+            return;
+        case PointerPhase::Release: {
+            if (tb.dragging) {
+                toolbar_drag_release(app);
+                return;
+            }
+            uint8_t hit = button_byte(ui::toolbar_hit(tb.layout, e.client));
+            uint8_t pressed = tb.pressed;
+            if (pressed != NO_BUTTON) {
+                tb.pressed = NO_BUTTON;
+                app.dirty.toolbar = true;
+            }
+            if (pressed != NO_BUTTON && hit == pressed) run_toolbar_button(app, pressed);
+            return;
+        }
+    }
+}
+
+namespace {
+
+void panel_pointer(App& app, const Event& e) {
+    if (app.shortcuts_panel.open) return;
+    if (app.about_panel.open) {
+        auto& p = app.about_panel;
+        uint8_t over = NO_BUTTON;
+        for (const auto& row : p.rows) {
+            if (row.rect().contains(e.client)) {
+                over = uint8_t(row.id);
+                break;
+            }
+        }
+        if (e.phase == PointerPhase::Move && over != p.hovered) {
+            p.hovered = over;
+            app.dirty.panel = true;
+        }
+        if (e.phase == PointerPhase::Release && over != NO_BUTTON) {
+            if (AboutRowId(over) == AboutRowId::Shortcuts) {
+                open_shortcuts_panel(app);
+            } else if (app.account.signed_in) {
+                app.requests.emplace_back(std::in_place_type<request::AccountSignOut>);
+            } else {
+                app.requests.emplace_back(std::in_place_type<request::AccountSignIn>);
+            }
+        }
+        return;
+    }
+    // Flyout items are laid out and run by the flyout catalogue.
+}
+
+void pointer_event(App& app, platform::Shell& shell, const Event& e) {
+    SurfaceId s = e.surface;
+    if (e.phase == PointerPhase::Move) {
+        bool tracked = s == SurfaceId::Toolbar || s == SurfaceId::Panel || s == SurfaceId::Canvas ||
+                       s == SurfaceId::Ticket;
+        auto& armed = app.book.leave_armed[size_t(s)];
+        if (tracked && !armed && shell.track_leave(s)) armed = true;
+    } else if (e.phase == PointerPhase::Press) {
+        shell.set_capture(s);
+    }
+    switch (s) {
+        case SurfaceId::Canvas:
+            // The middle button pans the Replay chart; with no chart it does nothing.
+            if (!e.middle) canvas_pointer(app, e);
+            break;
+        case SurfaceId::Toolbar: toolbar_pointer(app, e); break;
+        case SurfaceId::Panel: panel_pointer(app, e); break;
+        case SurfaceId::ChartInput:
+        case SurfaceId::Ticket:
+        case SurfaceId::Bubble: break;
+    }
+    if (e.phase == PointerPhase::Release) shell.release_capture();
+    if (s == SurfaceId::Canvas || s == SurfaceId::ChartInput) shell.set_cursor(cursor_for(app, s));
+}
+
+void mouse_leave(App& app, SurfaceId s) {
+    app.book.leave_armed[size_t(s)] = false;
+    switch (s) {
+        case SurfaceId::Canvas:
+            if (app.tools.pointer) {
+                app.tools.pointer.reset();
+                app.dirty.canvas = true;
+            }
+            break;
+        case SurfaceId::Toolbar:
+            if (app.toolbar.hovered != NO_BUTTON) {
+                app.toolbar.hovered = NO_BUTTON;
+                app.dirty.toolbar = true;
+            }
+            hide_tooltip(app);
+            break;
+        case SurfaceId::Panel:
+            if (app.about_panel.hovered != NO_BUTTON || app.flyout_hovered) {
+                app.about_panel.hovered = NO_BUTTON;
+                app.flyout_hovered.reset();
+                app.dirty.panel = true;
+            }
+            break;
+        case SurfaceId::Ticket: app.dirty.ticket = true; break;
+        case SurfaceId::Bubble:
+        case SurfaceId::ChartInput: break;
+    }
+}
+
+void typed_unit(App& app, char16_t unit, bool shift_down) {
+    auto& held = app.book.high_surrogate;
+    if (base::is_high_surrogate(unit)) {
+        held = unit;  // a high surrogate that was already waiting is dropped
+        return;
+    }
+    if (base::is_low_surrogate(unit)) {
+        if (held) text_input(app, base::combine_surrogates(*held, unit));
+        held.reset();
+        return;
+    }
+    held.reset();
+    char32_t c = unit;
+    if (c == 13 && shift_down) c = 10;
+    text_input(app, c);
+}
+
+void timer_event(App& app, platform::Shell& shell, uint32_t id) {
+    switch (id) {
+        case platform::TIMER_TOOLTIP:
+            shell.kill_timer(platform::TIMER_TOOLTIP);
+            app.book.tooltip_timer_key = NO_BUTTON;
+            if (app.tooltip.state == TooltipState::Pending) {
+                app.tooltip.state = TooltipState::Shown;
+                app.dirty.bubble = true;
+            }
+            return;
+        case platform::TIMER_ANIMATION:
+            if (tick_transient_ink(app)) app.dirty.canvas = true;
+            if (app.toast && app.now >= app.toast->deadline) {
+                app.toast.reset();
+                app.dirty.bubble = true;
+            }
+            return;
+        default: return;
+    }
+}
+
+bool on(SurfaceId s, std::initializer_list<SurfaceId> allowed) {
+    for (auto a : allowed)
+        if (a == s) return true;
+    return false;
+}
+
+}  // namespace
+
+void display_changed(App& app) { app.book.toolbar_rect_valid = false; }
+
+DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
+    app.now = shell.now();
+    const SurfaceId s = e.surface;
+    switch (e.kind) {
+        case EventKind::SetCursor:
+            shell.set_cursor(cursor_for(app, s));
+            return {true, 1};
+        case EventKind::KillFocus:
+            if (s != SurfaceId::Canvas) return {};
+            commit_text(app);
+            break;
+        case EventKind::DisplayChanged: display_changed(app); break;
+        case EventKind::Char:
+            if (s != SurfaceId::Canvas) return {};
+            typed_unit(app, e.unit, e.shift_down);
+            break;
+        case EventKind::Timer:
+            if (!on(s, {SurfaceId::Toolbar, SurfaceId::Canvas})) return {};
+            timer_event(app, shell, e.timer_id);
+            break;
+        case EventKind::Pointer: pointer_event(app, shell, e); break;
+        case EventKind::RightDown:
+            if (s != SurfaceId::Canvas) return {};
+            select_tool(app, ToolMode::Mouse);
+            break;
+        case EventKind::Wheel:
+            // The wheel zooms the Replay chart when the pointer is over it.
+            if (!on(s, {SurfaceId::Canvas, SurfaceId::ChartInput})) return {};
+            break;
+        case EventKind::MouseLeave:
+            if (!on(s, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket})) return {};
+            mouse_leave(app, s);
+            break;
+        case EventKind::Hotkey:
+            if (s != SurfaceId::Toolbar) return {};
+            run_hotkey(app, e.hotkey_id);
+            break;
+        case EventKind::WorkerWake:
+            if (s != SurfaceId::Toolbar) return {};
+            drain_worker_channel(app, e.channel);
+            break;
+    }
+    sync_frame(app, shell);
+    return {true, 0};
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+// The step after every handled event: follow the monitor under the toolbar, present the
+// windows whose content or place changed, carry out the queued requests, and arm or
+// disarm the conditional hotkeys and the two timers.
+
+#include "app/app.h"
+#include "app/placement.h"
+
+namespace app {
+
+// The toolbar as the placement rules see it.
+ToolbarFrame toolbar_frame(const App& app);
+
+// Reads the monitor again when the toolbar moved (or the display changed): a new monitor
+// clears the drawings as one undoable step, a new scale lays everything out again.
+void follow_monitor(App& app, platform::Shell& shell);
+
+// Paints and pushes every window that needs it, in the order canvas, toolbar, panel,
+// chart input, ticket, bubble.
+void present(App& app, platform::Shell& shell);
+
+// Whether the animation timer must run: vanishing ink, a laser trail, a toast or playback.
+bool animation_needed(const App& app);
+
+// Paints one whole canvas frame (the static layer and what follows the pointer).
+void paint_canvas_frame(App& app, render::PixmapView frame);
+
+// The cursor a surface shows in the App's present state.
+platform::CursorKind cursor_for(const App& app, platform::SurfaceId surface);
+
+}  // namespace app

@@ -1,0 +1,90 @@
+#include "app/hotkeys.h"
+
+#include "app/commands.h"
+#include "app/drawing_glue.h"
+
+namespace app {
+
+bool escape_wanted(const App& app) {
+    return app.about_panel.open || app.shortcuts_panel.open || app.flyout.has_value() || app.tool != ToolMode::Mouse;
+}
+
+bool delete_wanted(const App& app) { return app.tool != ToolMode::Mouse && !editing_text(app); }
+
+void arm_conditional_hotkeys(App& app, platform::Shell& shell) {
+    auto arm = [&shell](bool want, bool& flag, int32_t id, uint32_t key) {
+        if (want == flag) return;
+        if (want) shell.register_hotkey(id, CONDITIONAL_HOTKEY_MODIFIERS, key);
+        else shell.unregister_hotkey(id);
+        flag = want;
+    };
+    arm(escape_wanted(app), app.book.escape_registered, HOTKEY_ESCAPE, VK_ESCAPE_KEY);
+    arm(delete_wanted(app), app.book.delete_registered, HOTKEY_DELETE, VK_DELETE_KEY);
+}
+
+void escape_action(App& app) {
+    close_panels(app);
+    select_tool(app, ToolMode::Mouse);
+    app.dirty.ticket = true;
+}
+
+namespace {
+
+bool candle_tool_active(const App& app) {
+    return app.tool == ToolMode::Trade && app.trade_tool == model::TradeTool::Candle;
+}
+
+void run_action(App& app, HotkeyAction action) {
+    switch (action) {
+        case HotkeyAction::DrawOrMouse:
+            select_tool(app, app.tool == ToolMode::Draw ? ToolMode::Mouse : ToolMode::Draw);
+            return;
+        case HotkeyAction::LaserOrMouse: toggle_tool(app, ToolMode::Laser); return;
+        case HotkeyAction::Undo: undo(app); return;
+        case HotkeyAction::Redo: redo(app); return;
+        case HotkeyAction::ClearAll: clear_all(app); return;
+        case HotkeyAction::SaveImage: save_image(app); return;
+        case HotkeyAction::Collapse: set_collapsed(app, !app.toolbar.collapsed); return;
+        case HotkeyAction::CandleOrMouse:
+            select_tool(app, candle_tool_active(app) ? ToolMode::Mouse : ToolMode::Trade);
+            app.trade_tool = model::TradeTool::Candle;
+            app.dirty.panel = true;
+            return;
+        case HotkeyAction::Magnet: toggle_magnet(app); return;
+        case HotkeyAction::Board: toggle_board(app); return;
+        case HotkeyAction::Shortcuts:
+            if (app.shortcuts_panel.open) close_panels(app);
+            else open_shortcuts_panel(app);
+            return;
+        case HotkeyAction::CandleGap:
+            if (!candle_tool_active(app)) {
+                app.trade_tool = model::TradeTool::Candle;
+                select_tool(app, ToolMode::Trade);
+                app.gap_armed = false;
+            }
+            app.gap_armed = !app.gap_armed;
+            show_status(app, app.gap_armed ? "Gap armado: o próximo candle abre onde você clicar" : "Gap desarmado", 4);
+            app.dirty.canvas = true;
+            return;
+        case HotkeyAction::ReplayNext:
+        case HotkeyAction::ReplayBack:
+        case HotkeyAction::ReplayPlay:
+        case HotkeyAction::ReplayBuy:
+        case HotkeyAction::ReplaySell:
+        case HotkeyAction::ReplayFlatten:
+            if (!app.replay.open) show_status(app, NO_REPLAY_TEXT, 7);
+            return;
+    }
+}
+
+}  // namespace
+
+void run_hotkey(App& app, int32_t id) {
+    if (id == HOTKEY_ESCAPE) return escape_action(app);
+    if (id == HOTKEY_DELETE) return delete_last(app);
+    for (const auto& e : HOTKEY_TABLE) {
+        if (e.id == id) return run_action(app, e.action);
+    }
+}
+
+}  // namespace app
