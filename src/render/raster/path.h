@@ -2,6 +2,7 @@
 // Vector paths: move, line, quadratic, cubic, close, with rectangle, rounded rectangle
 // and oval helpers and an affine transform.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,6 +30,9 @@ struct Transform {
 };
 
 enum class PathVerb : uint8_t { Move, Line, Quad, Cubic, Close };
+
+// How many points a verb carries.
+size_t verb_point_count(PathVerb v);
 
 // A path as verbs and their points (Move/Line 1 point, Quad 2, Cubic 3, Close 0).
 class Path {

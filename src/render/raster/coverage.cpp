@@ -1,0 +1,156 @@
+#include "render/raster/coverage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/raster/blend.h"
+
+namespace render::detail {
+
+void CoverageRasterizer::reset(int32_t width, int32_t height) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    edges_.clear();
+    right_clipped_ = false;
+}
+
+void CoverageRasterizer::push_edge(double x0, double y0, double x1, double y1) {
+    float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
+    if (fy0 == fy1) return;  // horizontal edges carry no area
+    if (edges_.empty()) {
+        min_x_ = max_x_ = fx0;
+        min_y_ = max_y_ = fy0;
+    }
+    min_x_ = std::min({min_x_, fx0, fx1});
+    max_x_ = std::max({max_x_, fx0, fx1});
+    min_y_ = std::min({min_y_, fy0, fy1});
+    max_y_ = std::max({max_y_, fy0, fy1});
+    if (fy0 < fy1)
+        edges_.push_back({fx0, fy0, fx1, fy1, 1.0f});
+    else
+        edges_.push_back({fx1, fy1, fx0, fy0, -1.0f});
+}
+
+void CoverageRasterizer::add_line(double x0, double y0, double x1, double y1) {
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
+    const double top = 0, bottom = height_, left = 0, right = width_;
+    if (y0 == y1) return;
+    if ((y0 <= top && y1 <= top) || (y0 >= bottom && y1 >= bottom)) return;
+    if (x0 >= right && x1 >= right) {
+        right_clipped_ = true;
+        return;
+    }
+    // Cut at the top and the bottom by the line's parameter, in double precision, so no
+    // far-away coordinate ever reaches float or integer code.
+    const double dx = x1 - x0, dy = y1 - y0;
+    double ta = 0, tb = 1;
+    if (dy > 0) {
+        if (y0 < top) ta = (top - y0) / dy;
+        if (y1 > bottom) tb = (bottom - y0) / dy;
+    } else {
+        if (y0 > bottom) ta = (bottom - y0) / dy;
+        if (y1 < top) tb = (top - y0) / dy;
+    }
+    double ax = ta == 0 ? x0 : x0 + dx * ta, ay = ta == 0 ? y0 : std::clamp(y0 + dy * ta, top, bottom);
+    double bx = tb == 1 ? x1 : x0 + dx * tb, by = tb == 1 ? y1 : std::clamp(y0 + dy * tb, top, bottom);
+    if (ay == by) return;
+    // Split where the line crosses the left and right sides. Parts right of the target
+    // only ever cover pixels further right, so they go; parts left of it become vertical
+    // lines on its left side, which keeps the winding of every pixel to their right.
+    double cuts[4] = {0, 0, 0, 1};
+    int n = 1;
+    const double ldx = bx - ax;
+    if (ldx != 0) {
+        double t = (left - ax) / ldx;
+        if (t > 0 && t < 1) cuts[n++] = t;
+        t = (right - ax) / ldx;
+        if (t > 0 && t < 1) cuts[n++] = t;
+        if (n == 3 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
+    }
+    cuts[n] = 1;
+    const double ldy = by - ay;
+    double px = ax, py = ay;
+    for (int i = 1; i <= n; ++i) {
+        double t = cuts[i];
+        double qx, qy;
+        if (t == 1) {
+            qx = bx;
+            qy = by;
+        } else {
+            qx = ax + ldx * t;
+            qy = ay + ldy * t;
+        }
+        double mid = (px + qx) * 0.5;
+        if (mid <= left)
+            push_edge(left, py, left, qy);
+        else if (mid < right)
+            push_edge(std::clamp(px, left, right), py, std::clamp(qx, left, right), qy);
+        else
+            right_clipped_ = true;
+        px = qx;
+        py = qy;
+    }
+}
+
+void CoverageRasterizer::accumulate(float x0, float y0, float x1, float y1, float dir) {
+    // Signed area of the line in each pixel it crosses goes to that cell, the rest of
+    // the row's height to the next cell; a running sum along the row then gives the
+    // area covered to the left of every pixel's right edge.
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    float x = x0;
+    const int32_t ystart = int32_t(y0);
+    const int32_t yend = int32_t(std::ceil(y1));
+    for (int32_t y = ystart; y < yend; ++y) {
+        float* row = cells_.data() + size_t(y) * size_t(cell_stride_);
+        const float dy = std::min(float(y + 1), y1) - std::max(float(y), y0);
+        const float xnext = x + dxdy * dy;
+        const float d = dy * dir;
+        const float xl = std::min(x, xnext), xr = std::max(x, xnext);
+        const float xlf = std::floor(xl);
+        const int32_t xli = int32_t(xlf);
+        const float xrc = std::ceil(xr);
+        const int32_t xri = int32_t(xrc);
+        int32_t& rmin = row_min_[size_t(y)];
+        int32_t& rmax = row_max_[size_t(y)];
+        rmin = std::min(rmin, xli);
+        if (xri <= xli + 1) {
+            const float xmf = 0.5f * (x + xnext) - xlf;
+            row[xli] += d - d * xmf;
+            row[xli + 1] += d * xmf;
+            rmax = std::max(rmax, xli + 1);
+        } else {
+            const float s = 1.0f / (xr - xl);
+            const float xlfrac = xl - xlf;
+            const float a0 = 0.5f * s * (1.0f - xlfrac) * (1.0f - xlfrac);
+            const float xrfrac = xr - xrc + 1.0f;
+            const float am = 0.5f * s * xrfrac * xrfrac;
+            row[xli] += d * a0;
+            if (xri == xli + 2) {
+                row[xli + 1] += d * (1.0f - a0 - am);
+            } else {
+                const float a1 = s * (1.5f - xlfrac);
+                row[xli + 1] += d * (a1 - a0);
+                const float ds = d * s;
+                for (int32_t xi = xli + 2; xi < xri - 1; ++xi) row[xi] += ds;
+                const float a2 = a1 + float(xri - xli - 3) * s;
+                row[xri - 1] += d * (1.0f - a2 - am);
+            }
+            row[xri] += d * am;
+            rmax = std::max(rmax, xri);
+        }
+        x = xnext;
+    }
+}
+
+void CoverageRasterizer::fill(PixmapView dst, uint32_t colour, FillRule rule) {
+    if (dst.empty() || colour == 0) {
+        edges_.clear();
+        return;
+    }
+    sweep(rule, [&](int32_t x, int32_t y, int32_t n, uint32_t cov) {
+        uint32_t s = cov == 255 ? colour : blend::scale_pixel(colour, cov);
+        blend::solid_span(dst.row(y) + x, n, s);
+    });
+}
+
+}  // namespace render::detail

@@ -1,0 +1,160 @@
+#pragma once
+// Exact-area coverage of polygons. Lines are clipped to the target in double precision,
+// accumulated as signed area into a cell buffer sized to the shape's clipped bounds and
+// processed in bands, then turned into coverage row by row and composited as spans.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "render/raster/pixmap.h"
+#include "render/raster/raster.h"
+
+namespace render::detail {
+
+class CoverageRasterizer {
+public:
+    // Starts a new shape for a target of width × height pixels.
+    void reset(int32_t width, int32_t height);
+    // One directed edge in target pixels; any finite values (clipped here).
+    void add_line(double x0, double y0, double x1, double y1);
+    // Composites the shape's coverage times the premultiplied colour into dst
+    // (whose size must be the one given to reset); then forgets the shape.
+    void fill(PixmapView dst, uint32_t premultiplied, FillRule rule);
+    // Calls sink(x, y, n, coverage) for each run of equal non-zero coverage (0..255).
+    template <class Sink>
+    void sweep(FillRule rule, Sink&& sink);
+
+private:
+    struct Edge {
+        float x_top, y_top, x_bottom, y_bottom;
+        float dir;  // +1 downwards, −1 upwards
+    };
+    void push_edge(double x0, double y0, double x1, double y1);
+    void accumulate(float xa, float ya, float xb, float yb, float dir);
+
+    int32_t width_ = 0, height_ = 0;
+    std::vector<Edge> edges_;
+    float min_x_ = 0, max_x_ = 0, min_y_ = 0, max_y_ = 0;
+    // Some part of the shape lay right of the target: its coverage reaches the last column.
+    bool right_clipped_ = false;
+
+    // Band scratch, kept between shapes.
+    int32_t cell_stride_ = 0;
+    int32_t band_top_ = 0;
+    std::vector<float> cells_;
+    std::vector<int32_t> row_min_, row_max_;
+    std::vector<uint32_t> active_;
+};
+
+// Coverage (0..255) of an accumulated signed area.
+inline uint32_t coverage_of(float acc, FillRule rule) {
+    float a = acc < 0 ? -acc : acc;
+    if (rule == FillRule::EvenOdd) {
+        a -= 2.0f * float(int32_t(a * 0.5f));
+        if (a > 1.0f) a = 2.0f - a;
+    } else if (a > 1.0f) {
+        a = 1.0f;
+    }
+    return uint32_t(a * 255.0f + 0.5f);
+}
+
+template <class Sink>
+void CoverageRasterizer::sweep(FillRule rule, Sink&& sink) {
+    if (edges_.empty()) {
+        right_clipped_ = false;
+        return;
+    }
+    // Clipped bounds of the shape in whole pixels.
+    int32_t bx0 = std::max<int32_t>(0, int32_t(std::floor(min_x_)));
+    int32_t by0 = std::max<int32_t>(0, int32_t(std::floor(min_y_)));
+    int32_t bx1 = right_clipped_ ? width_ : std::min<int32_t>(width_, int32_t(std::ceil(max_x_)));
+    int32_t by1 = std::min<int32_t>(height_, int32_t(std::ceil(max_y_)));
+    // Edges left of every pixel still matter (their winding); the sweep starts at the
+    // leftmost pixel column that any edge touches.
+    if (bx1 <= bx0) bx1 = std::min(width_, bx0 + 1);
+    if (by1 <= by0) {
+        edges_.clear();
+        right_clipped_ = false;
+        return;
+    }
+    const int32_t bw = bx1 - bx0;
+    constexpr int32_t BAND = 32;
+    const int32_t band_rows = std::min(BAND, by1 - by0);
+    cell_stride_ = bw + 2;
+    if (cells_.size() < size_t(cell_stride_) * size_t(band_rows)) cells_.resize(size_t(cell_stride_) * size_t(band_rows), 0.0f);
+    if (row_min_.size() < size_t(band_rows)) {
+        row_min_.resize(size_t(band_rows));
+        row_max_.resize(size_t(band_rows));
+    }
+    for (int32_t r = 0; r < band_rows; ++r) {
+        row_min_[size_t(r)] = INT32_MAX;
+        row_max_[size_t(r)] = -1;
+    }
+    // Edges to shape-local coordinates, sorted by their top.
+    const float fx0 = float(bx0), fy0 = float(by0), fbw = float(bw);
+    for (Edge& e : edges_) {
+        e.x_top = std::clamp(e.x_top - fx0, 0.0f, fbw);
+        e.x_bottom = std::clamp(e.x_bottom - fx0, 0.0f, fbw);
+        e.y_top -= fy0;
+        e.y_bottom -= fy0;
+    }
+    std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y_top < b.y_top; });
+    active_.clear();
+    size_t next = 0;
+    const int32_t total_rows = by1 - by0;
+    for (int32_t top = 0; top < total_rows; top += band_rows) {
+        const int32_t rows = std::min(band_rows, total_rows - top);
+        const float ftop = float(top), fbottom = float(top + rows);
+        band_top_ = top;
+        while (next < edges_.size() && edges_[next].y_top < fbottom) active_.push_back(uint32_t(next++));
+        size_t keep = 0;
+        for (size_t i = 0; i < active_.size(); ++i) {
+            const Edge& e = edges_[active_[i]];
+            if (e.y_bottom > ftop) {
+                float ya = std::max(e.y_top, ftop), yb = std::min(e.y_bottom, fbottom);
+                if (yb > ya) {
+                    float slope = (e.x_bottom - e.x_top) / (e.y_bottom - e.y_top);
+                    float xa = ya == e.y_top ? e.x_top : e.x_top + (ya - e.y_top) * slope;
+                    float xb = yb == e.y_bottom ? e.x_bottom : e.x_top + (yb - e.y_top) * slope;
+                    accumulate(std::clamp(xa, 0.0f, fbw), ya - ftop, std::clamp(xb, 0.0f, fbw), yb - ftop, e.dir);
+                }
+            }
+            if (e.y_bottom > fbottom) active_[keep++] = active_[i];
+        }
+        active_.resize(keep);
+        // Coverage row by row; cells are zeroed as they are read so the next band
+        // starts clean without a separate clear.
+        for (int32_t r = 0; r < rows; ++r) {
+            int32_t lo = row_min_[size_t(r)], hi = row_max_[size_t(r)];
+            if (hi < 0) continue;
+            row_min_[size_t(r)] = INT32_MAX;
+            row_max_[size_t(r)] = -1;
+            float* cell = cells_.data() + size_t(r) * size_t(cell_stride_);
+            const int32_t y = by0 + top + r;
+            const int32_t last = std::min(hi, bw - 1);
+            float acc = 0;
+            int32_t run_start = lo;
+            uint32_t run_cov = 0;
+            for (int32_t x = lo; x <= last; ++x) {
+                acc += cell[x];
+                cell[x] = 0;
+                uint32_t cov = coverage_of(acc, rule);
+                if (cov != run_cov) {
+                    if (run_cov != 0) sink(bx0 + run_start, y, x - run_start, run_cov);
+                    run_start = x;
+                    run_cov = cov;
+                }
+            }
+            for (int32_t x = std::max(lo, last + 1); x <= hi; ++x) cell[x] = 0;
+            // Past the last touched cell the coverage stays what it was.
+            if (run_cov != 0) sink(bx0 + run_start, y, bw - run_start, run_cov);
+        }
+    }
+    edges_.clear();
+    right_clipped_ = false;
+}
+
+}  // namespace render::detail

@@ -1,0 +1,173 @@
+#include "render/raster/raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/raster/blend.h"
+#include "render/raster/coverage.h"
+#include "render/raster/flatten.h"
+#include "render/raster/stroke.h"
+
+namespace render {
+
+namespace {
+
+// Largest distance, in pixels, between a curve and the segments that replace it.
+constexpr double TOLERANCE = 0.1;
+
+// Scratch memory reused between calls (drawing happens on one thread, but each thread
+// gets its own).
+struct Scratch {
+    detail::CoverageRasterizer rasterizer;
+    detail::Polylines lines, dashes;
+    detail::Polygons polygons;
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+bool finite(const Transform& t) {
+    return std::isfinite(t.sx) && std::isfinite(t.ky) && std::isfinite(t.kx) && std::isfinite(t.sy) &&
+           std::isfinite(t.tx) && std::isfinite(t.ty);
+}
+
+// The largest factor by which t stretches a length.
+double max_scale(const Transform& t) {
+    double a = t.sx, b = t.kx, c = t.ky, d = t.sy;
+    double s = a * a + b * b + c * c + d * d;
+    double det = a * d - b * c;
+    double disc = std::sqrt(std::max(0.0, s * s - 4 * det * det));
+    return std::sqrt((s + disc) / 2);
+}
+
+detail::DPoint map(const Transform& t, detail::DPoint p) {
+    return {double(t.sx) * p.x + double(t.kx) * p.y + double(t.tx), double(t.ky) * p.x + double(t.sy) * p.y + double(t.ty)};
+}
+
+uint32_t opacity_byte(float opacity) {
+    if (!(opacity > 0)) return 0;  // NaN too
+    if (opacity >= 1) return 255;
+    return uint32_t(opacity * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+void fill_path(PixmapView dst, const Path& path, base::Rgba colour, FillRule rule, const Transform& transform) {
+    if (dst.empty() || path.empty() || colour.a == 0 || !path.is_finite() || !finite(transform)) return;
+    Scratch& s = scratch();
+    const detail::CullBox cull{0, 0, double(dst.width), double(dst.height)};
+    detail::flatten(path, transform, TOLERANCE, s.lines, &cull);
+    s.rasterizer.reset(dst.width, dst.height);
+    for (const auto& c : s.lines.contours) {
+        const detail::DPoint* p = s.lines.points.data();
+        for (size_t i = c.begin + 1; i < c.end; ++i) s.rasterizer.add_line(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
+        // Every contour of a fill is closed.
+        s.rasterizer.add_line(p[c.end - 1].x, p[c.end - 1].y, p[c.begin].x, p[c.begin].y);
+    }
+    s.rasterizer.fill(dst, premultiply(colour), rule);
+}
+
+void stroke_path(PixmapView dst, const Path& path, const Stroke& stroke, base::Rgba colour,
+                 const Transform& transform) {
+    if (dst.empty() || path.empty() || colour.a == 0 || !path.is_finite() || !finite(transform)) return;
+    if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
+    const double scale = max_scale(transform);
+    if (!(scale > 0) || !std::isfinite(scale)) return;
+    // Outlines are built in the path's own units, so the tolerance is scaled to them.
+    const double tolerance = TOLERANCE / scale;
+    Scratch& s = scratch();
+    detail::flatten(path, Transform::identity(), tolerance, s.lines);
+    const detail::Polylines* lines = &s.lines;
+    std::vector<double> pattern = detail::dash_pattern(stroke);
+    if (!pattern.empty() && detail::dash(s.lines, pattern, stroke.dash_phase, s.dashes)) lines = &s.dashes;
+    s.polygons.clear();
+    detail::stroke_outline(*lines, double(stroke.width) / 2, stroke.cap, stroke.join, double(stroke.miter_limit),
+                           tolerance, s.polygons);
+    s.rasterizer.reset(dst.width, dst.height);
+    size_t begin = 0;
+    for (size_t end : s.polygons.ends) {
+        if (end - begin >= 3) {
+            detail::DPoint first = map(transform, s.polygons.points[begin]), prev = first;
+            for (size_t i = begin + 1; i < end; ++i) {
+                detail::DPoint q = map(transform, s.polygons.points[i]);
+                s.rasterizer.add_line(prev.x, prev.y, q.x, q.y);
+                prev = q;
+            }
+            s.rasterizer.add_line(prev.x, prev.y, first.x, first.y);
+        }
+        begin = end;
+    }
+    s.rasterizer.fill(dst, premultiply(colour), FillRule::NonZero);
+}
+
+void draw_pixmap(PixmapView dst, ConstPixmapView src, int32_t x, int32_t y, float opacity) {
+    if (dst.empty() || src.empty()) return;
+    const uint32_t o = opacity_byte(opacity);
+    if (o == 0) return;
+    // Clip in 64 bits: offsets may be anywhere.
+    const int64_t x0 = std::max<int64_t>(0, x), y0 = std::max<int64_t>(0, y);
+    const int64_t x1 = std::min<int64_t>(dst.width, int64_t(x) + src.width);
+    const int64_t y1 = std::min<int64_t>(dst.height, int64_t(y) + src.height);
+    if (x1 <= x0 || y1 <= y0) return;
+    for (int64_t row = y0; row < y1; ++row) {
+        blend::pixmap_span(dst.row(int32_t(row)) + x0, src.row(int32_t(row - y)) + (x0 - x), int(x1 - x0), o);
+    }
+}
+
+void draw_pixmap_transformed(PixmapView dst, ConstPixmapView src, const Transform& t, float opacity) {
+    if (dst.empty() || src.empty() || !finite(t)) return;
+    const uint32_t o = opacity_byte(opacity);
+    if (o == 0) return;
+    const double det = double(t.sx) * t.sy - double(t.kx) * t.ky;
+    if (!(std::fabs(det) > 1e-12)) return;
+    // Inverse mapping: destination pixel centre → source position.
+    const double ia = t.sy / det, ib = -t.kx / det, ic = -t.ky / det, id = t.sx / det;
+    const double itx = -(ia * t.tx + ib * t.ty), ity = -(ic * t.tx + id * t.ty);
+    // Destination pixels that can see the source (one pixel of filtering margin).
+    double l = 1e300, r = -1e300, tp = 1e300, b = -1e300;
+    const double cx[4] = {-1, double(src.width) + 1, -1, double(src.width) + 1};
+    const double cy[4] = {-1, -1, double(src.height) + 1, double(src.height) + 1};
+    for (int i = 0; i < 4; ++i) {
+        detail::DPoint q = map(t, {cx[i], cy[i]});
+        l = std::min(l, q.x);
+        r = std::max(r, q.x);
+        tp = std::min(tp, q.y);
+        b = std::max(b, q.y);
+    }
+    const int32_t x0 = int32_t(std::clamp(std::floor(l), 0.0, double(dst.width)));
+    const int32_t x1 = int32_t(std::clamp(std::ceil(r), 0.0, double(dst.width)));
+    const int32_t y0 = int32_t(std::clamp(std::floor(tp), 0.0, double(dst.height)));
+    const int32_t y1 = int32_t(std::clamp(std::ceil(b), 0.0, double(dst.height)));
+    auto texel = [&](int64_t sx, int64_t sy) -> uint32_t {
+        if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height) return 0;
+        return src.at(int32_t(sx), int32_t(sy));
+    };
+    for (int32_t y = y0; y < y1; ++y) {
+        uint32_t* out = dst.row(y);
+        for (int32_t x = x0; x < x1; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double u = ia * px + ib * py + itx - 0.5, v = ic * px + id * py + ity - 0.5;
+            if (!(u > -1 && v > -1 && u < src.width && v < src.height)) continue;
+            const double fu = std::floor(u), fv = std::floor(v);
+            const int64_t su = int64_t(fu), sv = int64_t(fv);
+            // 8-bit weights: 0 … 256 for the right and lower neighbours.
+            const uint32_t wx = uint32_t((u - fu) * 256 + 0.5), wy = uint32_t((v - fv) * 256 + 0.5);
+            const uint32_t p00 = texel(su, sv), p10 = texel(su + 1, sv), p01 = texel(su, sv + 1),
+                           p11 = texel(su + 1, sv + 1);
+            if ((p00 | p10 | p01 | p11) == 0) continue;
+            const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+            uint32_t s = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t c = ((p00 >> shift) & 0xFF) * w00 + ((p10 >> shift) & 0xFF) * w10 +
+                             ((p01 >> shift) & 0xFF) * w01 + ((p11 >> shift) & 0xFF) * w11;
+                s |= ((c + 32768) >> 16) << shift;
+            }
+            if (o != 255) s = blend::scale_pixel(s, o);
+            out[x] = blend::over(s, out[x]);
+        }
+    }
+}
+
+}  // namespace render
