@@ -1,7 +1,10 @@
 #include "platform/headless/headless_shell.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
+
+#include "base/debug_log.h"
 
 namespace platform {
 
@@ -11,8 +14,10 @@ MonitorInfo HeadlessShell::monitor_at(int32_t, int32_t) { return monitor_; }
 
 render::PixmapView HeadlessShell::surface_pixels(SurfaceId id, int32_t width, int32_t height) {
     auto& s = surfaces_[size_t(id)];
+    if (s.refuse_buffer) return {};
     width = std::max(1, width);
     height = std::max(1, height);
+    // Like a DIB section, the buffer keeps its pixels while its size stays.
     if (s.pixels.width() != width || s.pixels.height() != height) s.pixels.resize(width, height);
     return s.pixels.view();
 }
@@ -28,18 +33,50 @@ bool HeadlessShell::push(SurfaceId id, int32_t x, int32_t y) {
 
 void HeadlessShell::hide(SurfaceId id) { surfaces_[size_t(id)].state.shown = false; }
 
-bool HeadlessShell::register_hotkey(int32_t id, uint32_t, uint32_t) {
-    hotkeys_.insert(id);
+void HeadlessShell::set_timer(uint32_t timer_id, uint32_t interval_ms) {
+    timers_[timer_id] = Timer{interval_ms, now_ + base::Duration::from_ms(interval_ms)};
+}
+
+std::optional<uint32_t> HeadlessShell::fire_next_timer(base::Instant limit) {
+    auto best = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->second.due > limit) continue;
+        if (best == timers_.end() || it->second.due < best->second.due) best = it;
+    }
+    if (best == timers_.end()) return std::nullopt;
+    now_ = std::max(now_, best->second.due);
+    best->second.due = best->second.due + base::Duration::from_ms(std::max<uint32_t>(1, best->second.interval_ms));
+    return best->first;
+}
+
+bool HeadlessShell::register_hotkey(int32_t id, uint32_t modifiers, uint32_t virtual_key) {
+    hotkey_calls_.push_back(id);
+    if (refused_hotkeys_.contains(id)) {
+        base::debug_line("hotkey " + std::to_string(id) + " refused");
+        return false;
+    }
+    hotkeys_[id] = Hotkey{modifiers, virtual_key};
     return true;
 }
 
-std::expected<void, std::string> HeadlessShell::save_screenshot(const base::RectI&) {
+void HeadlessShell::unregister_hotkey(int32_t id) {
+    hotkey_calls_.push_back(-id);
+    hotkeys_.erase(id);
+}
+
+std::expected<void, std::string> HeadlessShell::save_screenshot(const base::RectI& monitor) {
     ++screenshot_count_;
+    last_screenshot_rect_ = monitor;
+    // What a capture would see of the program: the canvas (the controls are excluded).
+    const auto& canvas = surfaces_[size_t(SurfaceId::Canvas)];
+    last_screenshot_ = render::Pixmap(canvas.pixels.width(), canvas.pixels.height());
+    if (!canvas.pixels.empty()) last_screenshot_.view().copy_from(canvas.pixels.view());
     return screenshot_answer_;
 }
 
-std::optional<base::Rgba> HeadlessShell::choose_colour(base::Rgba) {
+std::optional<base::Rgba> HeadlessShell::choose_colour(base::Rgba initial) {
     ++colour_dialog_count_;
+    last_colour_initial_ = initial;
     return colour_answer_;
 }
 

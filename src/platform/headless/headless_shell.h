@@ -1,10 +1,12 @@
 #pragma once
 // An in-memory Shell for tests and the scripted-input tool: the monitor is given, the
-// clock is driven by hand, surfaces are pixmaps, and every platform call is recorded.
+// clock is driven by hand, surfaces are pixmaps with the rectangle they were last shown
+// at, and every platform call is recorded.
 
 #include <array>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,34 +22,64 @@ public:
         render::Pixmap pixels;
         SurfaceState state;
         int push_count = 0;
+        bool refuse_buffer = false;  // surface_pixels answers with an empty view
+    };
+
+    struct Timer {
+        uint32_t interval_ms = 0;
+        base::Instant due;
+    };
+
+    struct Hotkey {
+        uint32_t modifiers = 0;
+        uint32_t virtual_key = 0;
     };
 
     explicit HeadlessShell(MonitorInfo monitor = {});
 
-    // Test controls.
+    // ---- test controls ----
     void set_monitor(const MonitorInfo& m) { monitor_ = m; }
+    const MonitorInfo& monitor() const { return monitor_; }
     void advance(base::Duration d) { now_ = now_ + d; }
-    const Surface& surface(SurfaceId id) const { return surfaces_[size_t(id)]; }
-    const std::map<uint32_t, uint32_t>& timers() const { return timers_; }
-    const std::set<int32_t>& hotkeys() const { return hotkeys_; }
-    bool canvas_click_through() const { return click_through_; }
-    bool quit_posted() const { return quit_posted_; }
-    bool canvas_focused() const { return canvas_focused_; }
-    CursorKind cursor() const { return cursor_; }
-    std::optional<SurfaceId> captured() const { return captured_; }
-    // Channels woken since the last call (thread-safe).
-    std::vector<WorkerChannel> take_wakes();
+    void set_now(base::Instant t) { now_ = t; }
+    // The earliest timer due at or before `limit` (lowest id first on a tie); the clock moves
+    // to its due time and the timer is scheduled again one interval later.
+    std::optional<uint32_t> fire_next_timer(base::Instant limit);
     void set_fonts_folder(std::string dir) { fonts_folder_ = std::move(dir); }
     void set_environment(std::string name, std::optional<std::string> value);
     // The answer the next colour dialog gives.
     void set_colour_answer(std::optional<base::Rgba> answer) { colour_answer_ = answer; }
     // The answer the next screenshot gives (default: success).
     void set_screenshot_answer(std::expected<void, std::string> answer) { screenshot_answer_ = std::move(answer); }
+    // Hotkeys the "system" refuses to register (another program owns them).
+    void refuse_hotkey(int32_t id) { refused_hotkeys_.insert(id); }
+    void refuse_buffer(SurfaceId id, bool refuse) { surfaces_[size_t(id)].refuse_buffer = refuse; }
+
+    // ---- what the core did ----
+    const Surface& surface(SurfaceId id) const { return surfaces_[size_t(id)]; }
+    const std::map<uint32_t, Timer>& timers() const { return timers_; }
+    const std::map<int32_t, Hotkey>& hotkeys() const { return hotkeys_; }
+    // Every register (+id) and unregister (−id) call in order.
+    const std::vector<int32_t>& hotkey_calls() const { return hotkey_calls_; }
+    bool canvas_click_through() const { return click_through_; }
+    bool quit_posted() const { return quit_posted_; }
+    bool canvas_focused() const { return canvas_focused_; }
+    int focus_calls() const { return focus_calls_; }
+    int raise_count() const { return raise_count_; }
+    CursorKind cursor() const { return cursor_; }
+    std::optional<SurfaceId> captured() const { return captured_; }
+    int track_leave_calls() const { return track_leave_calls_; }
+    // Channels woken since the last call (thread-safe).
+    std::vector<WorkerChannel> take_wakes();
     int screenshot_count() const { return screenshot_count_; }
+    // The monitor rectangle of the last screenshot and the canvas as it was captured.
+    const base::RectI& last_screenshot_rect() const { return last_screenshot_rect_; }
+    const render::Pixmap& last_screenshot() const { return last_screenshot_; }
     int colour_dialog_count() const { return colour_dialog_count_; }
+    std::optional<base::Rgba> last_colour_initial() const { return last_colour_initial_; }
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
 
-    // Shell.
+    // ---- Shell ----
     base::Instant now() override { return now_; }
     MonitorInfo monitor_at(int32_t x, int32_t y) override;
     render::PixmapView surface_pixels(SurfaceId id, int32_t width, int32_t height) override;
@@ -56,16 +88,25 @@ public:
     SurfaceState surface_state(SurfaceId id) const override { return surfaces_[size_t(id)].state; }
     void set_canvas_click_through(bool through) override { click_through_ = through; }
     void raise_controls() override { ++raise_count_; }
-    void set_timer(uint32_t timer_id, uint32_t interval_ms) override { timers_[timer_id] = interval_ms; }
+    void set_timer(uint32_t timer_id, uint32_t interval_ms) override;
     void kill_timer(uint32_t timer_id) override { timers_.erase(timer_id); }
     bool register_hotkey(int32_t id, uint32_t modifiers, uint32_t virtual_key) override;
-    void unregister_hotkey(int32_t id) override { hotkeys_.erase(id); }
+    void unregister_hotkey(int32_t id) override;
     void set_capture(SurfaceId id) override { captured_ = id; }
     void release_capture() override { captured_.reset(); }
-    bool track_leave(SurfaceId) override { return true; }
+    bool track_leave(SurfaceId) override {
+        ++track_leave_calls_;
+        return true;
+    }
     void set_cursor(CursorKind cursor) override { cursor_ = cursor; }
-    void focus_canvas() override { canvas_focused_ = true; }
-    void release_focus() override { canvas_focused_ = false; }
+    void focus_canvas() override {
+        canvas_focused_ = true;
+        ++focus_calls_;
+    }
+    void release_focus() override {
+        canvas_focused_ = false;
+        ++focus_calls_;
+    }
     std::expected<void, std::string> save_screenshot(const base::RectI& monitor) override;
     std::optional<base::Rgba> choose_colour(base::Rgba initial) override;
     void open_url(std::string_view url) override { opened_urls_.emplace_back(url); }
@@ -78,12 +119,16 @@ private:
     MonitorInfo monitor_;
     base::Instant now_{1'000'000'000};
     std::array<Surface, SURFACE_COUNT> surfaces_;
-    std::map<uint32_t, uint32_t> timers_;
-    std::set<int32_t> hotkeys_;
+    std::map<uint32_t, Timer> timers_;
+    std::map<int32_t, Hotkey> hotkeys_;
+    std::vector<int32_t> hotkey_calls_;
+    std::set<int32_t> refused_hotkeys_;
     bool click_through_ = true;
     bool quit_posted_ = false;
     bool canvas_focused_ = false;
+    int focus_calls_ = 0;
     int raise_count_ = 0;
+    int track_leave_calls_ = 0;
     CursorKind cursor_ = CursorKind::Arrow;
     std::optional<SurfaceId> captured_;
     std::mutex wake_mutex_;
@@ -91,8 +136,11 @@ private:
     std::string fonts_folder_;
     std::map<std::string, std::optional<std::string>> env_overrides_;
     std::optional<base::Rgba> colour_answer_;
+    std::optional<base::Rgba> last_colour_initial_;
     std::expected<void, std::string> screenshot_answer_;
     int screenshot_count_ = 0;
+    base::RectI last_screenshot_rect_{};
+    render::Pixmap last_screenshot_;
     int colour_dialog_count_ = 0;
     std::vector<std::string> opened_urls_;
 };

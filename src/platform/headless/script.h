@@ -1,0 +1,26 @@
+#pragma once
+// The scripted-input language of the simulator: one event per line, `#` starts a comment.
+//
+//   monitor W H DPI                          before the first event (default 1920 1080 96)
+//   press|move|release SURFACE X Y [shift] [ctrl] [middle]
+//   rdown SURFACE X Y      wheel SURFACE X Y DELTA      leave SURFACE
+//   hotkey ID      char UNIT      type TEXT (each UTF-16 unit of the rest of the line)
+//   advance MS     snapshot SURFACE FILE.png      state
+//
+// SURFACE is one of canvas toolbar panel bubble ticket chart; X Y are that surface's
+// client pixels.
+
+#include <iosfwd>
+#include <string>
+
+namespace platform {
+
+struct ScriptOptions {
+    std::string fonts_folder;
+};
+
+// Runs a script; `state` lines and snapshot notes go to out, errors (with line numbers)
+// to err. Returns 0 when every line ran, 1 otherwise.
+int run_script(std::istream& in, std::ostream& out, std::ostream& err, const ScriptOptions& options);
+
+}  // namespace platform

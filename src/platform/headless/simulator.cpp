@@ -1,0 +1,247 @@
+#include "platform/headless/simulator.h"
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "base/utf8.h"
+#include "render/png/png.h"
+
+namespace platform {
+
+Simulator::Simulator(MonitorInfo monitor, std::string fonts_folder)
+    : shell_(monitor), fonts_folder_(std::move(fonts_folder)) {
+    shell_.set_fonts_folder(fonts_folder_);
+}
+
+Simulator::~Simulator() = default;
+
+void Simulator::start() {
+    if (app_) return;
+    app::register_global_hotkeys(shell_);
+    app_ = app::create_app(shell_, shell_.monitor_at(0, 0));
+    app::sync_frame(*app_, shell_);
+}
+
+app::DispatchResult Simulator::send(const Event& e) {
+    start();
+    return app::dispatch(*app_, shell_, e);
+}
+
+app::DispatchResult Simulator::pointer(SurfaceId s, PointerPhase phase, float x, float y, bool shift, bool ctrl,
+                                       bool middle) {
+    start();
+    Event e;
+    e.kind = EventKind::Pointer;
+    e.surface = s;
+    e.phase = phase;
+    e.client = {x, y};
+    auto st = shell_.surface_state(s);
+    // Screen = client + where the window was last shown (the origin before its first push).
+    e.screen = {x + float(st.shown_rect.x), y + float(st.shown_rect.y)};
+    e.shift = shift;
+    e.ctrl = ctrl;
+    e.middle = middle;
+    return send(e);
+}
+
+void Simulator::click(SurfaceId s, float x, float y) {
+    pointer(s, PointerPhase::Press, x, y);
+    pointer(s, PointerPhase::Release, x, y);
+}
+
+app::DispatchResult Simulator::right_down(SurfaceId s, float x, float y) {
+    Event e;
+    e.kind = EventKind::RightDown;
+    e.surface = s;
+    e.client = {x, y};
+    return send(e);
+}
+
+app::DispatchResult Simulator::wheel(SurfaceId s, float x, float y, int32_t delta) {
+    Event e;
+    e.kind = EventKind::Wheel;
+    e.surface = s;
+    e.client = {x, y};
+    e.wheel_delta = delta;
+    return send(e);
+}
+
+app::DispatchResult Simulator::leave(SurfaceId s) {
+    Event e;
+    e.kind = EventKind::MouseLeave;
+    e.surface = s;
+    return send(e);
+}
+
+app::DispatchResult Simulator::hotkey(int32_t id) {
+    Event e;
+    e.kind = EventKind::Hotkey;
+    e.surface = SurfaceId::Toolbar;
+    e.hotkey_id = id;
+    return send(e);
+}
+
+app::DispatchResult Simulator::char_unit(char16_t unit, bool shift_down) {
+    Event e;
+    e.kind = EventKind::Char;
+    e.surface = SurfaceId::Canvas;
+    e.unit = unit;
+    e.shift_down = shift_down;
+    return send(e);
+}
+
+void Simulator::type(std::string_view utf8) {
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t c = base::utf8_next(utf8, pos);
+        if (c >= 0x10000) {
+            char32_t v = c - 0x10000;
+            char_unit(char16_t(0xD800 + (v >> 10)));
+            char_unit(char16_t(0xDC00 + (v & 0x3FF)));
+        } else {
+            char_unit(char16_t(c));
+        }
+    }
+}
+
+app::DispatchResult Simulator::display_changed() {
+    Event e;
+    e.kind = EventKind::DisplayChanged;
+    e.surface = SurfaceId::Toolbar;
+    return send(e);
+}
+
+void Simulator::advance_ms(int64_t ms) {
+    start();
+    base::Instant target = shell_.now() + base::Duration::from_ms(ms);
+    while (auto id = shell_.fire_next_timer(target)) {
+        Event e;
+        e.kind = EventKind::Timer;
+        e.timer_id = *id;
+        e.surface = *id == TIMER_ANIMATION ? SurfaceId::Canvas : SurfaceId::Toolbar;
+        send(e);
+    }
+    shell_.set_now(target);
+}
+
+int Simulator::deliver_wakes() {
+    start();
+    auto wakes = shell_.take_wakes();
+    for (auto ch : wakes) {
+        Event e;
+        e.kind = EventKind::WorkerWake;
+        e.surface = SurfaceId::Toolbar;
+        e.channel = ch;
+        send(e);
+    }
+    return int(wakes.size());
+}
+
+std::optional<base::Point> Simulator::button_centre(uint8_t id) const {
+    auto button = ui::toolbar_button_from_byte(id);
+    if (!button || !app_) return std::nullopt;
+    auto r = ui::toolbar_button_rect(app_->toolbar.layout, *button);
+    if (!r) return std::nullopt;
+    return r->centre();
+}
+
+std::optional<SurfaceId> surface_from_name(std::string_view name) {
+    if (name == "canvas") return SurfaceId::Canvas;
+    if (name == "toolbar") return SurfaceId::Toolbar;
+    if (name == "panel") return SurfaceId::Panel;
+    if (name == "bubble") return SurfaceId::Bubble;
+    if (name == "ticket") return SurfaceId::Ticket;
+    if (name == "chart") return SurfaceId::ChartInput;
+    return std::nullopt;
+}
+
+std::string_view surface_name(SurfaceId s) {
+    switch (s) {
+        case SurfaceId::Canvas: return "canvas";
+        case SurfaceId::Toolbar: return "toolbar";
+        case SurfaceId::Panel: return "panel";
+        case SurfaceId::Bubble: return "bubble";
+        case SurfaceId::Ticket: return "ticket";
+        case SurfaceId::ChartInput: return "chart";
+    }
+    return "?";
+}
+
+std::string_view tool_name(uint8_t tool) {
+    static constexpr std::string_view names[] = {"Mouse",  "Select", "Text",        "Draw",
+                                                 "Trade",  "Stamps", "Laser",       "Eraser",
+                                                 "TemplateCut", "TemplatePaste", "ReplayPrice", "Hand"};
+    return tool < std::size(names) ? names[tool] : "?";
+}
+
+namespace {
+
+std::string_view flyout_name(app::FlyoutKind k) {
+    switch (k) {
+        case app::FlyoutKind::Text: return "Text";
+        case app::FlyoutKind::Draw: return "Draw";
+        case app::FlyoutKind::Trade: return "Trade";
+        case app::FlyoutKind::Stamps: return "Stamps";
+        case app::FlyoutKind::Color: return "Color";
+        case app::FlyoutKind::Board: return "Board";
+        case app::FlyoutKind::Templates: return "Templates";
+        case app::FlyoutKind::CandleBlock: return "CandleBlock";
+        case app::FlyoutKind::Replay: return "Replay";
+        case app::FlyoutKind::Calendar: return "Calendar";
+        case app::FlyoutKind::Bot: return "Bot";
+    }
+    return "?";
+}
+
+template <class Map>
+std::string id_list(const Map& m) {
+    if (m.empty()) return "none";
+    std::string out;
+    for (const auto& [id, _] : m) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(id);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Simulator::state_line() const {
+    if (!app_) return "not started";
+    const app::App& a = *app_;
+    std::string panel = "none";
+    if (a.about_panel.open) panel = "about";
+    else if (a.shortcuts_panel.open) panel = "shortcuts";
+    else if (a.flyout) panel = std::string(flyout_name(a.flyout->kind));
+    std::string toast = a.toast ? "\"" + a.toast->text + "\"" : "none";
+    auto r = a.toolbar.rect();
+    char toolbar[64];
+    std::snprintf(toolbar, sizeof toolbar, "%d,%d,%d,%d", r.x, r.y, r.width, r.height);
+    std::string out;
+    out += "tool=" + std::string(tool_name(uint8_t(a.tool)));
+    out += " annotations=" + std::to_string(a.document.annotations.size());
+    out += " undo=" + std::to_string(a.document.undo.size());
+    out += " redo=" + std::to_string(a.document.redo.size());
+    out += " panel=" + panel;
+    out += " toast=" + toast;
+    out += " toolbar=" + std::string(toolbar);
+    out += " timers=" + id_list(shell_.timers());
+    out += " hotkeys=" + id_list(shell_.hotkeys());
+    return out;
+}
+
+bool Simulator::snapshot(SurfaceId s, const std::string& path, std::string& message) const {
+    const auto& surface = shell_.surface(s);
+    if (!surface.state.shown || surface.pixels.empty()) {
+        message = std::string(surface_name(s)) + " is hidden: nothing written";
+        return false;
+    }
+    if (!render::write_png(path, surface.pixels.view())) {
+        message = "cannot write " + path;
+        return false;
+    }
+    message = "wrote " + path;
+    return true;
+}
+
+}  // namespace platform

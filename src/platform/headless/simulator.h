@@ -1,0 +1,70 @@
+#pragma once
+// The real core driven by hand: a headless shell, the App, and one call per platform
+// event. Timers fire as the fake clock moves; worker wakes are delivered on request.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/core.h"
+#include "platform/headless/headless_shell.h"
+
+namespace app {
+struct App;
+}
+
+namespace platform {
+
+class Simulator {
+public:
+    // The monitor and the folder the interface font is read from.
+    explicit Simulator(MonitorInfo monitor = {}, std::string fonts_folder = {});
+    ~Simulator();
+
+    // Start-up as the program does it: hotkeys, the App, the first frame.
+    void start();
+    bool started() const { return app_ != nullptr; }
+
+    HeadlessShell& shell() { return shell_; }
+    app::App& app() { return *app_; }
+
+    app::DispatchResult send(const Event& e);
+    app::DispatchResult pointer(SurfaceId s, PointerPhase phase, float x, float y, bool shift = false,
+                                bool ctrl = false, bool middle = false);
+    // Press, then release at the same point.
+    void click(SurfaceId s, float x, float y);
+    app::DispatchResult right_down(SurfaceId s, float x, float y);
+    app::DispatchResult wheel(SurfaceId s, float x, float y, int32_t delta);
+    app::DispatchResult leave(SurfaceId s);
+    app::DispatchResult hotkey(int32_t id);
+    app::DispatchResult char_unit(char16_t unit, bool shift_down = false);
+    // Each UTF-16 unit of a UTF-8 text as one typed character.
+    void type(std::string_view utf8);
+    app::DispatchResult display_changed();
+    // Moves the clock by ms, firing every timer that comes due on the way, in order.
+    void advance_ms(int64_t ms);
+    // Dispatches one wake for every wake the workers posted so far; returns how many.
+    int deliver_wakes();
+
+    // The centre of a toolbar button in toolbar client pixels (none when it is not shown).
+    std::optional<base::Point> button_centre(uint8_t id) const;
+
+    // key=value pairs: tool, annotations, undo, redo, panel, toast, toolbar, timers, hotkeys.
+    std::string state_line() const;
+    // Writes the surface as last pushed to a PNG file; false (with the reason) when the
+    // surface is hidden or the file cannot be written.
+    bool snapshot(SurfaceId s, const std::string& path, std::string& message) const;
+
+private:
+    HeadlessShell shell_;
+    std::string fonts_folder_;
+    std::unique_ptr<app::App> app_;
+};
+
+// Surface names of the script language: canvas toolbar panel bubble ticket chart.
+std::optional<SurfaceId> surface_from_name(std::string_view name);
+std::string_view surface_name(SurfaceId s);
+std::string_view tool_name(uint8_t tool);
+
+}  // namespace platform
