@@ -202,7 +202,7 @@ TEST(Paint, TemplatePixmapSizeIsClampedAndRoundedUp) {
         float w, h;
         int32_t pw, ph;
     };
-    const Case cases[] = {{10.2f, 5, 11, 5}, {0, -3, 1, 1}, {5000, 4096.5f, 4096, 4096},
+    const Case cases[] = {{10.2f, 5, 11, 5}, {0, -3, 1, 1}, {5000, 1, 4096, 1}, {1, 4096.5f, 1, 4096},
                           {std::numeric_limits<float>::quiet_NaN(), 2.5f, 1, 3}};
     for (const Case& k : cases) {
         render::Pixmap pm = render_template(k.w, k.h, {}, 1, nullptr);
