@@ -2,6 +2,8 @@
 // each label, tooltip and candle number once the program has warmed up.
 #include <benchmark/benchmark.h>
 
+#include <cairo.h>
+
 #include "base/utf8.h"
 #include "font_file.h"
 
@@ -39,6 +41,35 @@ void BM_MeasureLine40Chars22pxWarm(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 40);
 }
 BENCHMARK(BM_MeasureLine40Chars22pxWarm);
+
+// Reference: cairo drawing the same line in the same font and size into the same kind of
+// pixmap (its ARGB32 is our premultiplied layout), its glyph cache warm too.
+void BM_DrawLine40Chars22pxWarm_CairoReference(benchmark::State& state) {
+    render::Pixmap target(600, 40);
+    target.fill(render::premultiply(base::rgb(35, 37, 41, 247)));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(target.data()), CAIRO_FORMAT_ARGB32, target.width(), target.height(),
+        target.width() * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 22);
+    cairo_set_source_rgb(cr, 232 / 255.0, 233 / 255.0, 236 / 255.0);
+    auto draw = [&] {
+        cairo_move_to(cr, 4.3, 28);
+        cairo_show_text(cr, LINE);
+    };
+    draw();
+    for (auto _ : state) {
+        draw();
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    state.SetItemsProcessed(state.iterations() * 40);
+}
+BENCHMARK(BM_DrawLine40Chars22pxWarm_CairoReference);
 
 // The same line with an empty cache: what the first frame pays for every new size.
 void BM_DrawLine40Chars22pxCold(benchmark::State& state) {

@@ -53,6 +53,17 @@ bool any_pixel_set(const Pixmap& p) {
 
 TEST(TextFont, LoadsTheTestFont) { ASSERT_TRUE(font().has_font()) << testing_support::font_dir(); }
 
+// The blend written out channel by channel, as the oracle of the packed version.
+uint32_t plain_blend(uint32_t dst, uint8_t c, Rgba colour) {
+    uint32_t v = uint32_t(colour.a) * c;
+    if (v <= 127) return dst;
+    uint32_t k = (v + 127) / 255;
+    uint32_t a = k + (render::pixel_a(dst) * (255 - k) + 127) / 255;
+    auto ch = [&](uint32_t s, uint32_t d) { return uint8_t(std::min(a, (s * k + 127) / 255 + (d * (255 - k) + 127) / 255)); };
+    return render::make_pixel(ch(colour.b, render::pixel_b(dst)), ch(colour.g, render::pixel_g(dst)),
+                              ch(colour.r, render::pixel_r(dst)), uint8_t(a));
+}
+
 // Hand-computed pixels for the integer blend.
 TEST(GlyphBlend, HandComputedPixels) {
     using render::blend_glyph_pixel;
@@ -79,7 +90,28 @@ TEST(GlyphBlend, HandComputedPixels) {
         {"colour channels are limited to the new alpha", make_pixel(255, 0, 0, 0), 128, base::rgb(255, 255, 255),
          make_pixel(128, 128, 128, 128)},
     };
-    for (const Case& c : cases) EXPECT_EQ(blend_glyph_pixel(c.dst, c.coverage, c.colour), c.expected) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(plain_blend(c.dst, c.coverage, c.colour), c.expected) << c.what;
+        EXPECT_EQ(blend_glyph_pixel(c.dst, c.coverage, c.colour), c.expected) << c.what;
+    }
+}
+
+// The packed blend against the plain one for every coverage and colour alpha over pixels
+// that stress rounding, lane carries and the alpha limit (including invalid ones, C > A).
+TEST(GlyphBlend, PackedMatchesPlainEverywhere) {
+    const uint32_t dsts[] = {0, 0xFFFFFFFF, 0xFF000000, 0x00FFFFFF, render::make_pixel(255, 0, 255, 0),
+                             render::make_pixel(1, 128, 254, 128), render::make_pixel(127, 127, 127, 127),
+                             render::make_pixel(200, 10, 90, 201)};
+    const uint8_t channel[] = {0, 1, 127, 128, 254, 255};
+    for (uint32_t dst : dsts)
+        for (uint8_t r : channel)
+            for (uint8_t b : channel)
+                for (int a = 0; a < 256; a += 3)
+                    for (int c = 0; c < 256; ++c) {
+                        Rgba colour = base::rgb(r, uint8_t(255 - b), b, uint8_t(a));
+                        ASSERT_EQ(render::blend_glyph_pixel(dst, uint8_t(c), colour), plain_blend(dst, uint8_t(c), colour))
+                            << std::hex << dst << std::dec << " c=" << c << " a=" << a << " r=" << int(r) << " b=" << int(b);
+                    }
 }
 
 // Every pixel of a drawn glyph matches the placement and blend rule, with the glyph
@@ -116,7 +148,7 @@ TEST(DrawLine, GlyphPixelsFollowPlacementAndBlend) {
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 48; ++x) {
                 uint8_t cv = (x >= left && x < left + w && y >= top && y < top + h) ? cov[size_t((y - top) * w + x - left)] : 0;
-                uint32_t want = render::blend_glyph_pixel(background, cv, colour);
+                uint32_t want = plain_blend(background, cv, colour);
                 blended += want != background;
                 ASSERT_EQ(got.at(x, y), want) << c.text << " at " << x << "," << y;
             }

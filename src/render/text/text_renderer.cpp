@@ -70,11 +70,17 @@ void blend_glyph(const PixmapView& target, const Glyph& g, int32_t gx, int32_t g
     int32_t x0 = std::max(0, -gx), x1 = std::min(g.width, target.width - gx);
     int32_t y0 = std::max(0, -gy), y1 = std::min(g.height, target.height - gy);
     if (x0 >= x1 || y0 >= y1) return;
+    // Where alpha × coverage reaches 255 × 255 - 127 the blend weight is 255 and the pixel
+    // simply becomes the colour: the inside of every glyph drawn in an opaque colour.
+    const uint32_t solid = make_pixel(colour.b, colour.g, colour.r, 255);
+    const uint32_t full_from = colour.a == 255 ? 255 : 256;
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* cov = g.coverage.data() + size_t(y) * size_t(g.width);
         uint32_t* row = target.row(gy + y) + gx;
         for (int32_t x = x0; x < x1; ++x) {
-            if (cov[x] != 0) row[x] = blend_glyph_pixel(row[x], cov[x], colour);
+            uint32_t c = cov[x];
+            if (c == 0) continue;
+            row[x] = c >= full_from ? solid : blend_glyph_pixel(row[x], uint8_t(c), colour);
         }
     }
 }

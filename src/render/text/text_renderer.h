@@ -60,19 +60,29 @@ private:
 };
 
 // One glyph pixel of coverage c (0..255) in a straight colour blended into a stored
-// premultiplied pixel. Faint products (alpha × c ≤ 127) leave the pixel alone; each colour
-// channel ends no higher than the new alpha, so the result stays premultiplied.
+// premultiplied pixel: with v = alpha × c, nothing happens while v ≤ 127; otherwise
+// k = (v + 127) / 255, each channel becomes (S × k + 127) / 255 + (D × (255 − k) + 127) / 255
+// (S = 255 for alpha) and each colour channel is then limited to the new alpha.
+// The four channels are worked on at once, one per 16-bit lane of a 64-bit word.
 constexpr uint32_t blend_glyph_pixel(uint32_t dst, uint8_t c, base::Rgba colour) {
     uint32_t v = uint32_t(colour.a) * c;
     if (v <= 127) return dst;
-    uint32_t k = (v + 127) / 255, inv = 255 - k;
-    uint32_t a = k + (pixel_a(dst) * inv + 127) / 255;
-    auto channel = [&](uint32_t s, uint32_t d) {
-        uint32_t out = (s * k + 127) / 255 + (d * inv + 127) / 255;
-        return uint8_t(out < a ? out : a);
+    const uint64_t k = (v + 127) / 255;
+    constexpr uint64_t LANES = 0x00FF00FF00FF00FFull, ONES = 0x0001000100010001ull;
+    // Lanes from low to high: blue, red, green, alpha.
+    auto spread = [](uint32_t p) { return uint64_t(p & 0x00FF00FFu) | (uint64_t(p & 0xFF00FF00u) << 24); };
+    // (x + 127) / 255 in every lane; exact for x ≤ 255 × 255.
+    auto div255 = [](uint64_t x) {
+        x += 127 * ONES;
+        return ((x + ONES + ((x >> 8) & LANES)) >> 8) & LANES;
     };
-    return make_pixel(channel(colour.b, pixel_b(dst)), channel(colour.g, pixel_g(dst)),
-                      channel(colour.r, pixel_r(dst)), uint8_t(a));
+    uint64_t src = spread(make_pixel(colour.b, colour.g, colour.r, 255));
+    uint64_t out = div255(src * k) + div255(spread(dst) * (255 - k));
+    uint64_t alpha = (out >> 48) * ONES;
+    // Lanes whose colour exceeds the alpha: bit 8 of (alpha + 256 − lane) is clear there.
+    uint64_t over = (~(((alpha | (ONES << 8)) - out) >> 8) & ONES) * 0xFF;
+    out = (out & ~over) | (alpha & over);
+    return uint32_t(out & 0x00FF00FFu) | uint32_t((out >> 24) & 0xFF00FF00u);
 }
 
 // Where Windows keeps its fonts: the WINDIR value (or "C:\\Windows" when it is missing or
