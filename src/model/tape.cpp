@@ -63,7 +63,28 @@ void write_time(char* p, int64_t mod) {
     put2(p + 3, mod % 60);
 }
 
-double round_to_grid(double p, double tick) { return std::round(p / tick) * tick; }
+// std::round (half away from zero) without the library call and without
+// branches on the data: the tick path rounds 1.2 million prices when a Replay
+// opens. Adding the largest double below one half and truncating gives the
+// same result as std::round for every |x| < 2^52; beyond that every double is
+// already whole.
+double round_half_away(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0)) return x;  // 2^52, or NaN
+    return double(int64_t(x + std::copysign(0.49999999999999994, x)));
+}
+
+// j / s for every leg length s of 1..11 steps, so that the per-tick position
+// along a leg is a table read rather than a division (same values).
+struct LegFractions {
+    double f[TICKS_PER_CANDLE][TICKS_PER_CANDLE]{};
+    constexpr LegFractions() {
+        for (size_t s = 1; s < TICKS_PER_CANDLE; ++s)
+            for (size_t j = 0; j <= s; ++j) f[s][j] = double(j) / double(s);
+    }
+};
+constexpr LegFractions LEG_FRACTIONS;
+
+double round_to_grid(double p, double tick) { return round_half_away(p / tick) * tick; }
 
 // Writes the twelve ticks of one candle.
 void candle_ticks(const TapeCandle& c, double tick, double* out) {
@@ -79,9 +100,9 @@ void candle_ticks(const TapeCandle& c, double tick, double* out) {
         return;
     }
     constexpr int STEPS = int(TICKS_PER_CANDLE) - 1;
-    int s1 = std::max(1, int(std::round(d1 / total * STEPS)));
-    int s2 = std::max(1, int(std::round(d2 / total * STEPS)));
-    int s3 = std::max(1, int(std::round(d3 / total * STEPS)));
+    int s1 = std::max(1, int(round_half_away(d1 / total * STEPS)));
+    int s2 = std::max(1, int(round_half_away(d2 / total * STEPS)));
+    int s3 = std::max(1, int(round_half_away(d3 / total * STEPS)));
     while (s1 + s2 + s3 > STEPS) {
         if (s3 >= std::max(s1, s2))
             --s3;
@@ -97,7 +118,8 @@ void candle_ticks(const TapeCandle& c, double tick, double* out) {
     size_t k = 0;
     out[k++] = o;
     const auto leg = [&](double from, double to, int steps) {
-        for (int j = 1; j <= steps; ++j) out[k++] = from + double(j) / double(steps) * (to - from);
+        const double* frac = LEG_FRACTIONS.f[steps];
+        for (int j = 1; j <= steps; ++j) out[k++] = from + frac[j] * (to - from);
     };
     leg(o, e1, s1);
     leg(e1, e2, s2);

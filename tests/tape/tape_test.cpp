@@ -261,6 +261,21 @@ TEST(TickPath, StepCountsAndRounding) {
     for (const Case& c : cases) EXPECT_EQ(ticks_of(c.c, c.tick), c.ticks) << c.what;
 }
 
+// Rounding to the grid is half away from zero, exactly as std::round, also at
+// the awkward edges of double precision.
+TEST(TickPath, GridRoundingMatchesHalfAwayFromZero) {
+    const double values[] = {0.5,  -0.5, 2.5, -2.5, 1.4999999999999998, 0.49999999999999994, -0.49999999999999994,
+                             2251799813685248.5,  // 2^51 + 0.5
+                             4503599627370495.5,  // 2^52 - 0.5
+                             4503599627370497.0,  // above 2^52: already whole
+                             1e300, -1e300, 187032.5, 186887.49999999997};
+    for (double v : values) {
+        const auto t = ticks_of(candle(v, v, v, v), 1.0);
+        EXPECT_EQ(t[0], std::round(v)) << std::to_string(v);
+        EXPECT_EQ(t[11], std::round(v)) << std::to_string(v);
+    }
+}
+
 TEST(TickPath, LaysCandlesEndToEnd) {
     const std::vector<TapeCandle> c = {candle(100, 130, 95, 125), candle(125, 125, 125, 125)};
     const auto t = model::build_tick_path(c, 5);
