@@ -159,6 +159,34 @@ TEST(ToolbarPaint, CollapsedBarShowsOnlyTheExpandButton) {
     EXPECT_GE(brightest_in_icon(p, ToolbarButton::Expand), 220);
 }
 
+TEST(ToolbarPaint, CollapseAndExpandArrowsPointAlongTheBar) {
+    using O = ui::ToolbarOrientation;
+    // Grid points that lie on one arrow and far from the other: the end of one arm.
+    struct Case {
+        ToolbarButton button;
+        bool collapsed;
+        O orientation;
+        base::Point on, off;
+    };
+    const Case cases[] = {
+        {ToolbarButton::Collapse, false, O::Vertical, {18, 14.5f}, {14.5f, 18}},    // ^
+        {ToolbarButton::Collapse, false, O::Horizontal, {14.5f, 18}, {18, 14.5f}},  // <
+        {ToolbarButton::Expand, true, O::Vertical, {18, 9.5f}, {9.5f, 18}},         // v
+        {ToolbarButton::Expand, true, O::Horizontal, {9.5f, 18}, {18, 9.5f}},       // >
+    };
+    for (const Case& c : cases) {
+        Painted p = paint({}, 2, c.orientation, c.collapsed);
+        base::RectF r = *ui::toolbar_button_rect(p.layout, c.button);
+        auto brightness = [&](base::Point g) {
+            // The icon area is the button inset by 6·s: 36 px, 1.5 px a unit.
+            base::Rgba px = straight(p.pixmap.at(int32_t(r.x + 12 + g.x * 1.5f), int32_t(r.y + 12 + g.y * 1.5f)));
+            return std::max({int(px.r), int(px.g), int(px.b)});
+        };
+        EXPECT_GT(brightness(c.on), 150) << int(c.button) << " " << int(c.orientation);
+        EXPECT_LT(brightness(c.off), 60) << int(c.button) << " " << int(c.orientation);
+    }
+}
+
 TEST(ToolbarPaint, AnEmptyPixmapIsLeftAlone) {
     ui::paint_toolbar({}, ui::layout_toolbar(1, false, ui::ToolbarOrientation::Vertical), {});
 }
