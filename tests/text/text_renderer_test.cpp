@@ -174,6 +174,12 @@ TEST(GlyphCache, KeyedByQuarterPixels) {
     r.draw_line(p, "A", 2, 20, 12.2f, base::rgb(0, 0, 0));
     EXPECT_EQ(r.cached_glyph_count(), 2u);
     EXPECT_GT(r.measure_line("A", 12.2f), r.measure_line("A", 12.0f));
+
+    // Sizes far beyond any monitor still measure in proportion; their glyphs, which would
+    // not fit the rasteriser's arithmetic, are skipped instead of drawn.
+    EXPECT_NEAR(r.measure_line("Ab", 20000.0f), 1000 * r.measure_line("Ab", 20.0f), 1.0f);
+    r.draw_line(p, "Ab", 0, 30, 20000.0f, base::rgb(0, 0, 0));
+    r.draw_text(p, {0, 0}, "Ab", 1e7f, base::rgb(0, 0, 0));
 }
 
 TEST(DrawLine, FractionalStartRoundsPlacementButNotTheAdvance) {
