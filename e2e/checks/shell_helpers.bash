@@ -1,0 +1,47 @@
+# Helpers shared by the Windows-shell checks (sourced after ../lib.sh; not a check itself).
+
+# Waits until the toolbar is on screen (the window exists before its first frame is
+# pushed) and prints its bounding box "w h x y" within the left 300 pixels.
+shell_wait_toolbar() {
+  local shot="$LV_E2E_OUT/toolbar-wait.png" box=""
+  for _ in $(seq 1 100); do
+    e2e_screenshot "$shot"
+    box=$("$IM_CONVERT" "$shot" -crop 300x"$LV_SCREEN_H"+0+0 +repage -trim -format '%w %h %X %Y' info: 2>/dev/null || true)
+    # A blank crop trims to a 1 × 1 image at -1-1.
+    case "$box" in "" | "1 1 "*) sleep 0.2 ;; *) echo "$box" | tr -d '+'; return 0 ;; esac
+  done
+  e2e_fail "the toolbar never appeared"
+}
+
+# Hotkeys reach Wine only while the X pointer is over one of its windows (no window manager
+# here, so the keyboard focus follows the pointer): park the pointer on the toolbar first.
+shell_hotkey() {
+  xdotool mousemove "${SHELL_PARK_X:-38}" "${SHELL_PARK_Y:-540}"
+  sleep 0.2
+  e2e_key "$@"
+}
+
+# The program started on this display (other copies may run on other displays).
+shell_program_pid() {
+  local pid
+  for pid in $(pgrep -f 'Lousaviva\.exe'); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY"; then
+      echo "$pid"
+      return 0
+    fi
+  done
+}
+
+# Processor time (user + system, in clock ticks) the program has used so far.
+shell_cpu_ticks() {
+  local pid
+  pid=$(shell_program_pid)
+  [ -n "$pid" ] || { echo -1; return; }
+  awk '{print $14 + $15}' "/proc/$pid/stat"
+}
+
+# The Linux folder behind the Wine user's Pictures\Lousaviva.
+shell_pictures_folder() {
+  local user_dir="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}"
+  echo "$(readlink -f "$user_dir/Pictures")/Lousaviva"
+}
