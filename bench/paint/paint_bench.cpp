@@ -1,0 +1,150 @@
+// Canvas paint costs at 1920 × 1080 and 3840 × 2160.
+//   frame_copy      the reference: copying a full static layer into the frame
+//   cached_frame    a frame whose static layer is cached, with a pen stroke being drawn
+//   static_rebuild  rendering the static layer with 1,000 committed pen strokes
+// After the run the ratios cached_frame / frame_copy and static_rebuild / cached_frame are
+// printed per size.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "app/paint.h"
+
+namespace {
+
+using base::Point;
+
+const base::Rgba INK{255, 45, 166, 255};
+
+// A wandering freehand line of n points starting at `from`, steps of about 4 pixels.
+std::vector<Point> scribble(std::mt19937& rng, Point from, int n, int32_t w, int32_t h) {
+    std::uniform_real_distribution<float> turn(-0.5f, 0.5f);
+    std::vector<Point> pts{from};
+    float heading = float(rng() % 628) / 100;
+    for (int i = 1; i < n; ++i) {
+        heading += turn(rng);
+        Point p = pts.back() + Point{std::cos(heading) * 4, std::sin(heading) * 4};
+        p.x = std::clamp(p.x, 0.0f, float(w - 1));
+        p.y = std::clamp(p.y, 0.0f, float(h - 1));
+        pts.push_back(p);
+    }
+    return pts;
+}
+
+model::AnnotationDocument document_with_strokes(int count, int32_t w, int32_t h) {
+    std::mt19937 rng(1234);
+    model::AnnotationDocument doc;
+    for (int i = 0; i < count; ++i) {
+        Point from{float(rng() % uint32_t(w)), float(rng() % uint32_t(h))};
+        model::add(doc, model::Stroke{model::PenKind::Pen, scribble(rng, from, 60, w, h)}, INK, 4);
+    }
+    return doc;
+}
+
+struct Scene {
+    model::AnnotationDocument doc;
+    app::Gesture gesture;
+    app::FreehandState freehand;
+    app::CanvasCache cache;
+    render::Pixmap frame;
+
+    Scene(int strokes, int32_t w, int32_t h) : doc(document_with_strokes(strokes, w, h)), frame(w, h) {}
+    app::CanvasPaintInputs inputs() const {
+        return {.doc = doc, .tool = model::ToolMode::Draw, .gesture = gesture, .freehand = freehand, .ink = INK};
+    }
+};
+
+void frame_copy(benchmark::State& state) {
+    int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
+    render::Pixmap layer(w, h), frame(w, h);
+    layer.fill(render::make_pixel(0, 0, 0, 1));
+    for (auto _ : state) {
+        frame.view().copy_from(layer.view());
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void cached_frame(benchmark::State& state) {
+    int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
+    Scene scene(1000, w, h);
+    std::mt19937 rng(99);
+    // A stroke of 150 points (about 600 pixels of pointer travel) being drawn.
+    scene.gesture = app::gesture::Stroke{scribble(rng, {float(w) / 2, float(h) / 2}, 150, w, h), model::PenKind::Pen};
+    app::paint_canvas(scene.cache, scene.inputs(), scene.frame.view());
+    uint64_t renders = scene.cache.renders;
+    for (auto _ : state) {
+        app::paint_canvas(scene.cache, scene.inputs(), scene.frame.view());
+        benchmark::DoNotOptimize(scene.frame.data());
+        benchmark::ClobberMemory();
+    }
+    if (scene.cache.renders != renders) state.SkipWithError("the static layer was rendered again");
+}
+
+void static_rebuild(benchmark::State& state) {
+    int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
+    Scene scene(1000, w, h);
+    for (auto _ : state) {
+        model::mark_changed(scene.doc);  // a new revision: the layer must be rendered again
+        app::paint_canvas(scene.cache, scene.inputs(), scene.frame.view());
+        benchmark::DoNotOptimize(scene.frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["strokes"] = 1000;
+}
+
+BENCHMARK(frame_copy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(cached_frame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(static_rebuild)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+// Prints the usual table, then the ratios between runs of the same size.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            std::string name = r.benchmark_name();
+            auto slash = name.find('/');
+            times_[name.substr(slash)][name.substr(0, slash)] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (auto& [size, t] : times_) {
+            auto ratio = [&](const char* a, const char* b) {
+                if (!t.count(a) || !t.count(b) || t[b] <= 0) return;
+                std::printf("%-16s / %-12s at %s: %.2f\n", a, b, size.c_str() + 1, t[a] / t[b]);
+            };
+            ratio("cached_frame", "frame_copy");
+            ratio("static_rebuild", "cached_frame");
+        }
+    }
+
+private:
+    static double multiplier(benchmark::TimeUnit u) {
+        switch (u) {
+            case benchmark::kNanosecond: return 1e-9;
+            case benchmark::kMicrosecond: return 1e-6;
+            case benchmark::kMillisecond: return 1e-3;
+            case benchmark::kSecond: return 1;
+        }
+        return 1;
+    }
+    std::map<std::string, std::map<std::string, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
