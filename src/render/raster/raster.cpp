@@ -12,8 +12,11 @@ namespace render {
 
 namespace {
 
-// Largest distance, in pixels, between a curve and the segments that replace it.
+// Largest distance, in pixels, between a curve and the segments that replace it. Strokes
+// flatten finer: dashes are measured along the flattened length, which falls short of the
+// true one as the tolerance grows.
 constexpr double TOLERANCE = 0.1;
+constexpr double STROKE_TOLERANCE = 0.05;
 
 // Scratch memory reused between calls (drawing happens on one thread, but each thread
 // gets its own).
@@ -76,7 +79,7 @@ void stroke_path(PixmapView dst, const Path& path, const Stroke& stroke, base::R
     const double scale = max_scale(transform);
     if (!(scale > 0) || !std::isfinite(scale)) return;
     // Outlines are built in the path's own units, so the tolerance is scaled to them.
-    const double tolerance = TOLERANCE / scale;
+    const double tolerance = STROKE_TOLERANCE / scale;
     Scratch& s = scratch();
     detail::flatten(path, Transform::identity(), tolerance, s.lines);
     const detail::Polylines* lines = &s.lines;
