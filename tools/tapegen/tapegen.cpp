@@ -505,13 +505,16 @@ int64_t days_from_civil(int year, int month, int day) {
 }
 
 std::vector<Record> generate_records() {
-    for (uint64_t seed = 20260305;; ++seed) {
+    constexpr uint64_t FIRST_SEED = 20260305;
+    for (uint64_t seed = FIRST_SEED; seed < FIRST_SEED + 1000; ++seed) {
         std::vector<Record> r = attempt(seed);
         if (!r.empty()) {
             g_last_seed = seed;
             return r;
         }
     }
+    std::fprintf(stderr, "tapegen: no seed meets the anchors; the model's parameters need a look\n");
+    std::abort();
 }
 
 uint64_t last_seed_used() { return g_last_seed; }
