@@ -1,6 +1,7 @@
 #include "render/raster/blend.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,9 +60,28 @@ inline __m128i scale4(__m128i s, __m128i k16) {
 
 }  // namespace
 
+// A plain store of one value: opaque colours at full coverage need nothing else.
+inline void fill_span(uint32_t* dst, int n, uint32_t s) {
+    int i = 0;
+    if (n >= 8) {
+        const __m128i v = _mm_set1_epi32(int(s));
+        // Up to the first 16-byte boundary, then aligned stores.
+        for (; (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = s;
+        for (; i + 8 <= n; i += 8) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + 4), v);
+        }
+        if (i + 4 <= n) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), v);
+            i += 4;
+        }
+    }
+    for (; i < n; ++i) dst[i] = s;
+}
+
 void solid_span(uint32_t* dst, int n, uint32_t s) {
     if ((s >> 24) == 255) {
-        std::fill_n(dst, n, s);
+        fill_span(dst, n, s);
         return;
     }
     if (s == 0) return;

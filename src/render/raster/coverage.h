@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "render/raster/pixmap.h"
 #include "render/raster/raster.h"
 
@@ -48,6 +52,20 @@ private:
     std::vector<int32_t> row_min_, row_max_;
     std::vector<uint32_t> active_;
 };
+
+// The first index in [x, end) whose cell is not zero, or end.
+inline int32_t skip_empty(const float* cell, int32_t x, int32_t end) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    while (x + 4 <= end) {
+        int mask = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(cell + x), zero));
+        if (mask != 0) return x + __builtin_ctz(unsigned(mask));
+        x += 4;
+    }
+#endif
+    while (x < end && cell[x] == 0.0f) ++x;
+    return x;
+}
 
 // Coverage (0..255) of an accumulated signed area.
 inline uint32_t coverage_of(float acc, FillRule rule) {
@@ -138,7 +156,12 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink) {
             float acc = 0;
             int32_t run_start = lo;
             uint32_t run_cov = 0;
-            for (int32_t x = lo; x <= last; ++x) {
+            int32_t x = lo;
+            while (x <= last) {
+                // Between edges the cells are empty and the coverage holds: skip them
+                // four at a time.
+                x = skip_empty(cell, x, last + 1);
+                if (x > last) break;
                 acc += cell[x];
                 cell[x] = 0;
                 uint32_t cov = coverage_of(acc, rule);
@@ -147,6 +170,7 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink) {
                     run_start = x;
                     run_cov = cov;
                 }
+                ++x;
             }
             for (int32_t x = std::max(lo, last + 1); x <= hi; ++x) cell[x] = 0;
             // Past the last touched cell the coverage stays what it was.
