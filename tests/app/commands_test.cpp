@@ -1,0 +1,168 @@
+// The shared commands behind toolbar buttons: tools and their flyouts, panels, collapse,
+// the status toast, quit.
+
+#include "fixture.h"
+
+namespace apptest {
+namespace {
+
+using app::FlyoutKind;
+using app::ToolMode;
+
+TEST_F(Core, DesenharTwiceWithItsFlyoutOpenReturnsToMouse) {
+    click_button(3);
+    EXPECT_EQ(app().tool, ToolMode::Draw);
+    ASSERT_TRUE(app().flyout);
+    EXPECT_EQ(app().flyout->kind, FlyoutKind::Draw);
+    click_button(3);
+    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_FALSE(app().flyout);
+    EXPECT_FALSE(shell().surface(SurfaceId::Panel).state.shown);
+}
+
+TEST_F(Core, DesenharWithItsFlyoutClosedOnlyReopensTheFlyout) {
+    click_button(3);
+    click_button(13);  // Cor replaces the pen options; the tool stays Draw
+    ASSERT_EQ(app().flyout->kind, FlyoutKind::Color);
+    click_button(13);
+    ASSERT_FALSE(app().flyout);
+    click_button(3);
+    EXPECT_EQ(app().tool, ToolMode::Draw);
+    ASSERT_TRUE(app().flyout);
+    EXPECT_EQ(app().flyout->kind, FlyoutKind::Draw);
+}
+
+TEST_F(Core, FlyoutIsPlacedBesideItsButtonWithTheSizeOfItsGrid) {
+    click_button(2);  // Texto: one section of four 36 × 32 items
+    ASSERT_TRUE(app().flyout);
+    EXPECT_EQ(app().flyout->width, 186u);
+    EXPECT_EQ(app().flyout->height, 74u);
+    auto panel = shell().surface(SurfaceId::Panel).state;
+    ASSERT_TRUE(panel.shown);
+    auto tb = app().toolbar.rect();
+    EXPECT_EQ(panel.shown_rect.x, tb.x + tb.width + 8);
+    // Its top edge 8 px before the button's top edge.
+    auto b = ui::toolbar_button_rect(app().toolbar.layout, ui::ToolbarButton::Text);
+    EXPECT_EQ(panel.shown_rect.y, int32_t(std::lround(tb.y + b->y - 8)));
+    click_button(3);
+    EXPECT_EQ(app().flyout->height, 270u);
+    click_button(13);
+    EXPECT_EQ(app().flyout->height, 150u);
+}
+
+TEST_F(Core, RecolherSelectsMouseFirstAndExpandirKeepsTheTool) {
+    sim.hotkey(1);  // Draw
+    auto before = app().toolbar.rect();
+    click_button(20);
+    EXPECT_TRUE(app().toolbar.collapsed);
+    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    // Collapsing keeps the top-left corner; the bar shrinks to one button.
+    EXPECT_EQ(app().toolbar.rect(), (base::RectI{before.x, before.y, 44, 58}));
+
+    sim.hotkey(1);  // drawing while collapsed
+    ASSERT_EQ(app().tool, ToolMode::Draw);
+    click_button(21);
+    EXPECT_FALSE(app().toolbar.collapsed);
+    EXPECT_EQ(app().tool, ToolMode::Draw);
+    EXPECT_EQ(app().toolbar.layout.height, 710);
+}
+
+TEST_F(Core, TwoToastsShowOnlyTheSecondForItsFull2500ms) {
+    sim.hotkey(12);  // "Gap armado…" at t0
+    sim.advance_ms(1000);
+    sim.hotkey(12);  // "Gap desarmado" at t0 + 1 s
+    EXPECT_EQ(bubble_text(), "Gap desarmado");
+    sim.advance_ms(2480);
+    EXPECT_EQ(bubble_text(), "Gap desarmado") << "the first toast's deadline does not end the second";
+    ASSERT_TRUE(timer_running(platform::TIMER_ANIMATION));
+    sim.advance_ms(40);  // past 2.5 s: gone at the first tick after the deadline
+    EXPECT_FALSE(app().toast);
+    EXPECT_FALSE(shell().surface(SurfaceId::Bubble).state.shown);
+    EXPECT_FALSE(timer_running(platform::TIMER_ANIMATION)) << "nothing animates any more";
+}
+
+TEST_F(Core, ToastDeadlineIsTwoAndAHalfSecondsFromItsStart) {
+    auto t0 = shell().now();
+    sim.hotkey(15);  // a Replay hotkey with no Replay open
+    ASSERT_TRUE(app().toast);
+    EXPECT_EQ(app().toast->text, "Abra o Replay no botão Replay da barra");
+    EXPECT_EQ(app().toast->anchor, 7);
+    EXPECT_EQ(app().toast->deadline.ns - t0.ns, 2'500'000'000);
+}
+
+TEST_F(Core, HandWithoutAReplayOnlyShowsTheHint) {
+    click_button(8);
+    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_EQ(bubble_text(), "Abra o Replay no botão Replay da barra");
+}
+
+TEST_F(Core, ReplayButtonWithNoDayToOfferOpensNothing) {
+    click_button(7);
+    EXPECT_FALSE(app().flyout);
+    EXPECT_FALSE(app().toast);
+}
+
+TEST_F(Core, AboutButtonTogglesTheAboutPanelAndItsShortcutsRowOpensTheSheet) {
+    click_button(19);
+    ASSERT_TRUE(app().about_panel.open);
+    auto panel = shell().surface(SurfaceId::Panel).state;
+    ASSERT_TRUE(panel.shown);
+    EXPECT_EQ(panel.shown_rect.width, 300);
+    EXPECT_EQ(panel.shown_rect.height, 348);
+    // The panel's bottom lines up with the about button's bottom.
+    auto b = ui::toolbar_button_rect(app().toolbar.layout, ui::ToolbarButton::About);
+    EXPECT_EQ(panel.shown_rect.y + 348, int32_t(std::lround(app().toolbar.y + b->y + b->height)));
+
+    // The shortcuts row at (16, 278), 268 × 34.
+    sim.pointer(SurfaceId::Panel, PointerPhase::Move, 150, 290);
+    EXPECT_EQ(app().about_panel.hovered, uint8_t(app::AboutRowId::Shortcuts));
+    sim.pointer(SurfaceId::Panel, PointerPhase::Release, 150, 290);
+    EXPECT_FALSE(app().about_panel.open);
+    EXPECT_TRUE(app().shortcuts_panel.open);
+    EXPECT_EQ(shell().surface(SurfaceId::Panel).state.shown_rect.width, 790);
+
+    click_button(19);  // closes whichever of the two is open
+    EXPECT_FALSE(app().shortcuts_panel.open || app().about_panel.open);
+}
+
+TEST_F(Core, ChoosingAToolClosesPanelsAndTheLaserTrail) {
+    sim.hotkey(2);  // Laser
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 100, 100);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 140, 100);
+    EXPECT_FALSE(app().tools.laser_trail.empty());
+    click_button(14);  // Fundo flyout
+    click_button(11);  // Laser off → Mouse
+    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_TRUE(app().tools.laser_trail.empty());
+    EXPECT_FALSE(app().tools.laser_active);
+    EXPECT_FALSE(app().flyout);
+}
+
+TEST_F(Core, FecharEndsTheLoopOnTheNextStepAndNothingElseHappens) {
+    press_button(22);
+    int pushes = shell().surface(SurfaceId::Toolbar).push_count;
+    auto c = button(22);
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, c.x, c.y);
+    EXPECT_TRUE(app().quit);
+    EXPECT_TRUE(shell().quit_posted());
+    EXPECT_EQ(shell().surface(SurfaceId::Toolbar).push_count, pushes) << "the quitting step presents nothing";
+}
+
+TEST_F(Core, SalvarImagemTakesOneScreenshotAfterAFrameWithoutPanels) {
+    click_button(13);  // a flyout is open when the button is released
+    click_button(18);
+    EXPECT_EQ(shell().screenshot_count(), 1);
+    EXPECT_FALSE(app().flyout);
+    EXPECT_EQ(shell().last_screenshot_rect(), app().monitor);
+    EXPECT_EQ(bubble_text(), "Salvo em Imagens\\Lousaviva e copiado");
+    EXPECT_EQ(app().toast->anchor, 18);
+}
+
+TEST_F(Core, AFailedScreenshotSaysWhy) {
+    shell().set_screenshot_answer(std::unexpected(std::string("área de transferência: ocupada")));
+    sim.hotkey(6);
+    EXPECT_EQ(bubble_text(), "Falha ao salvar: área de transferência: ocupada");
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,64 @@
+#pragma once
+// A started program in the headless shell, with helpers to press toolbar buttons and
+// draw on the canvas.
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/commands.h"
+#include "platform/headless/simulator.h"
+#include "support/test_support.h"
+
+namespace apptest {
+
+using platform::EventKind;
+using platform::PointerPhase;
+using platform::SurfaceId;
+
+inline platform::MonitorInfo full_hd(float scale = 1) {
+    return {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, scale};
+}
+
+class Core : public ::testing::Test {
+public:
+    explicit Core(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) { sim.start(); }
+
+    app::App& app() { return sim.app(); }
+    platform::HeadlessShell& shell() { return sim.shell(); }
+
+    base::Point button(uint8_t id) {
+        auto c = sim.button_centre(id);
+        EXPECT_TRUE(c.has_value()) << "button " << int(id) << " not on the bar";
+        return c.value_or(base::Point{});
+    }
+    void press_button(uint8_t id) {
+        auto c = button(id);
+        sim.pointer(SurfaceId::Toolbar, PointerPhase::Press, c.x, c.y);
+    }
+    void click_button(uint8_t id) {
+        auto c = button(id);
+        sim.click(SurfaceId::Toolbar, c.x, c.y);
+    }
+    void hover_button(uint8_t id) {
+        auto c = button(id);
+        sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, c.x, c.y);
+    }
+    // One freehand stroke through the points, with the Draw tool already chosen.
+    void stroke(std::initializer_list<base::Point> points) {
+        auto it = points.begin();
+        sim.pointer(SurfaceId::Canvas, PointerPhase::Press, it->x, it->y);
+        for (++it; it != points.end(); ++it) sim.pointer(SurfaceId::Canvas, PointerPhase::Move, it->x, it->y);
+        auto last = *(points.end() - 1);
+        sim.pointer(SurfaceId::Canvas, PointerPhase::Release, last.x, last.y);
+    }
+    uint32_t canvas_pixel(int32_t x, int32_t y) { return shell().surface(SurfaceId::Canvas).pixels.at(x, y); }
+    bool timer_running(uint32_t id) { return shell().timers().contains(id); }
+    std::string bubble_text() {
+        auto c = app::bubble_content(app());
+        return c ? c->text : std::string();
+    }
+
+    platform::Simulator sim;
+};
+
+}  // namespace apptest

@@ -1,0 +1,187 @@
+// Hotkey actions and the arming of Escape and Delete.
+
+#include "app/hotkeys.h"
+#include "fixture.h"
+
+namespace apptest {
+namespace {
+
+using app::ToolMode;
+
+bool registered(platform::HeadlessShell& shell, int32_t id) { return shell.hotkeys().contains(id); }
+
+TEST_F(Core, EscapeAndDeleteAreRegisteredExactlyUnderTheirConditions) {
+    struct Case {
+        const char* situation;
+        std::function<void(Core&)> setup;
+        bool escape, del;
+    };
+    std::vector<Case> cases = {
+        {"Mouse, nothing open", [](Core&) {}, false, false},
+        {"Mouse with a flyout", [](Core& c) { c.click_button(13); }, true, false},
+        {"Mouse with the about panel", [](Core& c) { c.click_button(19); }, true, false},
+        {"Mouse with the shortcuts panel", [](Core& c) { c.sim.hotkey(11); }, true, false},
+        {"a drawing tool", [](Core& c) { c.sim.hotkey(1); }, true, true},
+        {"a tool while text is edited",
+         [](Core& c) {
+             c.sim.hotkey(1);
+             c.app().tools.editing_text = true;
+             c.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);
+         },
+         true, false},
+    };
+    for (auto& c : cases) {
+        sim.hotkey(100);  // back to Mouse with nothing open
+        app().tools.editing_text = false;
+        sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 4);
+        c.setup(*this);
+        EXPECT_EQ(registered(shell(), app::HOTKEY_ESCAPE), c.escape) << c.situation;
+        EXPECT_EQ(registered(shell(), app::HOTKEY_DELETE), c.del) << c.situation;
+        if (c.escape) {
+            EXPECT_EQ(shell().hotkeys().at(app::HOTKEY_ESCAPE).modifiers, 0x4000u);
+            EXPECT_EQ(shell().hotkeys().at(app::HOTKEY_ESCAPE).virtual_key, 0x1Bu);
+        }
+        if (c.del) {
+            EXPECT_EQ(shell().hotkeys().at(app::HOTKEY_DELETE).virtual_key, 0x2Eu);
+        }
+    }
+}
+
+TEST_F(Core, ARefusedConditionalHotkeyIsTriedAgainOnlyAfterItsConditionChangedTwice) {
+    shell().refuse_hotkey(app::HOTKEY_ESCAPE);
+    sim.hotkey(1);  // wanted: tried once, refused
+    sim.hotkey(9);  // still wanted: not tried again
+    auto tries = [&] {
+        return std::count(shell().hotkey_calls().begin(), shell().hotkey_calls().end(), app::HOTKEY_ESCAPE);
+    };
+    EXPECT_EQ(tries(), 1);
+    sim.hotkey(1);  // back to Mouse: unregistered (ignored) …
+    sim.hotkey(1);  // … and wanted again: tried again
+    EXPECT_EQ(tries(), 2);
+}
+
+TEST_F(Core, EscapeClosesPanelsAndReturnsToMouse) {
+    sim.hotkey(1);
+    click_button(14);
+    ASSERT_TRUE(app().flyout);
+    sim.hotkey(100);
+    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_FALSE(app().flyout);
+    EXPECT_FALSE(registered(shell(), app::HOTKEY_ESCAPE));
+    EXPECT_FALSE(registered(shell(), app::HOTKEY_DELETE));
+}
+
+TEST_F(Core, DeleteRemovesTheNewestDrawingWherEverItIsAsOneStep) {
+    sim.hotkey(1);
+    stroke({{10, 10}, {20, 20}});
+    stroke({{30, 10}, {40, 20}});
+    stroke({{50, 10}, {60, 20}});
+    uint64_t first = app().document.annotations[0].id;
+    uint64_t second = app().document.annotations[1].id;
+    sim.hotkey(3);  // undo the newest
+    sim.hotkey(101);
+    ASSERT_EQ(app().document.annotations.size(), 1u);
+    EXPECT_EQ(app().document.annotations[0].id, first);
+    sim.hotkey(3);
+    ASSERT_EQ(app().document.annotations.size(), 2u);
+    EXPECT_EQ(app().document.annotations[1].id, second);
+    app().document.annotations.clear();
+    sim.hotkey(101);  // nothing to delete: no step
+    EXPECT_EQ(app().document.undo.size(), 2u);
+}
+
+TEST_F(Core, CtrlAltBTurnsTheBoardOnInAColourThatDiffersFromTheInk) {
+    struct Case {
+        base::Rgba ink, board, expect;
+    } cases[] = {
+        {{255, 45, 166, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}},
+        {{255, 45, 166, 255}, {10, 20, 30, 255}, {10, 20, 30, 255}},
+        {{10, 20, 30, 255}, {10, 20, 30, 128}, {255, 255, 255, 255}},  // alpha does not count
+        {{255, 255, 255, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}},
+    };
+    for (auto c : cases) {
+        app().board_on = false;
+        app().ink = c.ink;
+        app().board_colour = c.board;
+        sim.hotkey(10);
+        EXPECT_TRUE(app().board_on);
+        EXPECT_EQ(app().board_colour, c.expect);
+        sim.hotkey(10);
+        EXPECT_FALSE(app().board_on);
+    }
+}
+
+TEST_F(Core, BoardOnPaintsTheCanvasOpaque) {
+    app().board_colour = {10, 20, 30, 255};
+    sim.hotkey(10);
+    uint32_t p = canvas_pixel(960, 540);
+    EXPECT_EQ(p, render::make_pixel(30, 20, 10, 255));
+}
+
+TEST_F(Core, DrawHotkeyTogglesAndSwitchesFromOtherTools) {
+    sim.hotkey(1);
+    EXPECT_EQ(app().tool, ToolMode::Draw);
+    EXPECT_FALSE(app().flyout) << "no flyout opens from the hotkey";
+    sim.hotkey(1);
+    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    app::select_tool(app(), ToolMode::Text);
+    sim.hotkey(1);
+    EXPECT_EQ(app().tool, ToolMode::Draw);
+}
+
+TEST_F(Core, CandleHotkeysSelectTheCandleToolAndArmTheGap) {
+    app().trade_tool = model::TradeTool::Ray;
+    sim.hotkey(8);
+    EXPECT_EQ(app().tool, ToolMode::Trade);
+    EXPECT_EQ(app().trade_tool, model::TradeTool::Candle);
+    sim.hotkey(8);
+    EXPECT_EQ(app().tool, ToolMode::Mouse);
+
+    sim.hotkey(12);
+    EXPECT_EQ(app().tool, ToolMode::Trade);
+    EXPECT_TRUE(app().gap_armed);
+    EXPECT_EQ(bubble_text(), "Gap armado: o próximo candle abre onde você clicar");
+    EXPECT_EQ(app().toast->anchor, 4);
+    sim.hotkey(12);
+    EXPECT_FALSE(app().gap_armed);
+    EXPECT_EQ(bubble_text(), "Gap desarmado");
+    sim.hotkey(12);
+    sim.hotkey(1);  // any tool change disarms the gap
+    EXPECT_FALSE(app().gap_armed);
+}
+
+TEST_F(Core, ShortcutsHotkeyOpensClosesAndReplacesAFlyout) {
+    click_button(4);
+    ASSERT_TRUE(app().flyout);
+    sim.hotkey(11);
+    EXPECT_TRUE(app().shortcuts_panel.open);
+    EXPECT_FALSE(app().flyout);
+    EXPECT_EQ(shell().surface(SurfaceId::Panel).state.shown_rect.width, 790);
+    sim.hotkey(11);
+    EXPECT_FALSE(app().shortcuts_panel.open);
+    EXPECT_FALSE(shell().surface(SurfaceId::Panel).state.shown);
+}
+
+TEST_F(Core, CollapseHotkeyAndMagnetFlip) {
+    sim.hotkey(7);
+    EXPECT_TRUE(app().toolbar.collapsed);
+    sim.hotkey(7);
+    EXPECT_FALSE(app().toolbar.collapsed);
+    sim.hotkey(9);
+    EXPECT_TRUE(app().magnet);
+    sim.hotkey(9);
+    EXPECT_FALSE(app().magnet);
+}
+
+TEST_F(Core, ReplayHotkeysWithoutAReplayPointToTheReplayButton) {
+    for (int id = 13; id <= 18; ++id) {
+        sim.hotkey(id);
+        ASSERT_TRUE(app().toast) << id;
+        EXPECT_EQ(app().toast->text, "Abra o Replay no botão Replay da barra") << id;
+        EXPECT_EQ(app().toast->anchor, 7) << id;
+    }
+    EXPECT_TRUE(sim.hotkey(999).handled) << "unknown ids do nothing but are still answered";
+}
+
+}  // namespace
+}  // namespace apptest

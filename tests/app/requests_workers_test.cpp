@@ -1,0 +1,184 @@
+// The request executor and the worker channels.
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/request_executor.h"
+#include "app/workers.h"
+#include "fixture.h"
+
+namespace apptest {
+namespace {
+
+using namespace app::request;
+
+TEST_F(Core, OnlyTheNewestFocusRequestCounts) {
+    struct Case {
+        std::vector<app::PlatformRequest> queue;
+        bool focused;
+        int calls;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{BeginTyping{}}, true, 1});
+    cases.push_back({{BeginTyping{}, EndTyping{}}, false, 0});  // end wins; focus was never taken
+    cases.push_back({{EndTyping{}, BeginTyping{}}, true, 1});
+    cases.push_back({{BeginTyping{}, EndTyping{}, BeginTyping{}}, true, 1});
+    for (auto& c : cases) {
+        platform::Simulator fresh(full_hd(), testing_support::font_dir());
+        fresh.start();
+        fresh.app().requests = c.queue;
+        fresh.app().book.high_surrogate = u'\xD83D';
+        EXPECT_TRUE(app::execute_requests(fresh.app(), fresh.shell()));
+        EXPECT_TRUE(fresh.app().requests.empty());
+        EXPECT_EQ(fresh.shell().canvas_focused(), c.focused);
+        EXPECT_EQ(fresh.shell().focus_calls(), c.calls);
+        EXPECT_EQ(fresh.app().book.typing_focus, c.focused);
+        if (c.calls) {
+            EXPECT_FALSE(fresh.app().book.high_surrogate) << "a held half character is dropped";
+        }
+    }
+}
+
+TEST_F(Core, EndTypingGivesTheFocusBack) {
+    app().requests = {BeginTyping{}};
+    app::execute_requests(app(), shell());
+    app().requests = {EndTyping{}};
+    app::execute_requests(app(), shell());
+    EXPECT_FALSE(shell().canvas_focused());
+    EXPECT_EQ(shell().focus_calls(), 2);
+    app().requests = {EndTyping{}};
+    app::execute_requests(app(), shell());
+    EXPECT_EQ(shell().focus_calls(), 2) << "ending twice asks nothing more";
+}
+
+TEST_F(Core, ScreenshotsOfOneStepBecomeOneTakenBeforeTheOtherKinds) {
+    shell().set_colour_answer(app().ink);  // the dialog then refuses with its own toast
+    app().requests = {BoardColourDialog{{1, 2, 3, 255}}, Screenshot{}, Screenshot{}};
+    EXPECT_TRUE(app::execute_requests(app(), shell()));
+    EXPECT_EQ(shell().screenshot_count(), 1);
+    EXPECT_EQ(shell().colour_dialog_count(), 1);
+    EXPECT_EQ(shell().last_colour_initial(), (base::Rgba{1, 2, 3, 255}));
+    ASSERT_TRUE(app().toast);
+    EXPECT_EQ(app().toast->anchor, 14) << "the dialog ran after the screenshot";
+}
+
+TEST_F(Core, BoardColourDialogRule) {
+    // Confirmed with another colour: board on in that colour (alpha forced to 255).
+    shell().set_colour_answer(base::Rgba{0, 128, 0, 7});
+    app().requests = {BoardColourDialog{app().board_colour}};
+    app::execute_requests(app(), shell());
+    EXPECT_TRUE(app().board_on);
+    EXPECT_EQ(app().board_colour, (base::Rgba{0, 128, 0, 255}));
+    EXPECT_EQ(app().board_custom, (base::Rgba{0, 128, 0, 255}));
+
+    // Confirmed with the ink's colour: remembered as the custom swatch, refused as board.
+    app().board_on = false;
+    shell().set_colour_answer(app().ink.with_alpha(10));
+    app().requests = {BoardColourDialog{app().board_colour}};
+    app::execute_requests(app(), shell());
+    EXPECT_FALSE(app().board_on);
+    EXPECT_EQ(app().board_colour, (base::Rgba{0, 128, 0, 255}));
+    EXPECT_EQ(app().board_custom, app().ink.with_alpha(255));
+    EXPECT_EQ(bubble_text(), "Fundo igual à cor da ferramenta — escolha outro");
+
+    // Cancelled: nothing changes.
+    shell().set_colour_answer(std::nullopt);
+    app().requests = {BoardColourDialog{app().board_colour}};
+    app::execute_requests(app(), shell());
+    EXPECT_FALSE(app().board_on);
+    EXPECT_EQ(app().board_custom, app().ink.with_alpha(255));
+}
+
+TEST_F(Core, KindsWithoutACarrierAreSkipped) {
+    app().requests = {SaveTemplate{7}, AppendObservation{"{}"}, DeleteTemplate{7}, AccountSignIn{}};
+    EXPECT_TRUE(app::execute_requests(app(), shell()));
+    EXPECT_TRUE(app().requests.empty());
+    EXPECT_FALSE(app::execute_requests(app(), shell())) << "an empty queue carries out nothing";
+}
+
+TEST_F(Core, TwoAiResultsWaitingAreBothAppliedInOrderByOneWake) {
+    app().channels.ai->send(app::AiOutcome{1, true, "aprovado"});
+    app().channels.ai->send(app::AiOutcome{2, false, "recusado"});
+    auto wakes = shell().take_wakes();
+    ASSERT_EQ(wakes.size(), 2u);
+    platform::Event e;
+    e.kind = EventKind::WorkerWake;
+    e.surface = SurfaceId::Toolbar;
+    e.channel = platform::WorkerChannel::Ai;
+    sim.send(e);
+    ASSERT_EQ(app().ai.outcomes.size(), 2u);
+    EXPECT_EQ(app().ai.outcomes[0].request_id, 1u);
+    EXPECT_EQ(app().ai.outcomes[1].request_id, 2u);
+    // The second wake finds the channel empty: nothing more is applied, nothing fails.
+    EXPECT_TRUE(sim.send(e).handled);
+    EXPECT_EQ(app().ai.outcomes.size(), 2u);
+}
+
+TEST_F(Core, AccountAndAiChannelsAreIndependent) {
+    app().channels.account->send(app::AccountResult{app::AccountResult::Kind::SignedIn, {}});
+    platform::Event e;
+    e.kind = EventKind::WorkerWake;
+    e.surface = SurfaceId::Toolbar;
+    e.channel = platform::WorkerChannel::Ai;
+    sim.send(e);
+    EXPECT_FALSE(app().account.signed_in);
+    e.channel = platform::WorkerChannel::Account;
+    sim.send(e);
+    EXPECT_TRUE(app().account.signed_in);
+}
+
+// Waits for detached workers: they wake the shell once their result is queued.
+int wait_and_deliver(platform::Simulator& sim) {
+    for (int i = 0; i < 500; ++i) {
+        if (int n = sim.deliver_wakes()) return n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0;
+}
+
+TEST_F(Core, AskingTheAiWithoutAConfigurationAnswersThroughTheChannel) {
+    app().requests = {AskAi{"compra?", 42}};
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);  // a step carries out the queue
+    ASSERT_EQ(wait_and_deliver(sim), 1);
+    ASSERT_EQ(app().ai.outcomes.size(), 1u);
+    EXPECT_EQ(app().ai.outcomes[0].request_id, 42u);
+    EXPECT_FALSE(app().ai.outcomes[0].ok);
+    EXPECT_EQ(app().ai.outcomes[0].text, "IA não configurada");
+}
+
+TEST_F(Core, SigningOutWithoutASessionSendsASignedOutNotice) {
+    click_button(19);
+    sim.pointer(SurfaceId::Panel, PointerPhase::Release, 150, 160);  // account row, signed out
+    ASSERT_EQ(app().account.results.size(), 0u);
+    app().requests = {AccountSignOut{}};
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);
+    ASSERT_EQ(wait_and_deliver(sim), 1);
+    ASSERT_EQ(app().account.results.size(), 1u);
+    EXPECT_EQ(app().account.results[0].kind, app::AccountResult::Kind::SignedOut);
+}
+
+TEST(Channel, ManyProducersLoseNothing) {
+    std::atomic<int> wakes{0};
+    auto channel = std::make_shared<app::Channel<int>>([&] { ++wakes; });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([channel, t] {
+            for (int i = 0; i < 1000; ++i) channel->send(t * 1000 + i);
+        });
+    for (auto& th : threads) th.join();
+    auto all = channel->drain();
+    EXPECT_EQ(all.size(), 4000u);
+    EXPECT_EQ(wakes.load(), 4000);
+    // Within one producer the order is kept.
+    int last = -1;
+    for (int v : all)
+        if (v < 1000) {
+            EXPECT_GT(v, last);
+            last = v;
+        }
+    EXPECT_TRUE(channel->drain().empty());
+}
+
+}  // namespace
+}  // namespace apptest
