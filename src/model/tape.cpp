@@ -278,8 +278,15 @@ std::vector<double> build_tick_path(std::span<const TapeCandle> candles, double 
     // A grid of zero would divide by zero; the chart's own rounding treats a
     // tick as at least 1e-9 and so does the path.
     const double tick = std::max(tick_size, 1e-9);
-    std::vector<double> ticks(candles.size() * TICKS_PER_CANDLE);
-    for (size_t i = 0; i < candles.size(); ++i) candle_ticks(candles[i], tick, ticks.data() + i * TICKS_PER_CANDLE);
+    // Reserved once and appended to, so the 9.6 MB are written once rather
+    // than zeroed first.
+    std::vector<double> ticks;
+    ticks.reserve(candles.size() * TICKS_PER_CANDLE);
+    double one[TICKS_PER_CANDLE];
+    for (const TapeCandle& c : candles) {
+        candle_ticks(c, tick, one);
+        ticks.insert(ticks.end(), one, one + TICKS_PER_CANDLE);
+    }
     return ticks;
 }
 
