@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -101,9 +102,12 @@ void BM_PngScreenshot_StbOwnDeflate(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 
-// Side by side, alternating, so a busy machine slows all three alike.
-BENCHMARK(BM_PngScreenshot_Lousaviva)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_PngScreenshot_LibpngDefault)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_PngScreenshot_StbOwnDeflate)->Unit(benchmark::kMillisecond)->Repetitions(5);
+// On a shared machine the fastest repetition is the truest cost; run with
+// --benchmark_enable_random_interleaving=true so the encoders take turns.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_PngScreenshot_Lousaviva)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PngScreenshot_LibpngDefault)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PngScreenshot_StbOwnDeflate)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", fastest);
 
 }  // namespace
