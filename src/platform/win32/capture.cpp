@@ -7,12 +7,12 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "base/debug_log.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/screenshot_format.h"
 #include "platform/win32/win_shell.h"
 #include "render/png/png.h"
 
@@ -29,15 +29,8 @@ uint32_t last_error_or(uint32_t fallback) {
     return e ? e : fallback;
 }
 
-// Rows top-down, blue, green, red and an undefined fourth byte per pixel.
-struct Capture {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> pixels;
-};
-
-std::expected<Capture, std::string> capture_screen(const base::RectI& monitor) {
-    Capture c;
+std::expected<CapturedImage, std::string> capture_screen(const base::RectI& monitor) {
+    CapturedImage c;
     c.width = std::max<int32_t>(1, monitor.width);
     c.height = std::max<int32_t>(1, monitor.height);
     auto fail = [](uint32_t code) { return Failure("captura: " + system_text(code)); };
@@ -93,14 +86,11 @@ std::expected<std::wstring, std::string> pictures_folder() {
     return folder;
 }
 
-// Lousaviva_2026-03-05_09-07-03.png from the local clock.
+// The file name from the local clock.
 std::wstring file_name_now() {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    wchar_t name[64];
-    std::swprintf(name, std::size(name), L"Lousaviva_%04u-%02u-%02u_%02u-%02u-%02u.png", unsigned(t.wYear),
-                  unsigned(t.wMonth), unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
-    return name;
+    return widen(screenshot_file_name({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond}));
 }
 
 // Writes the bytes beside the final name first and then moves them over it, so a crash
@@ -129,11 +119,10 @@ uint32_t write_file_replacing(const std::wstring& path, const std::vector<uint8_
 }
 
 // A packed bottom-up DIB with every fourth byte 255, as CF_DIB takes it.
-std::expected<void, std::string> copy_to_clipboard(HWND owner, const Capture& c) {
+std::expected<void, std::string> copy_to_clipboard(HWND owner, const CapturedImage& c) {
     auto fail = [](uint32_t code) { return Failure("área de transferência: " + system_text(code)); };
-    const size_t row_bytes = size_t(c.width) * 4;
-    const size_t pixel_bytes = row_bytes * size_t(c.height);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + pixel_bytes);
+    const size_t total = DIB_HEADER_SIZE + size_t(c.width) * 4 * size_t(c.height);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, total);
     if (!memory) return fail(last_error_or(ERROR_NOT_ENOUGH_MEMORY));
     auto* base = static_cast<uint8_t*>(GlobalLock(memory));
     if (!base) {
@@ -141,21 +130,7 @@ std::expected<void, std::string> copy_to_clipboard(HWND owner, const Capture& c)
         GlobalFree(memory);
         return fail(e);
     }
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = c.width;
-    header.biHeight = c.height;  // positive: rows bottom-up
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    std::memcpy(base, &header, sizeof header);
-    uint8_t* out = base + sizeof header;
-    for (int32_t y = 0; y < c.height; ++y) {
-        const uint8_t* src = c.pixels.data() + size_t(c.height - 1 - y) * row_bytes;
-        uint8_t* dst = out + size_t(y) * row_bytes;
-        std::memcpy(dst, src, row_bytes);
-        for (size_t i = 3; i < row_bytes; i += 4) dst[i] = 255;
-    }
+    write_packed_dib(c, std::span<uint8_t>(base, total));
     GlobalUnlock(memory);
 
     if (!OpenClipboard(owner)) {
@@ -185,15 +160,14 @@ std::expected<void, std::string> copy_to_clipboard(HWND owner, const Capture& c)
 std::expected<void, std::string> WinShell::save_screenshot(const base::RectI& monitor) {
     // Let composition show the frame just presented (panels closed) before reading it.
     (void)DwmFlush();
-    std::expected<Capture, std::string> shot = capture_screen(monitor);
+    std::expected<CapturedImage, std::string> shot = capture_screen(monitor);
     if (!shot) return Failure(shot.error());
 
     std::expected<std::wstring, std::string> pictures = pictures_folder();
     if (!pictures) return Failure(pictures.error());
 
-    const Capture& c = *shot;
-    if (c.width > 0x1FFFFFFF || c.pixels.size() != size_t(c.width) * 4 * size_t(c.height))
-        return Failure(std::string("imagem inválida"));
+    const CapturedImage& c = *shot;
+    if (!capture_is_valid(c)) return Failure(std::string("imagem inválida"));
 
     std::wstring folder = *pictures + L"\\Lousaviva";
     int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
