@@ -64,6 +64,13 @@ TEST(FillCoverage, MatchesExactAreaOracle) {
         fill_path(pm, raster_test::path_of(c.poly), WHITE);
         // Float accumulation and rounding of area to 8 bits: one step at most.
         EXPECT_LE(worst_error(pm, c.poly), 1) << c.name;
+        // A redundant point halfway along the first edge keeps the shape but takes
+        // rectangles off their fast path: both paths must agree with the oracle.
+        Polygon split = c.poly;
+        split.insert(split.begin() + 1, {(c.poly[0].x + c.poly[1].x) / 2, (c.poly[0].y + c.poly[1].y) / 2});
+        Pixmap ps(c.w, c.h);
+        fill_path(ps, raster_test::path_of(split), WHITE);
+        EXPECT_LE(worst_error(ps, c.poly), 1) << c.name << " (general path)";
         // Reversing the contour changes no pixel of a non-zero fill.
         Polygon rev(c.poly.rbegin(), c.poly.rend());
         Pixmap pr(c.w, c.h);

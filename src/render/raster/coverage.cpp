@@ -147,10 +147,19 @@ void CoverageRasterizer::fill(PixmapView dst, uint32_t colour, FillRule rule) {
         edges_.clear();
         return;
     }
-    sweep(rule, [&](int32_t x, int32_t y, int32_t n, uint32_t cov) {
-        uint32_t s = cov == 255 ? colour : blend::scale_pixel(colour, cov);
-        blend::solid_span(dst.row(y) + x, n, s);
-    });
+    sweep(
+        rule,
+        [&](int32_t x, int32_t y, int32_t n, uint32_t cov) {
+            uint32_t s = cov == 255 ? colour : blend::scale_pixel(colour, cov);
+            blend::solid_span(dst.row(y) + x, n, s);
+        },
+        [&](int32_t x, int32_t y) {
+#if defined(__SSE2__)
+            _mm_prefetch(reinterpret_cast<const char*>(dst.row(y) + x), _MM_HINT_T0);
+#else
+            (void)x, (void)y;
+#endif
+        });
 }
 
 }  // namespace render::detail

@@ -27,9 +27,11 @@ public:
     // Composites the shape's coverage times the premultiplied colour into dst
     // (whose size must be the one given to reset); then forgets the shape.
     void fill(PixmapView dst, uint32_t premultiplied, FillRule rule);
-    // Calls sink(x, y, n, coverage) for each run of equal non-zero coverage (0..255).
-    template <class Sink>
-    void sweep(FillRule rule, Sink&& sink);
+    // Calls sink(x, y, n, coverage) for each run of equal non-zero coverage (0..255), and
+    // ahead(x, y) with the ends of the next row's touched cells so their pixels can be
+    // fetched from memory while this row is drawn.
+    template <class Sink, class Ahead>
+    void sweep(FillRule rule, Sink&& sink, Ahead&& ahead);
 
 private:
     struct Edge {
@@ -79,8 +81,8 @@ inline uint32_t coverage_of(float acc, FillRule rule) {
     return uint32_t(a * 255.0f + 0.5f);
 }
 
-template <class Sink>
-void CoverageRasterizer::sweep(FillRule rule, Sink&& sink) {
+template <class Sink, class Ahead>
+void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
     if (edges_.empty()) {
         right_clipped_ = false;
         return;
@@ -152,6 +154,10 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink) {
             row_max_[size_t(r)] = -1;
             float* cell = cells_.data() + size_t(r) * size_t(cell_stride_);
             const int32_t y = by0 + top + r;
+            if (r + 1 < rows && row_max_[size_t(r + 1)] >= 0) {
+                ahead(bx0 + row_min_[size_t(r + 1)], y + 1);
+                ahead(bx0 + std::min(row_max_[size_t(r + 1)], bw - 1), y + 1);
+            }
             const int32_t last = std::min(hi, bw - 1);
             float acc = 0;
             int32_t run_start = lo;

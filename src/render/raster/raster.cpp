@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "render/raster/blend.h"
 #include "render/raster/coverage.h"
 #include "render/raster/flatten.h"
@@ -55,6 +59,61 @@ uint32_t opacity_byte(float opacity) {
     return uint32_t(opacity * 255.0f + 0.5f);
 }
 
+// The covered area of each pixel of an axis-aligned rectangle, composited row by row
+// without the general sweep (panels, toolbars and boxes are mostly rectangles).
+void fill_rect(PixmapView dst, double x0, double y0, double x1, double y1, uint32_t colour) {
+    x0 = std::max(x0, 0.0);
+    y0 = std::max(y0, 0.0);
+    x1 = std::min(x1, double(dst.width));
+    y1 = std::min(y1, double(dst.height));
+    if (!(x1 > x0 && y1 > y0)) return;
+    const int32_t ix0 = int32_t(std::floor(x0)), ix1 = int32_t(std::ceil(x1));
+    const int32_t iy0 = int32_t(std::floor(y0)), iy1 = int32_t(std::ceil(y1));
+    auto byte = [](double cov) { return uint32_t(cov * 255.0 + 0.5); };
+    auto scaled = [&](uint32_t cov) { return cov >= 255 ? colour : blend::scale_pixel(colour, cov); };
+    const double left = std::min(double(ix0 + 1), x1) - x0;  // width covered in the first column
+    const double right = x1 - double(ix1 - 1);                 // and in the last
+    for (int32_t y = iy0; y < iy1; ++y) {
+        const double cy = std::min(double(y + 1), y1) - std::max(double(y), y0);
+        uint32_t* row = dst.row(y);
+#if defined(__SSE2__)
+        // The next row's ends, fetched while this one is drawn.
+        if (y + 1 < iy1) {
+            _mm_prefetch(reinterpret_cast<const char*>(dst.row(y + 1) + ix0), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(dst.row(y + 1) + ix1 - 1), _MM_HINT_T0);
+        }
+#endif
+        if (ix1 - ix0 == 1) {
+            blend::solid_span(row + ix0, 1, scaled(byte((x1 - x0) * cy)));
+            continue;
+        }
+        blend::solid_span(row + ix0, 1, scaled(byte(left * cy)));
+        if (ix1 - ix0 > 2) blend::solid_span(row + ix0 + 1, ix1 - ix0 - 2, scaled(byte(cy)));
+        blend::solid_span(row + ix1 - 1, 1, scaled(byte(right * cy)));
+    }
+}
+
+// The corners of a polyline that is an axis-aligned rectangle, if it is one.
+bool as_rect(const detail::Polylines& lines, double& x0, double& y0, double& x1, double& y1) {
+    if (lines.contours.size() != 1) return false;
+    const auto& c = lines.contours[0];
+    size_t n = c.end - c.begin;
+    const detail::DPoint* p = lines.points.data() + c.begin;
+    if (n == 5 && p[4].x == p[0].x && p[4].y == p[0].y) n = 4;
+    if (n != 4) return false;
+    const bool first_horizontal = p[0].y == p[1].y;
+    for (size_t i = 0; i < 4; ++i) {
+        const detail::DPoint a = p[i], b = p[(i + 1) % 4];
+        const bool horizontal = (i % 2 == 0) == first_horizontal;
+        if (horizontal ? a.y != b.y : a.x != b.x) return false;
+    }
+    x0 = std::min(p[0].x, p[2].x);
+    x1 = std::max(p[0].x, p[2].x);
+    y0 = std::min(p[0].y, p[2].y);
+    y1 = std::max(p[0].y, p[2].y);
+    return true;
+}
+
 }  // namespace
 
 void fill_path(PixmapView dst, const Path& path, base::Rgba colour, FillRule rule, const Transform& transform) {
@@ -62,6 +121,11 @@ void fill_path(PixmapView dst, const Path& path, base::Rgba colour, FillRule rul
     Scratch& s = scratch();
     const detail::CullBox cull{0, 0, double(dst.width), double(dst.height)};
     detail::flatten(path, transform, TOLERANCE, s.lines, &cull);
+    double x0, y0, x1, y1;
+    if (as_rect(s.lines, x0, y0, x1, y1)) {
+        fill_rect(dst, x0, y0, x1, y1, premultiply(colour));
+        return;
+    }
     s.rasterizer.reset(dst.width, dst.height);
     for (const auto& c : s.lines.contours) {
         const detail::DPoint* p = s.lines.points.data();
