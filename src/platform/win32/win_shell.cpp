@@ -12,6 +12,7 @@
 #include "base/debug_log.h"
 #include "platform/win32/cursors.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/web_address.h"
 #include "render/text/text_renderer.h"
 
 namespace win32 {
@@ -301,8 +302,15 @@ std::optional<base::Rgba> WinShell::choose_colour(base::Rgba initial) {
 }
 
 void WinShell::open_url(std::string_view url) {
+    // Addresses come from a network service; "open" on anything but a web address could
+    // start a local program or document, so only http and https go to the browser.
+    if (!is_web_address(url)) {
+        base::debug_line("endereço recusado (não é http/https)");
+        return;
+    }
     std::wstring wide = widen(std::string(url));
-    ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    auto result = reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) debug_last_error();
 }
 
 void WinShell::post_quit() { PostQuitMessage(0); }
