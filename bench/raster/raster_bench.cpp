@@ -1,7 +1,8 @@
 // The same scenes drawn by our rasteriser and by cairo, side by side in one process, on
 // 1920 × 1080 pixmaps. After the usual table it prints one line per scene:
 //   ratio <scene> <our time / cairo's time>
-// (below 1 means we are faster), from CPU time per iteration: the machines these run on
+// (below 1 means we are faster), from CPU time per iteration (the median of the
+// repetitions when --benchmark_repetitions is given): the machines these run on
 // are shared, and CPU time is what the drawing itself costs.
 
 #include <benchmark/benchmark.h>
@@ -266,11 +267,21 @@ void frame_copy_cairo(benchmark::State& st) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string& name = r.run_name.function_name;
+            // With --benchmark_repetitions the median stands for the benchmark.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                times[name] = r.GetAdjustedCPUTime();
+                medians[name] = true;
+            } else if (r.run_type == Run::RT_Iteration && !medians[name]) {
+                times[name] = r.GetAdjustedCPUTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::map<std::string, bool> medians;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "oracle.h"
 #include "render/raster/blend.h"
+#include "render/raster/coverage.h"
 #include "render/raster/raster.h"
 
 using namespace render;
@@ -185,6 +186,30 @@ TEST(FillCoverage, CostFollowsTheShapeNotTheTarget) {
     far.add_rect({5e8f, -1e9f, 1e8f, 3e9f});
     fill_path(pm, far, WHITE);
     EXPECT_EQ(pixel_a(pm.at(10, 10)), 0);
+}
+
+// The cell buffer is sized to the shape's clipped bounds (in bands), never to the target
+// or to how far away the coordinates reach.
+TEST(FillCoverage, ScratchFollowsTheShape) {
+    detail::CoverageRasterizer r;
+    auto disc = [&](double cx, double cy, double radius) {
+        for (int i = 0; i < 64; ++i) {
+            double a0 = i * M_PI / 32, a1 = (i + 1) * M_PI / 32;
+            r.add_line(cx + radius * std::cos(a0), cy + radius * std::sin(a0), cx + radius * std::cos(a1),
+                       cy + radius * std::sin(a1));
+        }
+    };
+    r.reset(3840, 2160);
+    disc(3000.5, 2000.5, 10);
+    int pixels = 0;
+    r.sweep(FillRule::NonZero, [&](int32_t, int32_t, int32_t n, uint32_t) { pixels += n; }, [](int32_t, int32_t) {});
+    EXPECT_GT(pixels, 300);
+    EXPECT_LE(r.cell_capacity(), size_t(24 * 24));
+    // A huge disc far away whose edge crosses a corner of the target.
+    r.reset(3840, 2160);
+    disc(-1e9 + 5, 5, 1e9);
+    r.sweep(FillRule::NonZero, [](int32_t, int32_t, int32_t, uint32_t) {}, [](int32_t, int32_t) {});
+    EXPECT_LE(r.cell_capacity(), size_t(24 * 24));
 }
 
 TEST(Path, BuildsShapesAndBounds) {

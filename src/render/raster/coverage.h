@@ -33,6 +33,9 @@ public:
     template <class Sink, class Ahead>
     void sweep(FillRule rule, Sink&& sink, Ahead&& ahead);
 
+    // Cells held for reuse (for checks that memory follows the shape, not the target).
+    size_t cell_capacity() const { return cells_.size(); }
+
 private:
     struct Edge {
         float x_top, y_top, x_bottom, y_bottom;
