@@ -307,3 +307,36 @@ TEST(DrawPixmap, TransformedBilinear) {
     draw_pixmap_transformed(none, src, Transform::translate(std::nanf(""), 0), 1);
     EXPECT_EQ(raster_test::total_alpha(none), 0);
 }
+
+// Views with a stride wider than their width (a sub-rectangle, a DIB row pitch) are
+// drawn and copied within their own pixels only.
+TEST(PixmapView, DrawingAndCopyingStayInsideSubViews) {
+    Pixmap pm(20, 16);
+    PixmapView sub = pm.view().sub_view({5, 4, 10, 8});
+    ASSERT_EQ(sub.stride, 20);
+    Path big;
+    big.add_circle({5, 4}, 40);
+    fill_path(sub, big, WHITE);
+    Stroke s;
+    s.width = 30;
+    stroke_path(sub, big, s, WHITE);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool inside = x >= 5 && x < 15 && y >= 4 && y < 12;
+            ASSERT_EQ(pm.at(x, y), inside ? 0xFFFFFFFFu : 0u) << x << "," << y;
+        }
+    Pixmap src(30, 30);
+    src.fill(0x11223344u);
+    Pixmap dst(20, 16);
+    dst.view().sub_view({2, 3, 4, 5}).copy_from(src);
+    EXPECT_EQ(raster_test::total_alpha(dst), 20 * 0x11 / 255.0);
+    EXPECT_EQ(dst.at(2, 3), 0x11223344u);
+    EXPECT_EQ(dst.at(5, 7), 0x11223344u);
+    EXPECT_EQ(dst.at(6, 7), 0u);
+    // A whole-frame copy (the streamed path) is exact.
+    Pixmap a(1024, 300), b(1024, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 1024; ++x) a.at(x, y) = uint32_t(x * 2654435761u + y);
+    b.view().copy_from(a);
+    EXPECT_TRUE(same_pixels(a, b));
+}

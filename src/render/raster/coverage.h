@@ -76,7 +76,7 @@ inline int32_t skip_empty(const float* cell, int32_t x, int32_t end) {
 inline uint32_t coverage_of(float acc, FillRule rule) {
     float a = acc < 0 ? -acc : acc;
     if (rule == FillRule::EvenOdd) {
-        a -= 2.0f * float(int32_t(a * 0.5f));
+        a -= 2.0f * std::floor(a * 0.5f);
         if (a > 1.0f) a = 2.0f - a;
     } else if (a > 1.0f) {
         a = 1.0f;
