@@ -1,5 +1,6 @@
 #include "app/workers.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include "app/app.h"
@@ -19,7 +20,15 @@ void close_worker_channels(WorkerChannels& channels) {
     if (channels.ai) channels.ai->close();
 }
 
-void spawn_worker(std::function<void()> job) { std::thread(std::move(job)).detach(); }
+void spawn_worker(std::function<void()> job) {
+    // A thread that cannot be started leaves a request that would never be answered; like
+    // running out of memory, that ends the process.
+    try {
+        std::thread(std::move(job)).detach();
+    } catch (...) {
+        std::abort();
+    }
+}
 
 namespace {
 
