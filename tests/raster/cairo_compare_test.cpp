@@ -45,6 +45,7 @@ struct Op {
     bool stroke = false;
     Stroke style;
     FillRule rule = FillRule::NonZero;
+    Transform transform;
 
     Op(Path p, base::Rgba c, FillRule r = FillRule::NonZero) : path(std::move(p)), colour(c), rule(r) {}
     Op(Path p, base::Rgba c, Stroke s) : path(std::move(p)), colour(c), stroke(true), style(std::move(s)) {}
@@ -169,6 +170,29 @@ std::vector<Scene> scenes() {
                              {{zig, GREEN, make_stroke(7.5f, caps[ci], joins[ji])}}});
             }
     }
+    for (float w : {1.0f, 1.5f, 2.25f}) {
+        Path zig = polyline({{6.3f, 40.1f}, {20.6f, 10.4f}, {34.2f, 68.3f}, {52.7f, 12.2f}, {66.1f, 60.9f}, {90.2f, 30.5f}});
+        s.push_back({"thin miter-joined polyline, width " + std::to_string(w), 96, 80,
+                     {{zig, BLUE, make_stroke(w, LineCap::Square, LineJoin::Miter, 10)}}});
+        Path curve;
+        curve.move_to(8.5f, 70.5f);
+        curve.cubic_to({30, -10}, {60, 110}, {88, 9});
+        s.push_back({"thin curve, width " + std::to_string(w), 96, 80,
+                     {{curve, RED, make_stroke(w, LineCap::Round, LineJoin::Round)}}});
+    }
+    // Icons: shapes on a 24-unit grid, scaled and placed by a transform (widths scale too).
+    for (float k : {0.75f, 1.25f, 3.0f}) {
+        Scene icon{"pencil icon at scale " + std::to_string(k), 96, 80, {}};
+        Op pencil(polyline({{4, 20}, {5, 15}, {15.5f, 4.5f}, {19.5f, 8.5f}, {9, 19}}, true), BLUE,
+                  make_stroke(1.7f, LineCap::Round, LineJoin::Round));
+        pencil.transform = Transform::scale_translate(k, 3.25f, 2.5f);
+        Path box;
+        box.add_round_rect({4, 13, 16, 4.5f}, 1.2f);
+        Op fill(box, GREEN);
+        fill.transform = Transform{k, 0.2f * k, 0, k, 40.5f, 10.25f};  // with a shear
+        icon.ops = {pencil, fill};
+        s.push_back(icon);
+    }
     // The miter ratio 1/sin(θ/2) is 4 at θ ≈ 28.96°.
     s.push_back({"miter just below the limit (30°)", 96, 96,
                  {{wedge(48.3f, 14.6f, 30, 70), BLUE, make_stroke(6, LineCap::Butt, LineJoin::Miter)}}});
@@ -256,16 +280,22 @@ Diff compare(const Pixmap& ours, const Pixmap& ref) {
 
 void draw_ours(Pixmap& pm, const Scene& s) {
     for (const Op& op : s.ops) {
-        if (op.stroke) stroke_path(pm, op.path, op.style, op.colour);
-        else fill_path(pm, op.path, op.colour, op.rule);
+        if (op.stroke) stroke_path(pm, op.path, op.style, op.colour, op.transform);
+        else fill_path(pm, op.path, op.colour, op.rule, op.transform);
     }
 }
 
 void draw_cairo(Pixmap& pm, const Scene& s) {
     CairoCanvas c(pm);
     for (const Op& op : s.ops) {
+        const Transform& t = op.transform;
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, t.sx, t.ky, t.kx, t.sy, t.tx, t.ty);
+        cairo_save(c.context());
+        cairo_transform(c.context(), &m);
         if (op.stroke) c.stroke(op.path, op.style, op.colour);
         else c.fill(op.path, op.colour, op.rule);
+        cairo_restore(c.context());
     }
 }
 
