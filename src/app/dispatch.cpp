@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/core.h"
@@ -21,6 +22,21 @@ int32_t wheel_steps(int32_t delta) {
     int64_t magnitude = std::llabs(int64_t(delta));
     if (magnitude < 120) return 1;
     return int32_t(std::min<int64_t>(magnitude / 120, 3));
+}
+
+std::optional<char32_t> assemble_typed_unit(std::optional<char16_t>& held, char16_t unit, bool shift_down) {
+    if (base::is_high_surrogate(unit)) {
+        held = unit;  // a high surrogate that was already waiting is dropped
+        return std::nullopt;
+    }
+    if (base::is_low_surrogate(unit)) {
+        auto high = std::exchange(held, std::nullopt);
+        if (!high) return std::nullopt;
+        return base::combine_surrogates(*high, unit);
+    }
+    held.reset();
+    if (unit == 13 && shift_down) return char32_t(10);
+    return char32_t(unit);
 }
 
 namespace {
@@ -193,20 +209,7 @@ void mouse_leave(App& app, SurfaceId s) {
 }
 
 void typed_unit(App& app, char16_t unit, bool shift_down) {
-    auto& held = app.book.high_surrogate;
-    if (base::is_high_surrogate(unit)) {
-        held = unit;  // a high surrogate that was already waiting is dropped
-        return;
-    }
-    if (base::is_low_surrogate(unit)) {
-        if (held) text_input(app, base::combine_surrogates(*held, unit));
-        held.reset();
-        return;
-    }
-    held.reset();
-    char32_t c = unit;
-    if (c == 13 && shift_down) c = 10;
-    text_input(app, c);
+    if (auto c = assemble_typed_unit(app.book.high_surrogate, unit, shift_down)) text_input(app, *c);
 }
 
 void timer_event(App& app, platform::Shell& shell, uint32_t id) {

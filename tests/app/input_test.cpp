@@ -203,3 +203,33 @@ TEST_F(Core, MessagesForOtherWindowsAreNotHandled) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST(TypedUnits, SurrogatePairsAreAssembledAndLoneHalvesDropped) {
+    struct Step {
+        char16_t unit;
+        bool shift;
+        std::optional<char32_t> typed;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"plain letter", {{u'a', false, U'a'}}},
+        {"pair", {{0xD83D, false, std::nullopt}, {0xDE00, false, U'\U0001F600'}}},
+        {"lone low", {{0xDE00, false, std::nullopt}, {u'b', false, U'b'}}},
+        {"high then letter", {{0xD83D, false, std::nullopt}, {u'c', false, U'c'}, {0xDE00, false, std::nullopt}}},
+        {"high then high", {{0xD83D, false, std::nullopt}, {0xD83C, false, std::nullopt}, {0xDF89, false, U'\U0001F389'}}},
+        {"enter", {{13, false, char32_t(13)}}},
+        {"shift enter", {{13, true, char32_t(10)}}},
+    };
+    for (auto& c : cases) {
+        std::optional<char16_t> held;
+        for (auto& s : c.steps) EXPECT_EQ(app::assemble_typed_unit(held, s.unit, s.shift), s.typed) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace apptest
