@@ -3,7 +3,7 @@
 //   cached_frame    a frame whose static layer is cached, with a pen stroke being drawn
 //   static_rebuild  rendering the static layer with 1,000 committed pen strokes
 // After the run the ratios cached_frame / frame_copy and static_rebuild / cached_frame are
-// printed per size.
+// printed per size, on processor time (the machine is shared, so wall time is noisier).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "app/paint.h"
@@ -107,11 +108,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the benchmark; otherwise its one run.
         for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            std::string name = r.benchmark_name();
-            auto slash = name.find('/');
-            times_[name.substr(slash)][name.substr(0, slash)] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
+            if (r.error_occurred) continue;
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (!median && r.run_type != Run::RT_Iteration) continue;
+            std::string name = r.run_name.function_name;
+            std::string size = r.run_name.args;
+            if (!median && medians_.count(name + size)) continue;
+            if (median) medians_.insert(name + size);
+            times_[size][name] = r.GetAdjustedCPUTime() * multiplier(r.time_unit);
         }
     }
     void Finalize() override {
@@ -119,7 +125,7 @@ public:
         for (auto& [size, t] : times_) {
             auto ratio = [&](const char* a, const char* b) {
                 if (!t.count(a) || !t.count(b) || t[b] <= 0) return;
-                std::printf("%-16s / %-12s at %s: %.2f\n", a, b, size.c_str() + 1, t[a] / t[b]);
+                std::printf("%-16s / %-12s at %s: %.2f (CPU time)\n", a, b, size.c_str(), t[a] / t[b]);
             };
             ratio("cached_frame", "frame_copy");
             ratio("static_rebuild", "cached_frame");
@@ -137,6 +143,7 @@ private:
         return 1;
     }
     std::map<std::string, std::map<std::string, double>> times_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace
