@@ -198,7 +198,7 @@ void record_change_many(AnnotationDocument& doc, std::span<const Annotation> bef
 }
 
 void record_move(AnnotationDocument& doc, std::vector<uint64_t> ids, float dx, float dy) {
-    if (dx == 0 && dy == 0) return;
+    if ((dx == 0 && dy == 0) || ids.empty()) return;
     push(doc, edit::Moved{std::move(ids), dx, dy});
 }
 

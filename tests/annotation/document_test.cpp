@@ -263,5 +263,72 @@ TEST(Document, RecordsHoldCopiesNotReferences) {
     EXPECT_EQ(std::get<edit::Added>(doc.undo[0]).annotation, original);
 }
 
+TEST(Document, RandomHistoryUndoesAndRedoesThroughEveryState) {
+    // Every step that records something is followed by a snapshot; undoing must walk the
+    // snapshots back exactly, redoing forward again, whatever mix of records is involved.
+    std::mt19937 rng(2024);
+    AnnotationDocument doc;
+    std::vector<std::vector<Annotation>> states{doc.annotations};
+    auto pick_ids = [&](size_t most) {
+        std::vector<uint64_t> ids;
+        for (const Annotation& a : doc.annotations)
+            if (ids.size() < most && rng() % 3 == 0) ids.push_back(a.id);
+        return ids;
+    };
+    for (int step = 0; step < 400; ++step) {
+        size_t steps_before = doc.undo.size();
+        switch (rng() % 8) {
+            case 0:
+            case 1: add(doc, line(float(rng() % 100), 0, 5, float(rng() % 50)), Rgba{}, float(rng() % 9)); break;
+            case 2: remove_ids(doc, pick_ids(4)); break;
+            case 3:
+                if (rng() % 4 == 0) clear(doc);
+                break;
+            case 4: {
+                std::vector<Annotation> paste;
+                for (int i = 0; i < 3; ++i) paste.push_back({Stamp{StampKind::Number, {1, 2}, 32, 7, {16, 16}}, doc.next_id++, Rgba{}, 0});
+                add_many(doc, paste);
+                break;
+            }
+            case 5: {
+                std::vector<uint64_t> ids = pick_ids(5);
+                translate_ids(doc, ids, 3, -1);
+                record_move(doc, ids, 3, -1);
+                break;
+            }
+            case 6: {
+                if (doc.annotations.empty()) break;
+                Annotation& a = doc.annotations[rng() % doc.annotations.size()];
+                Annotation before = a;
+                a.color = Rgba{uint8_t(rng()), 0, 0, 255};
+                record_change(doc, before);
+                break;
+            }
+            case 7: {
+                std::vector<Annotation> before;
+                for (Annotation& a : doc.annotations) {
+                    if (rng() % 2) continue;
+                    before.push_back(a);
+                    a.width += 1;
+                }
+                record_change_many(doc, before);
+                break;
+            }
+        }
+        if (doc.undo.size() != steps_before) states.push_back(doc.annotations);
+        ASSERT_EQ(doc.undo.size() + 1, states.size());
+    }
+    for (size_t i = states.size() - 1; i-- > 0;) {
+        ASSERT_TRUE(undo(doc));
+        ASSERT_EQ(doc.annotations, states[i]) << "after undoing back to state " << i;
+    }
+    EXPECT_FALSE(undo(doc));
+    for (size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(redo(doc));
+        ASSERT_EQ(doc.annotations, states[i]) << "after redoing up to state " << i;
+    }
+    EXPECT_FALSE(redo(doc));
+}
+
 }  // namespace
 }  // namespace model

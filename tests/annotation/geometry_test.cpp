@@ -67,6 +67,9 @@ TEST(Geometry, HitTests) {
          {100, 50}, true},
         {"ellipse outside corner", make(Shape{ShapeKind(ShapeForm::Ellipse, Fill::Solid), {0, 0}, {200, 100}}, 2),
          {5, 5}, false},
+        // A flat ellipse still has half sizes of at least 0.5, so its outline is a thin line.
+        {"flat ellipse near", make(Shape{ShapeKind(ShapeForm::Ellipse), {0, 50}, {200, 50}}, 2), {100, 53}, true},
+        {"flat ellipse far", make(Shape{ShapeKind(ShapeForm::Ellipse), {0, 50}, {200, 50}}, 2), {100, 70}, false},
         {"outline diamond centre", make(Shape{ShapeKind(ShapeForm::Diamond), {0, 0}, {100, 100}}, 2), {50, 50},
          false},
         {"outline diamond edge", make(Shape{ShapeKind(ShapeForm::Diamond), {0, 0}, {100, 100}}, 2), {25, 25}, true},
