@@ -175,6 +175,7 @@ struct App {
     bool board_on = false;
     bool magnet = false;
     bool gap_armed = false;
+    bool candle_numbering = false;  // "Numerar candles": each hand-drawn candle's place in its block
     std::optional<base::Rgba> board_custom;  // the colour last chosen in the dialog
 
     // Drawings and the transient drawing state.

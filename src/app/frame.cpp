@@ -126,7 +126,7 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
         .scale = app.scale,
         .board_on = app.board_on,
         .board_colour = app.board_colour,
-        .numbering = false,
+        .numbering = app.candle_numbering,
         .chart_hash = std::nullopt,
         .draw_chart = {},
         .gesture = app.tools.gesture,
