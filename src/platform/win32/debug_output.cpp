@@ -30,7 +30,7 @@ void install_debug_sink() {
     });
 }
 
-std::wstring error_text(uint32_t hresult) {
+std::wstring system_message(uint32_t hresult) {
     wchar_t* buffer = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, hresult, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
@@ -40,13 +40,19 @@ std::wstring error_text(uint32_t hresult) {
         while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
     }
     if (buffer) LocalFree(buffer);
+    return text;
+}
+
+std::wstring error_text(uint32_t hresult) {
+    std::wstring text = system_message(hresult);
     if (text.empty()) text = widen(base::hresult_hex(hresult));
     return text;
 }
 
 void debug_last_error(uint32_t code) {
     if (code == 0) code = GetLastError();
-    base::debug_line(narrow(error_text(base::hresult_from_error(code))));
+    // Without a system text the line stays empty rather than carrying a made-up one.
+    base::debug_line(narrow(system_message(base::hresult_from_error(code))));
 }
 
 }  // namespace win32
