@@ -4,10 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace render {
 
 PixmapView PixmapView::sub_view(base::RectI r) const {
@@ -25,39 +21,9 @@ void PixmapView::fill(uint32_t value) const {
 
 namespace {
 
-#if defined(__SSE2__)
-// Copies with stores that bypass the cache: a whole frame is larger than the caches,
-// and skipping the read of each destination line before it is written saves a third
-// of the memory traffic.
-void stream_copy(uint32_t* dst, const uint32_t* src, size_t n) {
-    size_t i = 0;
-    for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
-    for (; i + 16 <= n; i += 16) {
-        const __m128i* s = reinterpret_cast<const __m128i*>(src + i);
-        __m128i a = _mm_loadu_si128(s), b = _mm_loadu_si128(s + 1), c = _mm_loadu_si128(s + 2), d = _mm_loadu_si128(s + 3);
-        __m128i* o = reinterpret_cast<__m128i*>(dst + i);
-        _mm_stream_si128(o, a);
-        _mm_stream_si128(o + 1, b);
-        _mm_stream_si128(o + 2, c);
-        _mm_stream_si128(o + 3, d);
-    }
-    for (; i < n; ++i) dst[i] = src[i];
-    _mm_sfence();
-}
-#endif
-
-// Below this many bytes a copy stays in the cache, where the next drawing wants it.
-constexpr size_t STREAM_COPY_BYTES = size_t(1) << 20;
-
-void copy_pixels(uint32_t* dst, const uint32_t* src, size_t n) {
-#if defined(__SSE2__)
-    if (n * 4 >= STREAM_COPY_BYTES) {
-        stream_copy(dst, src, n);
-        return;
-    }
-#endif
-    std::memcpy(dst, src, n * 4);
-}
+// One block when the rows have no gaps: the C library's copy picks the fastest way for
+// the size and the machine's caches (streaming stores for blocks larger than them).
+void copy_pixels(uint32_t* dst, const uint32_t* src, size_t n) { std::memcpy(dst, src, n * 4); }
 
 }  // namespace
 
