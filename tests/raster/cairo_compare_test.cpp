@@ -205,6 +205,11 @@ std::vector<Scene> scenes() {
                  {{polyline({{8.5f, 70.2f}, {30.5f, 10.7f}, {60.2f, 66.4f}, {88.3f, 12.1f}}), GREEN,
                    make_stroke(3.5f, LineCap::Round, LineJoin::Round, 4, {12, 6, 2, 6}, 0)}},
                  OVERLAP_TOLERANCE});
+    for (LineCap cap : {LineCap::Round, LineCap::Square}) {
+        s.push_back({std::string("zero-length dashes, ") + (cap == LineCap::Round ? "round" : "square") + " caps", 96, 80,
+                     {{polyline({{6.5f, 8.5f}, {86.5f, 8.5f}, {46.5f, 70.5f}}), BLUE,
+                       make_stroke(5, cap, LineJoin::Round, 4, {0, 10}, 3)}}});  // no dot on the vertex
+    }
     {
         Path two;
         two.add_rect({10.3f, 12.2f, 30.2f, 50.6f});

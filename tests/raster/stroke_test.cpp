@@ -217,9 +217,12 @@ TEST(StrokeDash, DashesFollowCornersAndJoinAcrossTheStart) {
 TEST(StrokeDash, ZeroLengthDashesAreDotsAlongTheTangent) {
     Stroke s = make_stroke(4, LineCap::Round, LineJoin::Round);
     s.dashes = {0, 10};
-    Path line = polyline({{5, 5}, {47, 5}});
+    // The line is exactly four periods long: the last dot sits on its end, as the first
+    // sits on its start.
+    Path line = polyline({{5, 5}, {45, 5}});
     Pixmap pm = stroked(60, 10, line, s);
     EXPECT_NEAR(raster_test::total_alpha(pm), 5 * M_PI * 4, 1.0);  // dots at 5, 15, 25, 35, 45
+    EXPECT_GT(pixel_a(pm.at(46, 5)), 128);
     // Square caps turn with the line: a diagonal's dots are rotated squares.
     s.cap = LineCap::Square;
     Path diag = polyline({{5, 5}, {35, 35}});

@@ -292,6 +292,7 @@ bool dash(const Polylines& in, const std::vector<double>& pattern, double phase,
         const size_t n = c.end - c.begin;
         const size_t segs = c.closed ? n : n - 1;
         if (on_now) start_dash(in.points[c.begin]);
+        DPoint prev_dir{1, 0};
         for (size_t s = 0; s < segs; ++s) {
             const DPoint a = in.points[c.begin + s];
             const DPoint b = in.points[c.begin + (s + 1) % n];
@@ -305,7 +306,8 @@ bool dash(const Polylines& in, const std::vector<double>& pattern, double phase,
                 pos += rem;
                 const DPoint q = a + (b - a) * (pos / len);
                 if (on_now)
-                    end_dash(q, dir);
+                    // A dot exactly on a vertex was reached at the end of the segment before.
+                    end_dash(q, pos == 0 && s > 0 ? prev_dir : dir);
                 else
                     start_dash(q);
                 on_now = !on_now;
@@ -313,12 +315,26 @@ bool dash(const Polylines& in, const std::vector<double>& pattern, double phase,
                 rem = pattern[idx];
             }
             rem -= len - pos;
+            if (len > 0) prev_dir = dir;
             if (on_now) {
                 out.points.push_back(b);
                 out.corner.push_back(in.corner[c.begin + (s + 1) % n]);
             }
         }
-        if (!on_now) continue;
+        if (!on_now) {
+            // A gap that ends exactly where an open contour ends still lets the next
+            // dash begin there: a dot (or a square) for caps that have one, as at the start.
+            const size_t next = (idx + 1) % pattern.size();
+            if (!c.closed && next % 2 == 0 && rem <= 1e-9 * period && n >= 2) {
+                const DPoint a = in.points[c.end - 2], b = in.points[c.end - 1];
+                const double len = length(b - a);
+                const size_t at = out.points.size();
+                out.points.push_back(b);
+                out.corner.push_back(0);
+                out.contours.push_back({at, at + 1, false, len > 0 ? (b - a) * (1 / len) : DPoint{1, 0}});
+            }
+            continue;
+        }
         if (c.closed && started_on && out.contours.size() > first_dash) {
             // The contour ends inside the dash that began it: one dash across the start.
             auto& fd = out.contours[first_dash];
