@@ -7,7 +7,7 @@
 #include "app/core.h"
 #include "base/debug_log.h"
 #include "platform/win32/debug_output.h"
-#include "platform/win32/translate.h"
+#include "platform/win32/message_event.h"
 #include "platform/win32/win_shell.h"
 
 namespace win32 {
@@ -15,6 +15,17 @@ namespace win32 {
 using platform::SurfaceId;
 
 namespace {
+
+// The portable message table uses the system's fixed numbers.
+static_assert(msg::KILLFOCUS == WM_KILLFOCUS && msg::SETCURSOR == WM_SETCURSOR && msg::MOUSEACTIVATE == WM_MOUSEACTIVATE);
+static_assert(msg::DISPLAYCHANGE == WM_DISPLAYCHANGE && msg::CHAR == WM_CHAR && msg::TIMER == WM_TIMER);
+static_assert(msg::MOUSEMOVE == WM_MOUSEMOVE && msg::LBUTTONDOWN == WM_LBUTTONDOWN && msg::LBUTTONUP == WM_LBUTTONUP);
+static_assert(msg::RBUTTONDOWN == WM_RBUTTONDOWN && msg::MBUTTONDOWN == WM_MBUTTONDOWN && msg::MBUTTONUP == WM_MBUTTONUP);
+static_assert(msg::MOUSEWHEEL == WM_MOUSEWHEEL && msg::MOUSELEAVE == WM_MOUSELEAVE && msg::DPICHANGED == WM_DPICHANGED);
+static_assert(msg::HOTKEY == WM_HOTKEY && msg::APP_ACCOUNT == WM_APP + 1 && msg::APP_AI == WM_APP + 2);
+static_assert(msg::APP_ACCOUNT == WM_APP_ACCOUNT && msg::APP_AI == WM_APP_AI);
+static_assert(msg::HIT_CLIENT == HTCLIENT && msg::KEY_SHIFT == MK_SHIFT && msg::KEY_CONTROL == MK_CONTROL &&
+              msg::KEY_MIDDLE_BUTTON == MK_MBUTTON);
 
 constexpr wchar_t CLASS_NAME[] = L"Lousaviva.Surface";
 constexpr wchar_t TITLE[] = L"Lousaviva";
@@ -51,7 +62,11 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     if (!id) return DefWindowProcW(hwnd, message, wparam, lparam);
     // A click never activates a window of the program.
     if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
-    std::optional<platform::Event> event = event_from_message(rt->shell, *id, message, wparam, lparam);
+    MessageContext context;
+    platform::SurfaceState state = rt->shell.surface_state(*id);
+    context.shown_origin = {float(state.shown_rect.x), float(state.shown_rect.y)};
+    if (message == WM_CHAR) context.shift_down = GetKeyState(VK_SHIFT) < 0;
+    std::optional<platform::Event> event = event_from_message(*id, message, wparam, lparam, context);
     if (!event) return DefWindowProcW(hwnd, message, wparam, lparam);
     app::DispatchResult result;
     {
