@@ -2,6 +2,7 @@
 //   frame_copy      the reference: copying a full static layer into the frame
 //   cached_frame    a frame whose static layer is cached, with a pen stroke being drawn
 //   static_rebuild  rendering the static layer with 1,000 committed pen strokes
+//   commit_stroke   the frame after committing one more stroke to those 1,000
 // After the run the ratios cached_frame / frame_copy and static_rebuild / cached_frame are
 // printed per size, on processor time (the machine is shared, so wall time is noisier).
 
@@ -90,18 +91,41 @@ void cached_frame(benchmark::State& state) {
 void static_rebuild(benchmark::State& state) {
     int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
     Scene scene(1000, w, h);
+    uint64_t renders = scene.cache.renders;
     for (auto _ : state) {
-        model::mark_changed(scene.doc);  // a new revision: the layer must be rendered again
+        scene.cache.key = {};  // as never rendered: the whole layer is drawn again
         app::paint_canvas(scene.cache, scene.inputs(), scene.frame.view());
         benchmark::DoNotOptimize(scene.frame.data());
         benchmark::ClobberMemory();
     }
+    if (scene.cache.renders - renders != uint64_t(state.iterations())) state.SkipWithError("the layer was not rendered");
     state.counters["strokes"] = 1000;
+}
+
+// Committing one more stroke over 1,000 (the list grows by one per iteration): the new
+// stroke is drawn over the cached layer, no full render.
+void commit_stroke(benchmark::State& state) {
+    int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
+    Scene scene(1000, w, h);
+    app::paint_canvas(scene.cache, scene.inputs(), scene.frame.view());
+    uint64_t renders = scene.cache.renders;
+    std::mt19937 rng(5);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pts = scribble(rng, {float(rng() % uint32_t(w)), float(rng() % uint32_t(h))}, 60, w, h);
+        state.ResumeTiming();
+        model::add(scene.doc, model::Stroke{model::PenKind::Pen, std::move(pts)}, INK, 4);
+        app::paint_canvas(scene.cache, scene.inputs(), scene.frame.view());
+        benchmark::DoNotOptimize(scene.frame.data());
+        benchmark::ClobberMemory();
+    }
+    if (scene.cache.renders != renders) state.SkipWithError("the static layer was rendered again");
 }
 
 BENCHMARK(frame_copy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(cached_frame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(static_rebuild)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(commit_stroke)->Args({1920, 1080})->Args({3840, 2160})->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then the ratios between runs of the same size.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -129,6 +153,7 @@ public:
             };
             ratio("cached_frame", "frame_copy");
             ratio("static_rebuild", "cached_frame");
+            ratio("commit_stroke", "frame_copy");
         }
     }
 

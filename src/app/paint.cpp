@@ -1,9 +1,12 @@
 #include "app/paint.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
+#include "base/hash.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
 
@@ -67,11 +70,107 @@ uint32_t background_pixel(const CanvasPaintInputs& in) {
     return 0;
 }
 
-void render_static_layer(render::PixmapView layer, const CanvasPaintInputs& in) {
+// A 64-bit fingerprint of a point list, four words in flight at a time so that checking a
+// few thousand strokes stays well under a millisecond.
+uint64_t hash_points(uint64_t seed, std::span<const base::Point> points) {
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+    auto bytes = std::as_bytes(points);
+    uint64_t lane[4] = {seed ^ K, seed + K, seed ^ (K >> 1), seed - K};
+    size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32) {
+        for (int l = 0; l < 4; ++l) {
+            uint64_t w;
+            std::memcpy(&w, bytes.data() + i + 8 * size_t(l), 8);
+            lane[l] = std::rotl(lane[l] ^ w, 29) * K;
+        }
+    }
+    uint64_t h = base::hash_bytes(bytes.subspan(i), seed);
+    for (uint64_t v : lane) h = base::hash_combine(h, v);
+    return base::hash_combine(h, points.size());
+}
+
+uint64_t hash_float(uint64_t h, float v) { return base::hash_combine(h, std::bit_cast<uint32_t>(v)); }
+
+uint64_t hash_point(uint64_t h, base::Point p) { return hash_float(hash_float(h, p.x), p.y); }
+
+// Everything of an annotation that shows in its paint.
+uint64_t hash_annotation(uint64_t h, const model::Annotation& a) {
+    h = base::hash_combine(h, a.id);
+    h = base::hash_combine(h, a.color.packed());
+    h = hash_float(h, a.width);
+    h = base::hash_combine(h, a.kind.index());
+    std::visit(
+        [&](const auto& k) {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, model::Stroke>) {
+                h = base::hash_combine(h, uint64_t(k.pen));
+                h = hash_points(h, k.points);
+            } else if constexpr (std::is_same_v<K, model::Shape>) {
+                h = base::hash_combine(h, uint64_t(k.shape.form) << 8 | uint64_t(k.shape.fill));
+                h = hash_point(hash_point(h, k.start), k.end);
+            } else if constexpr (std::is_same_v<K, model::Text>) {
+                h = base::hash_string(k.text, hash_point(h, k.origin));
+                h = hash_float(hash_float(h, k.px), k.width);
+            } else if constexpr (std::is_same_v<K, model::Stamp>) {
+                h = base::hash_combine(h, uint64_t(k.stamp) << 32 | k.number);
+                h = hash_point(hash_point(h, k.center), k.half);
+                h = hash_float(h, k.size);
+            } else if constexpr (std::is_same_v<K, model::Trade>) {
+                h = base::hash_combine(h, uint64_t(k.tool));
+                h = hash_point(hash_point(h, k.start), k.end);
+            } else if constexpr (std::is_same_v<K, model::Candle>) {
+                for (float v : {k.x, k.open, k.high, k.low, k.close, k.body}) h = hash_float(h, v);
+                h = base::hash_combine(h, k.series);
+            } else {
+                static_assert(sizeof(K) == 0, "every annotation kind needs hashing");
+            }
+        },
+        a.kind);
+    return h;
+}
+
+uint64_t hash_annotations(std::span<const model::Annotation> list) {
+    uint64_t h = 0;
+    for (const model::Annotation& a : list) h = hash_annotation(h, a);
+    return h;
+}
+
+void render_static_layer(CanvasCache& cache, const CanvasPaintInputs& in) {
+    render::PixmapView layer = cache.layer.view();
     layer.fill(background_pixel(in));
     if (in.chart_hash && in.draw_chart) in.draw_chart(layer);
-    for (const model::Annotation& a : in.doc.annotations) draw_annotation(layer, a, in.scale, in.text);
+    uint64_t h = 0;
+    for (const model::Annotation& a : in.doc.annotations) {
+        draw_annotation(layer, a, in.scale, in.text);
+        h = hash_annotation(h, a);
+    }
     // Candle numbers join here, drawn by the candle tool's painter, when numbering is on.
+    cache.drawn = in.doc.annotations.size();
+    cache.drawn_hash = h;
+    ++cache.renders;
+}
+
+// Committing a stroke only appends to the list; painting the newcomers over the layer gives
+// the very pixels a full render would, at a fraction of the cost with many drawings. Any
+// other change (the key apart from the revision, or anything in the annotations already
+// drawn) needs the full render. Candle numbers are painted above every annotation, so
+// while they are on nothing can be painted over them.
+bool append_to_static_layer(CanvasCache& cache, const StaticLayerKey& key, const CanvasPaintInputs& in) {
+    StaticLayerKey same_revision = cache.key;
+    same_revision.revision = key.revision;
+    const auto& list = in.doc.annotations;
+    if (!(same_revision == key) || key.numbering || cache.drawn > list.size()) return false;
+    std::span<const model::Annotation> drawn(list.data(), cache.drawn);
+    if (hash_annotations(drawn) != cache.drawn_hash) return false;
+    uint64_t h = cache.drawn_hash;
+    for (size_t i = cache.drawn; i < list.size(); ++i) {
+        draw_annotation(cache.layer.view(), list[i], in.scale, in.text);
+        h = hash_annotation(h, list[i]);
+    }
+    cache.drawn = list.size();
+    cache.drawn_hash = h;
+    ++cache.appends;
+    return true;
 }
 
 void draw_region(render::PixmapView frame, const gesture::Region& r, float s) {
@@ -129,9 +228,8 @@ void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::Pixma
         cache.key = StaticLayerKey{};
     }
     if (!(cache.key == key)) {
-        render_static_layer(cache.layer.view(), in);
+        if (!append_to_static_layer(cache, key, in)) render_static_layer(cache, in);
         cache.key = key;
-        ++cache.renders;
     }
     frame.copy_from(cache.layer.view());
 

@@ -47,11 +47,16 @@ struct StaticLayerKey {
     friend bool operator==(const StaticLayerKey& a, const StaticLayerKey& b);
 };
 
-// The static layer and the key it was rendered for.
+// The static layer and the key it was rendered for. When the only change since is new
+// annotations at the end of the list, they are drawn over the layer instead of rendering
+// it again; drawn and drawn_hash tell which annotations the layer already holds.
 struct CanvasCache {
     render::Pixmap layer;
     StaticLayerKey key;
-    uint64_t renders = 0;  // how many times the layer was rendered (for diagnostics)
+    size_t drawn = 0;         // the first `drawn` annotations of the list are in the layer
+    uint64_t drawn_hash = 0;  // of those annotations' content
+    uint64_t renders = 0;     // full renders of the layer (for tests and diagnostics)
+    uint64_t appends = 0;     // updates that only drew appended annotations
 };
 
 // What one canvas frame is painted from. The App builds it; later tools add their fields.

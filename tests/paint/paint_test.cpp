@@ -26,6 +26,7 @@ struct Canvas {
     ToolMode tool = ToolMode::Mouse;
     bool board_on = false;
     base::Rgba board_colour{255, 255, 255, 255};
+    bool numbering = false;
     std::optional<uint64_t> chart;
     Instant now;
     render::Pixmap frame{64, 48};
@@ -36,6 +37,7 @@ struct Canvas {
                                  .scale = 1,
                                  .board_on = board_on,
                                  .board_colour = board_colour,
+                                 .numbering = numbering,
                                  .chart_hash = chart,
                                  .gesture = gesture,
                                  .freehand = freehand,
@@ -147,10 +149,75 @@ TEST(Paint, StrokeInProgressIsAPreviewUntilReleaseThenComesFromTheStaticLayer) {
     stroke_move(c.gesture, {60, 30}, 1);
     stroke_release(c.gesture, c.doc, c.freehand, {INK, 1, 1}, c.now);
     c.paint();
-    EXPECT_EQ(c.cache.renders, 2u);
+    EXPECT_EQ(c.cache.renders + c.cache.appends, 2u);
     EXPECT_EQ(c.cache.layer.at(30, 30), render::premultiply(INK));
     EXPECT_EQ(c.px(30, 30), render::premultiply(INK));
     EXPECT_EQ(c.px(30, 10), render::make_pixel(0, 0, 0, 1));  // the old preview is gone
+}
+
+// The frame a canvas in this state would show if nothing had been cached.
+render::Pixmap fresh_frame(const Canvas& c) {
+    CanvasCache cache;
+    render::Pixmap frame(c.frame.width(), c.frame.height());
+    paint_canvas(cache, c.inputs(), frame.view());
+    return frame;
+}
+
+std::vector<uint32_t> pixels(const render::Pixmap& pm) {
+    return std::vector<uint32_t>(pm.data(), pm.data() + size_t(pm.width()) * size_t(pm.height()));
+}
+
+TEST(Paint, NewAnnotationsAreDrawnOverTheLayerOnlyWhenNothingElseChanged) {
+    struct Case {
+        const char* name;
+        void (*change)(Canvas&);
+        bool full_render;
+    };
+    auto stroke = [](Canvas& c, PenKind pen, float y) {
+        model::add(c.doc, model::Stroke{pen, {{2, y}, {30, y + 9}, {60, y - 4}}}, INK, 9);
+    };
+    const Case cases[] = {
+        {"highlighter over highlighter", [](Canvas& c) {
+             model::add(c.doc, model::Stroke{PenKind::Highlighter, {{5, 5}, {60, 40}}}, INK, 14);
+         }, false},
+        {"two strokes at once", [](Canvas& c) {
+             model::add(c.doc, model::Stroke{PenKind::Dashed, {{5, 40}, {60, 5}}}, INK, 3);
+             model::add(c.doc, model::Stroke{PenKind::Pen, {{30, 30}}}, INK, 12);
+         }, false},
+        {"undo removes one", [](Canvas& c) { model::undo(c.doc); }, true},
+        {"earlier stroke moved, then one added", [](Canvas& c) {
+             model::translate_ids(c.doc, std::vector<uint64_t>{c.doc.annotations[0].id}, 5, 5);
+             model::add(c.doc, model::Stroke{PenKind::Pen, {{1, 1}}}, INK, 4);
+         }, true},
+        {"earlier stroke recoloured in place", [](Canvas& c) {
+             c.doc.annotations[1].color = base::Rgba{0, 0, 255, 255};
+             model::add(c.doc, model::Stroke{PenKind::Pen, {{1, 1}}}, INK, 4);
+         }, true},
+        // Candle numbers lie above every annotation, so nothing may be painted over them.
+        {"numbering on", [](Canvas& c) {
+             c.numbering = true;
+             c.paint();
+             model::add(c.doc, model::Stroke{PenKind::Pen, {{1, 1}}}, INK, 4);
+         }, true},
+        {"tool changes too", [](Canvas& c) {
+             c.tool = ToolMode::Draw;
+             model::add(c.doc, model::Stroke{PenKind::Pen, {{1, 1}}}, INK, 4);
+         }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c;
+        stroke(c, PenKind::Highlighter, 20);
+        stroke(c, PenKind::Pen, 30);
+        c.paint();
+        uint64_t renders = c.cache.renders;
+        k.change(c);
+        c.paint();
+        // The numbering case renders once more for switching numbering on.
+        uint64_t extra = c.numbering ? 1 : 0;
+        EXPECT_EQ(c.cache.renders, renders + extra + (k.full_render ? 1 : 0));
+        EXPECT_EQ(pixels(c.frame), pixels(fresh_frame(c)));
+    }
 }
 
 TEST(Paint, HighlighterPreviewUsesItsWideWidth) {
