@@ -89,7 +89,7 @@ DWORD last_error_or(DWORD fallback) {
     return e ? e : fallback;
 }
 
-struct WindowSpec {
+struct WindowPlan {
     SurfaceId id;
     DWORD ex_style;
     int owner;  // index into the created windows, −1 for none
@@ -101,7 +101,7 @@ constexpr DWORD CANVAS_EX = WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW
 constexpr DWORD CONTROL_EX = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
 static_assert(CANVAS_EX == 0x080800A8 && CONTROL_EX == 0x08080088);
 
-constexpr WindowSpec WINDOWS[] = {
+constexpr WindowPlan WINDOWS[] = {
     {SurfaceId::Canvas, CANVAS_EX, -1},     {SurfaceId::Toolbar, CONTROL_EX, 0},
     {SurfaceId::Panel, CONTROL_EX, 1},      {SurfaceId::Bubble, CONTROL_EX, 1},
     {SurfaceId::ChartInput, CONTROL_EX, 0}, {SurfaceId::Ticket, CONTROL_EX, 0},
@@ -135,13 +135,13 @@ int run() {
     auto rt = std::make_unique<Runtime>();
     HWND created[std::size(WINDOWS)] = {};
     for (size_t i = 0; i < std::size(WINDOWS); ++i) {
-        const WindowSpec& spec = WINDOWS[i];
-        HWND owner = spec.owner >= 0 ? created[spec.owner] : nullptr;
-        HWND hwnd = CreateWindowExW(spec.ex_style, CLASS_NAME, TITLE, WS_POPUP, 0, 0, 0, 0, owner, nullptr, instance,
+        const WindowPlan& plan = WINDOWS[i];
+        HWND owner = plan.owner >= 0 ? created[plan.owner] : nullptr;
+        HWND hwnd = CreateWindowExW(plan.ex_style, CLASS_NAME, TITLE, WS_POPUP, 0, 0, 0, 0, owner, nullptr, instance,
                                     nullptr);
         if (!hwnd) fatal(mutex, last_error_or(ERROR_INVALID_WINDOW_HANDLE));
         created[i] = hwnd;
-        rt->shell.set_window(spec.id, hwnd);
+        rt->shell.set_window(plan.id, hwnd);
     }
 
     // Controls stay out of screen shares and recordings; drawings and the ticket stay in.
