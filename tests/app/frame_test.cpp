@@ -149,3 +149,32 @@ TEST_F(Core, LaserTrailFadesAndStopsTheTimer) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(Core, DraggingTheToolbarOntoASecondMonitorMovesTheCanvasThere) {
+    shell().add_monitor({{1920, 0, 2560, 1440}, {1920, 0, 2560, 1400}, 1.5f});
+    sim.hotkey(1);
+    stroke({{10, 10}, {40, 40}});
+    sim.hotkey(1);  // back to Mouse: dragging the bar does not need a tool
+
+    auto tb = app().toolbar.rect();
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Press, 22, 8);
+    // Far into the second monitor (away from its edges, so the bar stays vertical).
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 2600.0f - tb.x, 500.0f - tb.y);
+    EXPECT_EQ(app().monitor, (base::RectI{0, 0, 1920, 1080})) << "no monitor follow while dragging";
+    auto now = app().toolbar.rect();
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, 2600.0f - now.x, 500.0f - now.y);
+
+    EXPECT_EQ(app().monitor, (base::RectI{1920, 0, 2560, 1440}));
+    EXPECT_FLOAT_EQ(app().scale, 1.5f);
+    EXPECT_EQ(app().toolbar.layout.width, 66) << "laid out again at the new scale";
+    EXPECT_EQ(shell().surface(SurfaceId::Canvas).state.shown_rect, (base::RectI{1920, 0, 2560, 1440}));
+    EXPECT_TRUE(app().document.annotations.empty());
+    sim.hotkey(3);
+    EXPECT_EQ(app().document.annotations.size(), 1u) << "Undo brings the drawings back";
+}
+
+}  // namespace
+}  // namespace apptest

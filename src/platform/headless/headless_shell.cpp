@@ -1,6 +1,7 @@
 #include "platform/headless/headless_shell.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -8,9 +9,24 @@
 
 namespace platform {
 
-HeadlessShell::HeadlessShell(MonitorInfo monitor) : monitor_(monitor) {}
+HeadlessShell::HeadlessShell(MonitorInfo monitor) : monitors_{monitor} {}
 
-MonitorInfo HeadlessShell::monitor_at(int32_t, int32_t) { return monitor_; }
+MonitorInfo HeadlessShell::monitor_at(int32_t x, int32_t y) {
+    // The monitor holding the point, else the nearest one.
+    const MonitorInfo* best = &monitors_.front();
+    int64_t best_distance = INT64_MAX;
+    for (const auto& m : monitors_) {
+        const auto& r = m.monitor;
+        int64_t dx = x < r.x ? int64_t(r.x) - x : x >= r.right() ? int64_t(x) - r.right() + 1 : 0;
+        int64_t dy = y < r.y ? int64_t(r.y) - y : y >= r.bottom() ? int64_t(y) - r.bottom() + 1 : 0;
+        int64_t d = dx * dx + dy * dy;
+        if (d < best_distance) {
+            best_distance = d;
+            best = &m;
+        }
+    }
+    return *best;
+}
 
 render::PixmapView HeadlessShell::surface_pixels(SurfaceId id, int32_t width, int32_t height) {
     auto& s = surfaces_[size_t(id)];

@@ -38,8 +38,10 @@ public:
     explicit HeadlessShell(MonitorInfo monitor = {});
 
     // ---- test controls ----
-    void set_monitor(const MonitorInfo& m) { monitor_ = m; }
-    const MonitorInfo& monitor() const { return monitor_; }
+    // One monitor (replacing all), or one more beside the others.
+    void set_monitor(const MonitorInfo& m) { monitors_.assign(1, m); }
+    void add_monitor(const MonitorInfo& m) { monitors_.push_back(m); }
+    const MonitorInfo& monitor() const { return monitors_.front(); }
     void advance(base::Duration d) { now_ = now_ + d; }
     void set_now(base::Instant t) { now_ = t; }
     // The earliest timer due at or before `limit` (lowest id first on a tie); the clock moves
@@ -116,7 +118,7 @@ public:
     std::optional<std::string> environment(const char* name) override;
 
 private:
-    MonitorInfo monitor_;
+    std::vector<MonitorInfo> monitors_;
     base::Instant now_{1'000'000'000};
     std::array<Surface, SURFACE_COUNT> surfaces_;
     std::map<uint32_t, Timer> timers_;
