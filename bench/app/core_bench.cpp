@@ -3,6 +3,7 @@
 //   frame_copy          the reference: copying one full frame
 //   stroke_move_step    a pointer move while a pen stroke is drawn (the canvas is painted
 //                       and pushed)
+//   stroke_paint_only   painting that same canvas frame alone, without the step around it
 //   hover_change_step   the pointer moving between two toolbar buttons (the toolbar is
 //                       painted, the tooltip timer restarted)
 //   idle_toolbar_step   a pointer move over the toolbar's grip (nothing is pushed)
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/frame.h"
 #include "platform/headless/simulator.h"
 
 namespace {
@@ -53,6 +55,21 @@ void stroke_move_step(benchmark::State& state) {
     if (!sim.app().document.annotations.empty()) state.SkipWithError("the stroke was committed");
 }
 
+void stroke_paint_only(benchmark::State& state) {
+    platform::Simulator sim(full_hd());
+    sim.start();
+    sim.hotkey(1);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 400, 400);
+    for (int n = 1; n < 75; ++n)
+        sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 400 + float(n) * 4, (n % 2) ? 420.0f : 400.0f);
+    render::Pixmap frame(1920, 1080);
+    for (auto _ : state) {
+        app::paint_canvas_frame(sim.app(), frame.view());
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void hover_change_step(benchmark::State& state) {
     platform::Simulator sim(full_hd());
     sim.start();
@@ -75,6 +92,7 @@ void idle_toolbar_step(benchmark::State& state) {
 
 BENCHMARK(frame_copy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stroke_move_step)->Unit(benchmark::kMicrosecond);
+BENCHMARK(stroke_paint_only)->Unit(benchmark::kMicrosecond);
 BENCHMARK(hover_change_step)->Unit(benchmark::kMicrosecond);
 BENCHMARK(idle_toolbar_step)->Unit(benchmark::kMicrosecond);
 
@@ -91,8 +109,12 @@ public:
         ConsoleReporter::Finalize();
         double ref = times_.count("frame_copy") ? times_["frame_copy"] : 0;
         if (ref <= 0) return;
-        for (const char* name : {"stroke_move_step", "hover_change_step", "idle_toolbar_step"})
+        for (const char* name : {"stroke_move_step", "stroke_paint_only", "hover_change_step", "idle_toolbar_step"})
             if (times_.count(name)) std::printf("%-18s / frame_copy: %.3f\n", name, times_[name] / ref);
+        // What the step costs beyond painting the frame it shows.
+        if (times_.count("stroke_move_step") && times_.count("stroke_paint_only") && times_["stroke_paint_only"] > 0)
+            std::printf("stroke_move_step   / stroke_paint_only: %.3f\n",
+                        times_["stroke_move_step"] / times_["stroke_paint_only"]);
     }
 
 private:
