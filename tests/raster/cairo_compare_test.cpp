@@ -9,14 +9,11 @@
 //    to 8 bits where we round, one level, and a translucent layer on top adds one more;
 //  * every other pixel within EDGE_TOLERANCE = 24 levels in every channel;
 //  * the summed alpha of the whole image within 0.5 % (plus one pixel's worth).
-// Two kinds of scene get a wider edge bound, each for a stated reason:
-//  * dashes along a curve: cairo measures the pattern along its own flattening, up to
-//    about 0.15 px short of the true length by the end of a circle, and a butt end moved
-//    by δ px changes a pixel by δ·255;
-//  * shapes that overlap themselves (a star's crossings, a stroke over itself, a short
-//    dash past a sharp corner): summed signed area counts twice what two layers of one
-//    shape cover inside the same pixel, so a pixel split between winding 2 and 0 comes
-//    out too dark (a limit shared by every exact-area rasteriser); interiors stay exact.
+// Dashes along a curve get a wider edge bound: cairo measures the pattern along its own
+// flattening, up to about 0.15 px short of the true length by the end of a circle, and a
+// butt end moved by δ px changes a pixel by δ·255.
+// Shapes that overlap themselves (a star's crossings, a stroke over itself) are held to
+// the same bound as the rest: rows where layers overlap are sampled, not summed.
 // A real fault moves whole pixels' worth of coverage: a half-pixel shift changes edge
 // pixels by about 128 levels, a missing cap, a wrong join, a gap in a dash or a wrong
 // winding by up to 255, a seam between two fills by about 64. The last test shows each
@@ -58,10 +55,8 @@ struct Scene {
     int edge_tolerance = EDGE_TOLERANCE;
 };
 
-// Edge bounds for the scenes described at the top.
+// The edge bound of dashes along curves (see the top).
 constexpr int DASHED_CURVE_TOLERANCE = 40;
-constexpr int OVERLAP_TOLERANCE = 64;
-constexpr int OVERLAP_EVEN_ODD_TOLERANCE = 128;
 
 Stroke make_stroke(float width, LineCap cap, LineJoin join, float miter = 4, std::vector<float> dashes = {},
                    float phase = 0) {
@@ -123,9 +118,8 @@ std::vector<Scene> scenes() {
             else star.line_to(q);
         }
         star.close();
-        s.push_back({"self-intersecting star, non-zero", 96, 80, {{star, RED}}, OVERLAP_TOLERANCE});
-        s.push_back({"self-intersecting star, even-odd", 96, 80, {{star, RED, FillRule::EvenOdd}},
-                     OVERLAP_EVEN_ODD_TOLERANCE});
+        s.push_back({"self-intersecting star, non-zero", 96, 80, {{star, RED}}});
+        s.push_back({"self-intersecting star, even-odd", 96, 80, {{star, RED, FillRule::EvenOdd}}});
     }
     {
         Path nested;
@@ -153,7 +147,7 @@ std::vector<Scene> scenes() {
         c.cubic_to({20, -30}, {70, 120}, {90, 15.5f});
         s.push_back({"cubic curve, stroked", 96, 80, {{c, RED, make_stroke(5, LineCap::Round, LineJoin::Round)}}});
         s.push_back({"quadratic curves, stroked (crossing itself)", 96, 80,
-                     {{q, BLUE, make_stroke(3.5f, LineCap::Butt, LineJoin::Miter)}}, OVERLAP_TOLERANCE});
+                     {{q, BLUE, make_stroke(3.5f, LineCap::Butt, LineJoin::Miter)}}});
     }
     s.push_back({"0.5 px hairlines", 96, 80,
                  {{polyline({{4.2f, 10.5f}, {90.3f, 12.7f}, {20.1f, 70.4f}, {88.6f, 66.2f}}), RED,
@@ -203,8 +197,7 @@ std::vector<Scene> scenes() {
                  DASHED_CURVE_TOLERANCE});
     s.push_back({"round-capped dashes on a polyline", 96, 80,
                  {{polyline({{8.5f, 70.2f}, {30.5f, 10.7f}, {60.2f, 66.4f}, {88.3f, 12.1f}}), GREEN,
-                   make_stroke(3.5f, LineCap::Round, LineJoin::Round, 4, {12, 6, 2, 6}, 0)}},
-                 OVERLAP_TOLERANCE});
+                   make_stroke(3.5f, LineCap::Round, LineJoin::Round, 4, {12, 6, 2, 6}, 0)}}});
     for (LineCap cap : {LineCap::Round, LineCap::Square}) {
         s.push_back({std::string("zero-length dashes, ") + (cap == LineCap::Round ? "round" : "square") + " caps", 96, 80,
                      {{polyline({{6.5f, 8.5f}, {86.5f, 8.5f}, {46.5f, 70.5f}}), BLUE,

@@ -336,3 +336,35 @@ TEST(Robustness, BadInputDrawsNothingOrStaysInBounds) {
     fill_path(one, disc, WHITE);
     EXPECT_EQ(one.at(0, 0), 0xFFFFFFFFu);
 }
+
+// Where a stroke lies over itself, pixels half covered twice and half not at all must
+// come out half covered, not fully (summed area alone would count the overlap twice).
+TEST(StrokeOutline, SelfOverlapIsNotCountedTwice) {
+    auto rect_area = [](double x0, double y0, double x1, double y1, int px, int py) {
+        double w = std::max(0.0, std::min(x1, px + 1.0) - std::max(x0, double(px)));
+        double h = std::max(0.0, std::min(y1, py + 1.0) - std::max(y0, double(py)));
+        return w * h;
+    };
+    // A plus sign: two butt-capped strokes crossing in one path, corners off the grid.
+    Path plus = polyline({{2, 10.4f}, {20, 10.4f}});
+    plus.move_to(10.3f, 2);
+    plus.line_to(10.3f, 20);
+    Pixmap pm = stroked(22, 22, plus, make_stroke(3, LineCap::Butt, LineJoin::Miter));
+    int worst = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 22; ++x) {
+            double a = rect_area(2, 8.9, 20, 11.9, x, y), b = rect_area(8.8, 2, 11.8, 20, x, y);
+            double both = rect_area(8.8, 8.9, 11.8, 11.9, x, y);
+            int expected = int(std::lround((a + b - both) * 255));
+            worst = std::max(worst, std::abs(int(pixel_a(pm.at(x, y))) - expected));
+        }
+    // Rows with overlap are sampled at 16 heights: within 1/32 of a pixel.
+    EXPECT_LE(worst, 9);
+    // A stroke that doubles back 0.3 px lower: its top row is covered 0.7 by one pass only.
+    Path back = polyline({{2, 10.3f}, {30, 10.3f}, {2, 10.6f}});
+    Pixmap b = stroked(34, 16, back, make_stroke(4, LineCap::Butt, LineJoin::Bevel));
+    for (int x = 6; x < 24; ++x) {
+        EXPECT_NEAR(pixel_a(b.at(x, 8)), 0.7 * 255, 9) << x;
+        EXPECT_EQ(pixel_a(b.at(x, 10)), 255) << x;
+    }
+}

@@ -142,6 +142,70 @@ void CoverageRasterizer::accumulate(float x0, float y0, float x1, float y1, floa
     }
 }
 
+void CoverageRasterizer::deep_row(FillRule rule, float y, int32_t bw) {
+    constexpr int SAMPLES = 16;
+    constexpr float WEIGHT = 1.0f / SAMPLES;
+    const size_t need = size_t(bw) + 2;
+    if (deep_cov_.size() < need) {
+        deep_cov_.resize(need);
+        deep_diff_.resize(need);
+    }
+    std::fill_n(deep_cov_.begin(), need, 0.0f);
+    std::fill_n(deep_diff_.begin(), need, 0.0f);
+    const float fbw = float(bw);
+    // Adds weight × the covered part of every pixel in [a, b).
+    auto span = [&](float a, float b) {
+        a = std::clamp(a, 0.0f, fbw);
+        b = std::clamp(b, 0.0f, fbw);
+        if (!(b > a)) return;
+        const int32_t ia = int32_t(a), ib = int32_t(b);
+        if (ia == ib) {
+            deep_cov_[size_t(ia)] += (b - a) * WEIGHT;
+            return;
+        }
+        deep_cov_[size_t(ia)] += (float(ia + 1) - a) * WEIGHT;
+        deep_diff_[size_t(ia + 1)] += WEIGHT;
+        deep_diff_[size_t(ib)] -= WEIGHT;
+        deep_cov_[size_t(ib)] += (b - float(ib)) * WEIGHT;
+    };
+    for (int k = 0; k < SAMPLES; ++k) {
+        const float sy = y + (float(k) + 0.5f) * WEIGHT;
+        crossings_.clear();
+        for (uint32_t i : active_) {
+            const Edge& e = edges_[i];
+            if (!(sy >= e.y_top && sy < e.y_bottom)) continue;
+            const float x = e.x_top + (sy - e.y_top) * (e.x_bottom - e.x_top) / (e.y_bottom - e.y_top);
+            crossings_.push_back({x, e.dir});
+        }
+        std::sort(crossings_.begin(), crossings_.end());
+        float winding = 0, from = 0;
+        for (const auto& [x, dir] : crossings_) {
+            const bool inside = rule == FillRule::EvenOdd ? (int32_t(std::fabs(winding)) & 1) != 0 : winding != 0;
+            if (inside) span(from, x);
+            winding += dir;
+            from = x;
+        }
+        // Edges cut off at the right leave the winding standing to the last column.
+        const bool inside = rule == FillRule::EvenOdd ? (int32_t(std::fabs(winding)) & 1) != 0 : winding != 0;
+        if (inside) span(from, fbw);
+    }
+    runs_.clear();
+    float full = 0;
+    uint32_t run_cov = 0;
+    int32_t run_start = 0;
+    for (int32_t x = 0; x < bw; ++x) {
+        full += deep_diff_[size_t(x)];
+        const float c = std::min(1.0f, full + deep_cov_[size_t(x)]);
+        const uint32_t cov = uint32_t(c * 255.0f + 0.5f);
+        if (cov != run_cov) {
+            if (run_cov != 0) runs_.push_back({run_start, x - run_start, run_cov});
+            run_start = x;
+            run_cov = cov;
+        }
+    }
+    if (run_cov != 0) runs_.push_back({run_start, bw - run_start, run_cov});
+}
+
 void CoverageRasterizer::fill(PixmapView dst, uint32_t colour, FillRule rule) {
     if (dst.empty() || colour == 0) {
         edges_.clear();

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -43,6 +44,16 @@ private:
     };
     void push_edge(double x0, double y0, double x1, double y1);
     void accumulate(float xa, float ya, float xb, float yb, float dir);
+    // Replaces runs_ by the coverage of the row whose top is y (shape-local), from the
+    // winding at 16 sample heights with exact crossings in x.
+    void deep_row(FillRule rule, float y, int32_t bw);
+
+    struct Run {
+        int32_t x, n;
+        uint32_t cov;
+    };
+    // Beyond this average winding a pixel row holds overlapping layers of the shape.
+    static constexpr float DEEP_WINDING = 1.001f;
 
     int32_t width_ = 0, height_ = 0;
     std::vector<Edge> edges_;
@@ -56,6 +67,9 @@ private:
     std::vector<float> cells_;
     std::vector<int32_t> row_min_, row_max_;
     std::vector<uint32_t> active_;
+    std::vector<Run> runs_;
+    std::vector<float> deep_cov_, deep_diff_;
+    std::vector<std::pair<float, float>> crossings_;
 };
 
 // The first index in [x, end) whose cell is not zero, or end.
@@ -133,7 +147,6 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
         const float ftop = float(top), fbottom = float(top + rows);
         band_top_ = top;
         while (next < edges_.size() && edges_[next].y_top < fbottom) active_.push_back(uint32_t(next++));
-        size_t keep = 0;
         for (size_t i = 0; i < active_.size(); ++i) {
             const Edge& e = edges_[active_[i]];
             if (e.y_bottom > ftop) {
@@ -145,9 +158,7 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
                     accumulate(std::clamp(xa, 0.0f, fbw), ya - ftop, std::clamp(xb, 0.0f, fbw), yb - ftop, e.dir);
                 }
             }
-            if (e.y_bottom > fbottom) active_[keep++] = active_[i];
         }
-        active_.resize(keep);
         // Coverage row by row; cells are zeroed as they are read so the next band
         // starts clean without a separate clear.
         for (int32_t r = 0; r < rows; ++r) {
@@ -165,6 +176,8 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
             float acc = 0;
             int32_t run_start = lo;
             uint32_t run_cov = 0;
+            bool deep = false;
+            runs_.clear();
             int32_t x = lo;
             while (x <= last) {
                 // Between edges the cells are empty and the coverage holds: skip them
@@ -173,9 +186,10 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
                 if (x > last) break;
                 acc += cell[x];
                 cell[x] = 0;
+                deep = deep || std::fabs(acc) > DEEP_WINDING;
                 uint32_t cov = coverage_of(acc, rule);
                 if (cov != run_cov) {
-                    if (run_cov != 0) sink(bx0 + run_start, y, x - run_start, run_cov);
+                    if (run_cov != 0) runs_.push_back({run_start, x - run_start, run_cov});
                     run_start = x;
                     run_cov = cov;
                 }
@@ -183,8 +197,16 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
             }
             for (int32_t x = std::max(lo, last + 1); x <= hi; ++x) cell[x] = 0;
             // Past the last touched cell the coverage stays what it was.
-            if (run_cov != 0) sink(bx0 + run_start, y, bw - run_start, run_cov);
+            if (run_cov != 0) runs_.push_back({run_start, bw - run_start, run_cov});
+            // Where layers of the shape overlap, summed area cannot tell a pixel half
+            // covered twice from one covered once: such rows are sampled instead.
+            if (deep) deep_row(rule, float(top + r), bw);
+            for (const Run& run : runs_) sink(bx0 + run.x, y, run.n, run.cov);
         }
+        size_t keep = 0;
+        for (size_t i = 0; i < active_.size(); ++i)
+            if (edges_[active_[i]].y_bottom > fbottom) active_[keep++] = active_[i];
+        active_.resize(keep);
     }
     edges_.clear();
     right_clipped_ = false;
