@@ -95,6 +95,7 @@ void follow_monitor(App& app, platform::Shell& shell) {
         finish_gesture_and_text(app);
         model::clear(app.document);
         drop_transient_ink(app);
+        app.tools.pointer.reset();  // it was a position on the old monitor
         app.monitor = m.monitor;
         app.dirty.canvas = true;
         app.dirty.toolbar = true;
