@@ -2,6 +2,8 @@
 // Exact-area coverage of polygons. Lines are clipped to the target in double precision,
 // accumulated as signed area into a cell buffer sized to the shape's clipped bounds and
 // processed in bands, then turned into coverage row by row and composited as spans.
+// Summed area cannot tell a pixel covered twice over half its area from one covered once
+// all over; rows where layers of the shape overlap are therefore sampled instead.
 
 #include <algorithm>
 #include <climits>
@@ -63,7 +65,6 @@ private:
 
     // Band scratch, kept between shapes.
     int32_t cell_stride_ = 0;
-    int32_t band_top_ = 0;
     std::vector<float> cells_;
     std::vector<int32_t> row_min_, row_max_;
     std::vector<uint32_t> active_;
@@ -145,7 +146,6 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
     for (int32_t top = 0; top < total_rows; top += band_rows) {
         const int32_t rows = std::min(band_rows, total_rows - top);
         const float ftop = float(top), fbottom = float(top + rows);
-        band_top_ = top;
         while (next < edges_.size() && edges_[next].y_top < fbottom) active_.push_back(uint32_t(next++));
         for (size_t i = 0; i < active_.size(); ++i) {
             const Edge& e = edges_[active_[i]];
@@ -198,8 +198,6 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
             for (int32_t x = std::max(lo, last + 1); x <= hi; ++x) cell[x] = 0;
             // Past the last touched cell the coverage stays what it was.
             if (run_cov != 0) runs_.push_back({run_start, bw - run_start, run_cov});
-            // Where layers of the shape overlap, summed area cannot tell a pixel half
-            // covered twice from one covered once: such rows are sampled instead.
             if (deep) deep_row(rule, float(top + r), bw);
             for (const Run& run : runs_) sink(bx0 + run.x, y, run.n, run.cov);
         }
