@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "oracle.h"
@@ -366,5 +368,56 @@ TEST(StrokeOutline, SelfOverlapIsNotCountedTwice) {
     for (int x = 6; x < 24; ++x) {
         EXPECT_NEAR(pixel_a(b.at(x, 8)), 0.7 * 255, 9) << x;
         EXPECT_EQ(pixel_a(b.at(x, 10)), 255) << x;
+    }
+}
+
+// Random paths mixing ordinary and extreme values (NaN, ±inf, 1e±30, ±2^24), every verb,
+// cap, join and odd dash patterns: nothing may crash or write outside (the sanitizer
+// build checks that), and every pixel stays valid premultiplied colour.
+TEST(Robustness, RandomExtremePathsKeepPixelsValid) {
+    std::mt19937 rng(1234);
+    const float specials[] = {std::nanf(""), INF, -INF, 1e30f, -1e30f, 1e-30f, 16777216.0f, -16777216.0f, 0.0f, 1e7f};
+    auto coord = [&](float extent) {
+        if (rng() % 12 == 0) return specials[rng() % std::size(specials)];
+        return std::uniform_real_distribution<float>(-extent * 0.5f, extent * 1.5f)(rng);
+    };
+    for (int iter = 0; iter < 300; ++iter) {
+        const int w = iter % 3 == 0 ? 1 : iter % 3 == 1 ? 7 : 64, h = iter % 3 == 0 ? 1 : iter % 3 == 1 ? 5 : 48;
+        Path p;
+        const int verbs = 1 + int(rng() % 12);
+        for (int v = 0; v < verbs; ++v) {
+            base::Point a{coord(float(w)), coord(float(h))}, b{coord(float(w)), coord(float(h))}, c{coord(float(w)), coord(float(h))};
+            switch (rng() % 6) {
+                case 0: p.move_to(a); break;
+                case 1:
+                case 2: p.line_to(a); break;
+                case 3: p.quad_to(a, b); break;
+                case 4: p.cubic_to(a, b, c); break;
+                case 5: p.close(); break;
+            }
+        }
+        Stroke s;
+        s.width = rng() % 10 == 0 ? specials[rng() % std::size(specials)] : std::uniform_real_distribution<float>(0, 12)(rng);
+        s.cap = LineCap(rng() % 3);
+        s.join = LineJoin(rng() % 3);
+        s.miter_limit = std::uniform_real_distribution<float>(0, 12)(rng);
+        if (rng() % 2) {
+            const int n = int(rng() % 5);
+            for (int i = 0; i < n; ++i)
+                s.dashes.push_back(rng() % 6 == 0 ? specials[rng() % std::size(specials)]
+                                                  : std::uniform_real_distribution<float>(0, 6)(rng));
+            s.dash_phase = std::uniform_real_distribution<float>(-20, 20)(rng);
+        }
+        const base::Rgba colour{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        Pixmap pm(w, h);
+        fill_path(pm, p, colour, rng() % 2 ? FillRule::NonZero : FillRule::EvenOdd);
+        stroke_path(pm, p, s, colour, rng() % 4 ? Transform::identity() : Transform{0.5f, 0.3f, -0.2f, 2, 3, -1});
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t px = pm.at(x, y);
+                ASSERT_LE(pixel_r(px), pixel_a(px)) << iter;
+                ASSERT_LE(pixel_g(px), pixel_a(px)) << iter;
+                ASSERT_LE(pixel_b(px), pixel_a(px)) << iter;
+            }
     }
 }
