@@ -97,13 +97,15 @@ void CoverageRasterizer::accumulate(float x0, float y0, float x1, float y1, floa
     // the row's height to the next cell; a running sum along the row then gives the
     // area covered to the left of every pixel's right edge.
     const float dxdy = (x1 - x0) / (y1 - y0);
+    const float xmin = std::min(x0, x1), xmax = std::max(x0, x1);
     float x = x0;
     const int32_t ystart = int32_t(y0);
     const int32_t yend = int32_t(std::ceil(y1));
     for (int32_t y = ystart; y < yend; ++y) {
         float* row = cells_.data() + size_t(y) * size_t(cell_stride_);
         const float dy = std::min(float(y + 1), y1) - std::max(float(y), y0);
-        const float xnext = x + dxdy * dy;
+        // Rounding must not carry the line outside its own span (or the buffer).
+        const float xnext = y + 1 >= yend ? x1 : std::clamp(x + dxdy * dy, xmin, xmax);
         const float d = dy * dir;
         const float xl = std::min(x, xnext), xr = std::max(x, xnext);
         const float xlf = std::floor(xl);
