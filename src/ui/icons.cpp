@@ -191,9 +191,9 @@ void trade_tool(const GridPainter& g, uint8_t tool) {
     }
 }
 
-void paint_grid_icon(GridPainter& g, const IconSpec& spec) {
-    const uint8_t v = spec.variant;
-    switch (spec.id) {
+void paint_grid_icon(GridPainter& g, const IconSpec& icon) {
+    const uint8_t v = icon.variant;
+    switch (icon.id) {
         case 0:
             g.closed({{6.5f, 3.5f}, {6.5f, 19}, {10.5f, 15.2f}, {13.2f, 21}, {15.8f, 19.8f}, {13.1f, 14.2f}, {18.5f, 14.2f}},
                      1.7f);
@@ -302,13 +302,13 @@ void paint_grid_icon(GridPainter& g, const IconSpec& spec) {
             else g.poly({{9.5f, 6}, {15.5f, 12}, {9.5f, 18}}, 2);
             break;
         case 21: pen_kind(g, v); break;
-        case 22: shape_kind(g, v, spec.variant2); break;
+        case 22: shape_kind(g, v, icon.variant2); break;
         case 23: {
             constexpr std::array<float, 4> widths{1.4f, 2.2f, 3.0f, 3.9f};
             render::Path wave;
             wave.move_to(g.at(15.5f, 5));
             wave.cubic_to(g.at(5, 5), g.at(19, 19), g.at(8.5f, 19));
-            g.stroke(wave, widths[level_index(spec.level)]);
+            g.stroke(wave, widths[level_index(icon.level)]);
             break;
         }
         case 24: trade_tool(g, v); break;
@@ -334,7 +334,7 @@ void paint_grid_icon(GridPainter& g, const IconSpec& spec) {
         case 27: {
             g.line(12, 3, 12, 21, 1.3f);
             // Computed in double and capped before narrowing: a huge level is just the widest.
-            const auto h = float(std::min(double(spec.level) * 0.85 + 1.5, 8.0));
+            const auto h = float(std::min(double(icon.level) * 0.85 + 1.5, 8.0));
             g.rr_fill(12 - h, 7, 2 * h, 10, 1, ICON_GREEN);
             break;
         }
@@ -367,7 +367,7 @@ void paint_grid_icon(GridPainter& g, const IconSpec& spec) {
             g.line(6.5f, 6, 6.5f, 18, 2.2f);
             break;
         case 34: {
-            const auto n = int(level_index(spec.level)) + 1;
+            const auto n = int(level_index(icon.level)) + 1;
             const float x0 = 12 - 2.6f * float(n);
             for (int k = 0; k < n; ++k) {
                 const float x = x0 + 5.2f * float(k);
@@ -458,12 +458,12 @@ void paint_grid_icon(GridPainter& g, const IconSpec& spec) {
         case 45: g.line(6, 12, 18, 12, 2); break;
         case 46: {
             constexpr std::array<float, 4> radii{3.5f, 5, 6.8f, 8.8f};
-            g.circle_fill(12, 12, radii[level_index(spec.level)]);
+            g.circle_fill(12, 12, radii[level_index(icon.level)]);
             break;
         }
         case 47: {
             constexpr std::array<float, 4> ks{0.5f, 0.65f, 0.82f, 1.0f};
-            t_glyph(g, ks[level_index(spec.level)]);
+            t_glyph(g, ks[level_index(icon.level)]);
             break;
         }
         default: break;
@@ -482,13 +482,13 @@ base::Rgba magnet_tip_colour(base::Rgba c) {
     return luma > 160 ? base::Rgba::from_packed(0xFF111111) : base::Rgba::from_packed(0xFFFFFFFF);
 }
 
-void paint_icon(render::PixmapView pixmap, const IconSpec& spec, const base::RectF& rect, base::Rgba colour) {
+void paint_icon(render::PixmapView pixmap, const IconSpec& icon, const base::RectF& rect, base::Rgba colour) {
     const IconGrid grid = icon_grid(rect);
     if (pixmap.empty() || !(grid.unit > 0) || !std::isfinite(grid.unit) || !std::isfinite(grid.x) ||
         !std::isfinite(grid.y))
         return;
     GridPainter g{pixmap, render::Transform::scale_translate(grid.unit, grid.x, grid.y), colour};
-    paint_grid_icon(g, spec);
+    paint_grid_icon(g, icon);
 }
 
 }  // namespace ui

@@ -40,6 +40,6 @@ base::Rgba magnet_tip_colour(base::Rgba colour);
 
 // Draws one icon into rect (x, y, w, h in pixels) in `colour`; only the icon's own shapes
 // are drawn, the caller paints any background first. Unknown ids draw nothing.
-void paint_icon(render::PixmapView pixmap, const IconSpec& spec, const base::RectF& rect, base::Rgba colour);
+void paint_icon(render::PixmapView pixmap, const IconSpec& icon, const base::RectF& rect, base::Rgba colour);
 
 }  // namespace ui

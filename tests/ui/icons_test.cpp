@@ -16,10 +16,10 @@ using ui::IconSpec;
 
 constexpr base::Rgba LIGHT = base::Rgba::from_packed(0xFFECE9E8);
 
-render::Pixmap draw(const IconSpec& spec, base::RectF rect, base::Rgba colour = LIGHT, int32_t w = 64,
+render::Pixmap draw(const IconSpec& icon, base::RectF rect, base::Rgba colour = LIGHT, int32_t w = 64,
                     int32_t h = 64) {
     render::Pixmap pm(w, h);
-    ui::paint_icon(pm, spec, rect, colour);
+    ui::paint_icon(pm, icon, rect, colour);
     return pm;
 }
 
