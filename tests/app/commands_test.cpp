@@ -81,6 +81,18 @@ TEST_F(Core, TwoToastsShowOnlyTheSecondForItsFull2500ms) {
     EXPECT_FALSE(timer_running(platform::TIMER_ANIMATION)) << "nothing animates any more";
 }
 
+TEST_F(Core, AToastForAButtonOffTheCollapsedBarSitsAtTheBarsOrigin) {
+    click_button(20);  // Recolher: only the expand button is left on the bar
+    ASSERT_TRUE(app().toolbar.collapsed);
+    sim.hotkey(15);  // a Replay toast, anchored to button 7, which the collapsed bar lacks
+    auto bubble = shell().surface(SurfaceId::Bubble).state;
+    ASSERT_TRUE(bubble.shown);
+    auto tb = app().toolbar.rect();
+    // A zero-size anchor at the bar's top-left corner: beside the bar, centred on its top edge.
+    EXPECT_EQ(bubble.shown_rect.x, tb.x + tb.width + 6);
+    EXPECT_EQ(bubble.shown_rect.y, tb.y - bubble.shown_rect.height / 2);
+}
+
 TEST_F(Core, ToastDeadlineIsTwoAndAHalfSecondsFromItsStart) {
     auto t0 = shell().now();
     sim.hotkey(15);  // a Replay hotkey with no Replay open
