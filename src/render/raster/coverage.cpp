@@ -21,17 +21,22 @@ void CoverageRasterizer::push_edge(double x0, double y0, double x1, double y1) {
         min_x_ = max_x_ = fx0;
         min_y_ = max_y_ = fy0;
     }
-    min_x_ = std::min({min_x_, fx0, fx1});
-    max_x_ = std::max({max_x_, fx0, fx1});
-    min_y_ = std::min({min_y_, fy0, fy1});
-    max_y_ = std::max({max_y_, fy0, fy1});
-    if (fy0 < fy1)
-        edges_.push_back({fx0, fy0, fx1, fy1, 1.0f});
-    else
-        edges_.push_back({fx1, fy1, fx0, fy0, -1.0f});
+    const bool down = fy0 < fy1;
+    const float xt = down ? fx0 : fx1, yt = down ? fy0 : fy1, xb = down ? fx1 : fx0, yb = down ? fy1 : fy0;
+    min_x_ = std::min(min_x_, std::min(fx0, fx1));
+    max_x_ = std::max(max_x_, std::max(fx0, fx1));
+    min_y_ = std::min(min_y_, yt);
+    max_y_ = std::max(max_y_, yb);
+    edges_.push_back({xt, yt, xb, yb, down ? 1.0f : -1.0f});
 }
 
 void CoverageRasterizer::add_line(double x0, double y0, double x1, double y1) {
+    // Lines inside the target, the usual case, need no clipping (NaN fails these tests).
+    const double w = width_, h = height_;
+    if (x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && y0 <= h && y1 <= h && x0 <= w && x1 <= w && x0 + x1 < 2 * w) {
+        push_edge(x0, y0, x1, y1);
+        return;
+    }
     if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
     const double top = 0, bottom = height_, left = 0, right = width_;
     if (y0 == y1) return;
@@ -92,6 +97,18 @@ void CoverageRasterizer::add_line(double x0, double y0, double x1, double y1) {
     }
 }
 
+namespace {
+
+// Floor and ceiling of the non-negative, shape-local coordinates, by truncation: the
+// general functions cost a call (or a long sequence) on baseline x86-64.
+inline int32_t floor_pos(float v) { return int32_t(v); }
+inline int32_t ceil_pos(float v) {
+    const int32_t i = int32_t(v);
+    return float(i) < v ? i + 1 : i;
+}
+
+}  // namespace
+
 void CoverageRasterizer::accumulate(float x0, float y0, float x1, float y1, float dir) {
     // Signed area of the line in each pixel it crosses goes to that cell, the rest of
     // the row's height to the next cell; a running sum along the row then gives the
@@ -100,7 +117,7 @@ void CoverageRasterizer::accumulate(float x0, float y0, float x1, float y1, floa
     const float xmin = std::min(x0, x1), xmax = std::max(x0, x1);
     float x = x0;
     const int32_t ystart = int32_t(y0);
-    const int32_t yend = int32_t(std::ceil(y1));
+    const int32_t yend = ceil_pos(y1);
     for (int32_t y = ystart; y < yend; ++y) {
         float* row = cells_.data() + size_t(y) * size_t(cell_stride_);
         const float dy = std::min(float(y + 1), y1) - std::max(float(y), y0);
@@ -108,10 +125,10 @@ void CoverageRasterizer::accumulate(float x0, float y0, float x1, float y1, floa
         const float xnext = y + 1 >= yend ? x1 : std::clamp(x + dxdy * dy, xmin, xmax);
         const float d = dy * dir;
         const float xl = std::min(x, xnext), xr = std::max(x, xnext);
-        const float xlf = std::floor(xl);
-        const int32_t xli = int32_t(xlf);
-        const float xrc = std::ceil(xr);
-        const int32_t xri = int32_t(xrc);
+        const int32_t xli = floor_pos(xl);
+        const float xlf = float(xli);
+        const int32_t xri = ceil_pos(xr);
+        const float xrc = float(xri);
         int32_t& rmin = row_min_[size_t(y)];
         int32_t& rmax = row_max_[size_t(y)];
         rmin = std::min(rmin, xli);
@@ -213,11 +230,24 @@ void CoverageRasterizer::fill(PixmapView dst, uint32_t colour, FillRule rule) {
         edges_.clear();
         return;
     }
+    // The colour at every coverage, kept while strokes of one colour follow each other.
+    if (scaled_for_ != colour || !scaled_valid_) {
+        for (uint32_t c = 0; c < 256; ++c) scaled_[c] = blend::scale_pixel(colour, c);
+        scaled_for_ = colour;
+        scaled_valid_ = true;
+    }
+    const bool opaque = (colour >> 24) == 255;
     sweep(
         rule,
         [&](int32_t x, int32_t y, int32_t n, uint32_t cov) {
-            uint32_t s = cov == 255 ? colour : blend::scale_pixel(colour, cov);
-            blend::solid_span(dst.row(y) + x, n, s);
+            const uint32_t s = scaled_[cov];
+            uint32_t* d = dst.row(y) + x;
+            // Most runs along the anti-aliased border are one pixel long.
+            if (n == 1) {
+                *d = cov == 255 && opaque ? s : blend::over_pixel(s, *d);
+                return;
+            }
+            blend::solid_span(d, n, s);
         },
         [&](int32_t x, int32_t y) {
 #if defined(__SSE2__)

@@ -68,9 +68,14 @@ private:
     std::vector<float> cells_;
     std::vector<int32_t> row_min_, row_max_;
     std::vector<uint32_t> active_;
+    std::vector<Edge> sorted_;
+    std::vector<uint32_t> band_start_, band_fill_;
     std::vector<Run> runs_;
     std::vector<float> deep_cov_, deep_diff_;
     std::vector<std::pair<float, float>> crossings_;
+    uint32_t scaled_[256] = {};
+    uint32_t scaled_for_ = 0;
+    bool scaled_valid_ = false;
 };
 
 // The first index in [x, end) whose cell is not zero, or end.
@@ -131,22 +136,36 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
         row_min_[size_t(r)] = INT32_MAX;
         row_max_[size_t(r)] = -1;
     }
-    // Edges to shape-local coordinates, sorted by their top.
+    // Edges to shape-local coordinates, grouped by the band holding their top: a band
+    // only needs to know which edges start in it, so one counting pass replaces a sort
+    // (and keeps the order in which they were added).
     const float fx0 = float(bx0), fy0 = float(by0), fbw = float(bw);
+    const int32_t total_rows = by1 - by0;
+    const int32_t bands = (total_rows + band_rows - 1) / band_rows;
+    band_start_.assign(size_t(bands) + 1, 0);
     for (Edge& e : edges_) {
         e.x_top = std::clamp(e.x_top - fx0, 0.0f, fbw);
         e.x_bottom = std::clamp(e.x_bottom - fx0, 0.0f, fbw);
         e.y_top -= fy0;
         e.y_bottom -= fy0;
+        const int32_t b = std::min(bands - 1, int32_t(std::max(e.y_top, 0.0f)) / band_rows);
+        ++band_start_[size_t(b) + 1];
     }
-    std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y_top < b.y_top; });
+    for (int32_t b = 0; b < bands; ++b) band_start_[size_t(b) + 1] += band_start_[size_t(b)];
+    sorted_.resize(edges_.size());
+    {
+        band_fill_.assign(band_start_.begin(), band_start_.end() - 1);
+        for (const Edge& e : edges_) {
+            const int32_t b = std::min(bands - 1, int32_t(std::max(e.y_top, 0.0f)) / band_rows);
+            sorted_[band_fill_[size_t(b)]++] = e;
+        }
+    }
+    edges_.swap(sorted_);
     active_.clear();
-    size_t next = 0;
-    const int32_t total_rows = by1 - by0;
-    for (int32_t top = 0; top < total_rows; top += band_rows) {
+    for (int32_t top = 0, band = 0; top < total_rows; top += band_rows, ++band) {
         const int32_t rows = std::min(band_rows, total_rows - top);
         const float ftop = float(top), fbottom = float(top + rows);
-        while (next < edges_.size() && edges_[next].y_top < fbottom) active_.push_back(uint32_t(next++));
+        for (uint32_t i = band_start_[size_t(band)]; i < band_start_[size_t(band) + 1]; ++i) active_.push_back(i);
         for (size_t i = 0; i < active_.size(); ++i) {
             const Edge& e = edges_[active_[i]];
             if (e.y_bottom > ftop) {

@@ -13,6 +13,9 @@ constexpr double PI = std::numbers::pi;
 constexpr int MAX_CIRCLE_STEPS = 1024;
 // Turns below this (radians) at points made by flattening need no join of their own.
 constexpr double SMOOTH_TURN = 0.26;
+// The same test on the cosine of the turn (directions are unit vectors), which saves an
+// arc tangent at every flattened point.
+const double COS_SMOOTH_TURN = std::cos(SMOOTH_TURN);
 
 DPoint operator+(DPoint a, DPoint b) { return {a.x + b.x, a.y + b.y}; }
 DPoint operator-(DPoint a, DPoint b) { return {a.x - b.x, a.y - b.y}; }
@@ -30,6 +33,7 @@ public:
         // Angle step of round joins and caps so that chords stay within the tolerance.
         double step = tolerance < hw ? 2 * std::acos(1 - tolerance / hw) : PI / 2;
         step_ = std::clamp(step, 2 * PI / MAX_CIRCLE_STEPS, PI / 2);
+        cos_step_ = std::cos(step_);
     }
 
     void contour(const DPoint* p, const uint8_t* corner, size_t n, bool closed, DPoint tangent);
@@ -46,6 +50,7 @@ private:
     LineJoin join_;
     double miter_limit_;
     double step_;
+    double cos_step_;  // below this cosine a turn takes more than one arc step
     Polygons& out_;
     std::vector<DPoint> pts_, dirs_, left_, right_;
     std::vector<double> lens_;
@@ -84,7 +89,6 @@ void Stroker::join(DPoint p, DPoint din, DPoint dout, double len_in, double len_
     std::vector<DPoint>& outer = left_inner ? right_ : left_;
     const double sgn = left_inner ? -1.0 : 1.0;  // the outer side's normal is sgn·n
     const DPoint oin = nin * sgn, oout = nout * sgn;
-    const double turn = std::atan2(std::fabs(cr), dt);  // 0 … π
     const double half_tan = std::fabs(cr) / (1 + dt);  // tan(turn / 2)
     if (1 + dt > 1e-12 && hw_ * half_tan <= std::min(len_in, len_out)) {
         inner.push_back(p - (oin + oout) * (1 / (1 + dt)));
@@ -97,10 +101,11 @@ void Stroker::join(DPoint p, DPoint din, DPoint dout, double len_in, double len_
     if (!corner) {
         // A vertex made by flattening a curve: small turns take the exact offset
         // point, sharp ones (cusps) a round join.
-        if (turn < SMOOTH_TURN) {
+        if (dt > COS_SMOOTH_TURN) {
             outer.push_back(miter);
             return;
         }
+        const double turn = std::atan2(std::fabs(cr), dt);  // 0 … π
         outer.push_back(p + oin);
         arc(outer, p, oin, left_inner ? turn : -turn);
         outer.push_back(p + oout);
@@ -119,11 +124,16 @@ void Stroker::join(DPoint p, DPoint din, DPoint dout, double len_in, double len_
             outer.push_back(p + oout);
             return;
         }
-        case LineJoin::Round:
+        case LineJoin::Round: {
             outer.push_back(p + oin);
-            arc(outer, p, oin, left_inner ? turn : -turn);
+            // A turn of one arc step or less gets no point between the two ends (see arc).
+            if (dt < cos_step_) {
+                const double turn = std::atan2(std::fabs(cr), dt);
+                arc(outer, p, oin, left_inner ? turn : -turn);
+            }
             outer.push_back(p + oout);
             return;
+        }
         case LineJoin::Bevel:
             outer.push_back(p + oin);
             outer.push_back(p + oout);
