@@ -12,6 +12,7 @@
 #include "base/debug_log.h"
 #include "platform/win32/cursors.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/message_event.h"
 #include "platform/win32/web_address.h"
 #include "render/text/text_renderer.h"
 
@@ -317,7 +318,7 @@ void WinShell::post_quit() { PostQuitMessage(0); }
 
 void WinShell::wake(platform::WorkerChannel channel) {
     HWND target = wake_window_.load(std::memory_order_acquire);
-    UINT message = channel == platform::WorkerChannel::Account ? WM_APP_ACCOUNT : WM_APP_AI;
+    UINT message = channel == platform::WorkerChannel::Account ? msg::APP_ACCOUNT : msg::APP_AI;
     // A lost post is harmless: the next message of the same kind drains the channel.
     if (target) PostMessageW(target, message, 0, 0);
 }

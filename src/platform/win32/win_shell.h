@@ -21,10 +21,6 @@ struct HINSTANCE__;
 
 namespace win32 {
 
-// Window messages the workers post to the toolbar window.
-inline constexpr uint32_t WM_APP_ACCOUNT = 0x8001;
-inline constexpr uint32_t WM_APP_AI = 0x8002;
-
 // One layered window and the pixel buffer it presents.
 struct Surface {
     bool has_bitmap = false;             // a DIB section is selected into the memory DC
