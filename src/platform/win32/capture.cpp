@@ -24,11 +24,6 @@ using Failure = std::unexpected<std::string>;
 
 std::string system_text(uint32_t code) { return narrow(error_text(base::hresult_from_error(code))); }
 
-uint32_t last_error_or(uint32_t fallback) {
-    DWORD e = GetLastError();
-    return e ? e : fallback;
-}
-
 std::expected<CapturedImage, std::string> capture_screen(const base::RectI& monitor) {
     CapturedImage c;
     c.width = std::max<int32_t>(1, monitor.width);

@@ -55,4 +55,9 @@ void debug_last_error(uint32_t code) {
     base::debug_line(narrow(system_message(base::hresult_from_error(code))));
 }
 
+uint32_t last_error_or(uint32_t fallback) {
+    DWORD e = GetLastError();
+    return e ? e : fallback;
+}
+
 }  // namespace win32

@@ -16,6 +16,8 @@ std::wstring error_text(uint32_t hresult);
 // Writes "Lousaviva: " + the system text of a Win32 error code (0 = GetLastError()); an
 // empty line when the system has no text for it.
 void debug_last_error(uint32_t code = 0);
+// GetLastError(), or `fallback` when the failed call left no code to report.
+uint32_t last_error_or(uint32_t fallback);
 
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& utf16);

@@ -83,11 +83,6 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     ExitProcess(1);
 }
 
-DWORD last_error_or(DWORD fallback) {
-    DWORD e = GetLastError();
-    return e ? e : fallback;
-}
-
 struct WindowPlan {
     SurfaceId id;
     DWORD ex_style;

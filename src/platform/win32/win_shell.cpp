@@ -52,8 +52,7 @@ bool WinShell::make_memory_dcs(uint32_t& error) {
     for (SurfaceId id : ORDER) {
         HDC dc = CreateCompatibleDC(nullptr);
         if (!dc) {
-            error = GetLastError();
-            if (error == 0) error = ERROR_NOT_ENOUGH_MEMORY;
+            error = last_error_or(ERROR_NOT_ENOUGH_MEMORY);
             return false;
         }
         at(id).dc = dc;
@@ -141,9 +140,9 @@ uint32_t WinShell::ensure_bitmap(Surface& s, int32_t width, int32_t height) {
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(s.dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!dib || !bits) {
-        uint32_t error = GetLastError();
+        uint32_t error = last_error_or(ERROR_NOT_ENOUGH_MEMORY);
         if (dib) DeleteObject(dib);
-        return error ? error : uint32_t(ERROR_NOT_ENOUGH_MEMORY);
+        return error;
     }
     s.previous_bitmap = SelectObject(s.dc, dib);
     s.bitmap = dib;
