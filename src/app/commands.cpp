@@ -122,12 +122,16 @@ void open_shortcuts_panel(App& app) {
     close_about(app);
     close_flyout(app);
     app.shortcuts_panel.open = true;
-    app.shortcuts_panel.width = uint32_t(round_px(790 * app.scale));
-    app.shortcuts_panel.height = uint32_t(round_px(544 * app.scale));
-    app.shortcuts_panel.scale = app.scale;
+    layout_shortcuts_panel(app);
     hide_tooltip(app);
     app.dirty.toolbar = true;
     app.dirty.panel = true;
+}
+
+void layout_shortcuts_panel(App& app) {
+    app.shortcuts_panel.width = uint32_t(round_px(790 * app.scale));
+    app.shortcuts_panel.height = uint32_t(round_px(544 * app.scale));
+    app.shortcuts_panel.scale = app.scale;
 }
 
 void layout_about_panel(App& app) {

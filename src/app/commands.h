@@ -42,6 +42,8 @@ void open_shortcuts_panel(App& app);
 void open_about_panel(App& app);
 // Lays the about panel's rows out at the current scale.
 void layout_about_panel(App& app);
+// Sizes the shortcuts sheet for the current scale.
+void layout_shortcuts_panel(App& app);
 // The window size of a flyout of this kind at this scale.
 Flyout layout_flyout(const App& app, FlyoutKind kind, int64_t param);
 // The toolbar button a flyout opens beside.

@@ -109,11 +109,7 @@ void follow_monitor(App& app, platform::Shell& shell) {
         app.measure_cache.clear();
         if (app.flyout) app.flyout = layout_flyout(app, app.flyout->kind, app.flyout->param);
         layout_about_panel(app);
-        if (app.shortcuts_panel.open) {
-            app.shortcuts_panel.width = uint32_t(std::lround(790 * app.scale));
-            app.shortcuts_panel.height = uint32_t(std::lround(544 * app.scale));
-            app.shortcuts_panel.scale = app.scale;
-        }
+        if (app.shortcuts_panel.open) layout_shortcuts_panel(app);
         app.dirty.set_all();
     }
     app.book.cached_toolbar_rect = app.toolbar.rect();
