@@ -69,7 +69,9 @@ void draw_stroke(render::PixmapView target, std::span<const base::Point> points,
                  base::Rgba color, float width) {
     if (points.empty()) return;
     if (pen == model::PenKind::Highlighter) color.a = highlighter_alpha(color.a);
-    render::Path path;
+    // Reused between strokes: a full render draws thousands of them in a row.
+    thread_local render::Path path;
+    path.clear();
     if (points.size() == 1) {
         // A click without movement: a dot as wide as the line would be, dashed or not.
         path.add_circle(points[0], width / 2);

@@ -187,10 +187,16 @@ void CoverageRasterizer::deep_row(FillRule rule, float y, int32_t bw) {
         deep_diff_[size_t(ib)] -= WEIGHT;
         deep_cov_[size_t(ib)] += (b - float(ib)) * WEIGHT;
     };
+    // The edges that reach into this row, once, rather than the whole band per sample.
+    row_edges_.clear();
+    for (uint32_t i : active_) {
+        const Edge& e = edges_[i];
+        if (e.y_top < y + 1.0f && e.y_bottom > y) row_edges_.push_back(i);
+    }
     for (int k = 0; k < SAMPLES; ++k) {
         const float sy = y + (float(k) + 0.5f) * WEIGHT;
         crossings_.clear();
-        for (uint32_t i : active_) {
+        for (uint32_t i : row_edges_) {
             const Edge& e = edges_[i];
             if (!(sy >= e.y_top && sy < e.y_bottom)) continue;
             const float x = e.x_top + (sy - e.y_top) * (e.x_bottom - e.x_top) / (e.y_bottom - e.y_top);

@@ -31,8 +31,8 @@ public:
     // (whose size must be the one given to reset); then forgets the shape.
     void fill(PixmapView dst, uint32_t premultiplied, FillRule rule);
     // Calls sink(x, y, n, coverage) for each run of equal non-zero coverage (0..255), and
-    // ahead(x, y) with the ends of the next row's touched cells so their pixels can be
-    // fetched from memory while this row is drawn.
+    // first, for each band of rows, ahead(x, y) along the touched cells of its rows (one
+    // call per 16 pixels and one at the last) so their pixels can be fetched from memory.
     template <class Sink, class Ahead>
     void sweep(FillRule rule, Sink&& sink, Ahead&& ahead);
 
@@ -67,7 +67,7 @@ private:
     int32_t cell_stride_ = 0;
     std::vector<float> cells_;
     std::vector<int32_t> row_min_, row_max_;
-    std::vector<uint32_t> active_;
+    std::vector<uint32_t> active_, row_edges_;
     std::vector<Edge> sorted_;
     std::vector<uint32_t> band_start_, band_fill_;
     std::vector<Run> runs_;
@@ -178,6 +178,16 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
                 }
             }
         }
+        // Every pixel the band's rows may touch is asked for from memory before any is
+        // drawn: strokes wander over a layer far larger than the caches, and misses
+        // waited for one at a time would cost more than the drawing.
+        for (int32_t r = 0; r < rows; ++r) {
+            const int32_t lo = row_min_[size_t(r)], hi = std::min(row_max_[size_t(r)], bw - 1);
+            if (hi < lo) continue;
+            const int32_t y = by0 + top + r;
+            for (int32_t x = lo; x < hi; x += 16) ahead(bx0 + x, y);
+            ahead(bx0 + hi, y);
+        }
         // Coverage row by row; cells are zeroed as they are read so the next band
         // starts clean without a separate clear.
         for (int32_t r = 0; r < rows; ++r) {
@@ -187,10 +197,6 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
             row_max_[size_t(r)] = -1;
             float* cell = cells_.data() + size_t(r) * size_t(cell_stride_);
             const int32_t y = by0 + top + r;
-            if (r + 1 < rows && row_max_[size_t(r + 1)] >= 0) {
-                ahead(bx0 + row_min_[size_t(r + 1)], y + 1);
-                ahead(bx0 + std::min(row_max_[size_t(r + 1)], bw - 1), y + 1);
-            }
             const int32_t last = std::min(hi, bw - 1);
             float acc = 0;
             int32_t run_start = lo;
