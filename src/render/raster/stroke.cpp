@@ -125,12 +125,17 @@ void Stroker::join(DPoint p, DPoint din, DPoint dout, double len_in, double len_
             return;
         }
         case LineJoin::Round: {
-            outer.push_back(p + oin);
-            // A turn of one arc step or less gets no point between the two ends (see arc).
-            if (dt < cos_step_) {
-                const double turn = std::atan2(std::fabs(cr), dt);
-                arc(outer, p, oin, left_inner ? turn : -turn);
+            // A turn of one arc step or less would get no point between the two ends of
+            // the arc; the offset lines' crossing lies as close to the circle as their
+            // chord does (within the tolerance) and is one point instead of two. Smoothed
+            // freehand lines meet at such joins all along.
+            if (dt >= cos_step_) {
+                outer.push_back(miter);
+                return;
             }
+            const double turn = std::atan2(std::fabs(cr), dt);
+            outer.push_back(p + oin);
+            arc(outer, p, oin, left_inner ? turn : -turn);
             outer.push_back(p + oout);
             return;
         }
