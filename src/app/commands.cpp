@@ -39,8 +39,8 @@ bool same_flyout(const Flyout& f, FlyoutKind kind, int64_t param) {
 
 }  // namespace
 
-void show_status(App& app, std::string_view text, uint8_t anchor) {
-    app.toast = Toast{std::string(text), app.now + TOAST_LIFETIME, anchor};
+void show_status(App& app, std::string_view text, ToolbarButton anchor) {
+    app.toast = Toast{std::string(text), app.now + TOAST_LIFETIME, uint8_t(anchor)};
     if (app.tooltip.state != TooltipState::None) app.tooltip.state = TooltipState::None;
     app.dirty.bubble = true;
 }
@@ -159,19 +159,19 @@ void open_about_panel(App& app) {
     app.dirty.panel = true;
 }
 
-uint8_t flyout_anchor(FlyoutKind kind) {
+ToolbarButton flyout_anchor(FlyoutKind kind) {
     switch (kind) {
-        case FlyoutKind::Text: return 2;
-        case FlyoutKind::Draw: return 3;
-        case FlyoutKind::Trade: return 4;
-        case FlyoutKind::Stamps: return 5;
-        case FlyoutKind::Templates: return 6;
-        case FlyoutKind::Color: return 13;
-        case FlyoutKind::Board: return 14;
-        case FlyoutKind::Bot: return 9;
+        case FlyoutKind::Text: return ToolbarButton::Text;
+        case FlyoutKind::Draw: return ToolbarButton::Draw;
+        case FlyoutKind::Trade: return ToolbarButton::Trade;
+        case FlyoutKind::Stamps: return ToolbarButton::Stamps;
+        case FlyoutKind::Templates: return ToolbarButton::Templates;
+        case FlyoutKind::Color: return ToolbarButton::Color;
+        case FlyoutKind::Board: return ToolbarButton::Board;
+        case FlyoutKind::Bot: return ToolbarButton::Bot;
         case FlyoutKind::CandleBlock:
         case FlyoutKind::Replay:
-        case FlyoutKind::Calendar: return 7;
+        case FlyoutKind::Calendar: return ToolbarButton::Replay;
     }
     std::unreachable();
 }
@@ -291,17 +291,13 @@ void toggle_magnet(App& app) {
     app.dirty.canvas = true;
 }
 
-namespace {
-bool same_rgb(base::Rgba a, base::Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-}  // namespace
-
 void toggle_board(App& app) {
     if (app.board_on) {
         app.board_on = false;
     } else {
         // A board in the ink's own colour would hide every drawing: fall back to white,
         // or to black when the ink itself is white.
-        if (same_rgb(app.board_colour, app.ink)) {
+        if (base::same_rgb(app.board_colour, app.ink)) {
             bool white = app.ink.r == 255 && app.ink.g == 255 && app.ink.b == 255;
             app.board_colour = white ? base::Rgba{0, 0, 0, 255} : base::Rgba{255, 255, 255, 255};
         }
@@ -342,10 +338,10 @@ void run_toolbar_button(App& app, uint8_t id) {
             if (app.tool == ToolMode::Hand) {
                 select_tool(app, ToolMode::Mouse);
             } else if (!app.replay.open) {
-                show_status(app, NO_REPLAY_TEXT, 7);
+                show_status(app, NO_REPLAY_TEXT, ToolbarButton::Replay);
             } else {
                 select_tool(app, ToolMode::Hand);
-                show_status(app, "Mãozinha: arraste o gráfico para trás e para frente", 7);
+                show_status(app, "Mãozinha: arraste o gráfico para trás e para frente", ToolbarButton::Replay);
             }
             return;
         case ToolbarButton::Bot: toggle_flyout(app, FlyoutKind::Bot); return;

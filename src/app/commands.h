@@ -17,7 +17,7 @@ inline constexpr base::Duration TOAST_LIFETIME{2'500'000'000};
 
 // Shows a message beside a toolbar button for 2.5 s from app.now, replacing any message
 // and hiding the tooltip.
-void show_status(App& app, std::string_view text, uint8_t anchor);
+void show_status(App& app, std::string_view text, ToolbarButton anchor);
 
 // What the bubble shows: the toast wins over a shown tooltip.
 struct BubbleContent {
@@ -47,7 +47,7 @@ void layout_shortcuts_panel(App& app);
 // The window size of a flyout of this kind at this scale.
 Flyout layout_flyout(const App& app, FlyoutKind kind, int64_t param);
 // The toolbar button a flyout opens beside.
-uint8_t flyout_anchor(FlyoutKind kind);
+ToolbarButton flyout_anchor(FlyoutKind kind);
 
 // The toolbar.
 void set_collapsed(App& app, bool collapsed);

@@ -47,10 +47,15 @@ ui::ToolbarPaintState toolbar_paint_state(const App& app) {
     return s;
 }
 
+std::optional<base::RectF> anchor_rect(const App& app, ToolbarButton button) {
+    return ui::toolbar_button_rect(app.toolbar.layout, button);
+}
+
+// The anchor a toast or tooltip stores as its button byte.
 std::optional<base::RectF> anchor_rect(const App& app, uint8_t id) {
     auto button = ui::toolbar_button_from_byte(id);
     if (!button) return std::nullopt;
-    return ui::toolbar_button_rect(app.toolbar.layout, *button);
+    return anchor_rect(app, *button);
 }
 
 // The panel background shared by flyouts, the about panel and the shortcuts sheet.
@@ -157,11 +162,11 @@ void present(App& app, platform::Shell& shell) {
     ToolbarFrame tf = toolbar_frame(app);
     std::optional<base::RectI> panel;
     if (app.about_panel.open) {
-        panel = place_panel(int32_t(app.about_panel.width), int32_t(app.about_panel.height), anchor_rect(app, 19), tf,
-                            app.monitor, app.scale, PanelAlign::FarEdge);
+        panel = place_panel(int32_t(app.about_panel.width), int32_t(app.about_panel.height),
+                            anchor_rect(app, ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
     } else if (app.shortcuts_panel.open) {
         panel = place_panel(int32_t(app.shortcuts_panel.width), int32_t(app.shortcuts_panel.height),
-                            anchor_rect(app, 19), tf, app.monitor, app.scale, PanelAlign::FarEdge);
+                            anchor_rect(app, ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
     } else if (app.flyout) {
         panel = place_panel(int32_t(app.flyout->width), int32_t(app.flyout->height),
                             anchor_rect(app, flyout_anchor(app.flyout->kind)), tf, app.monitor, app.scale,

@@ -63,7 +63,8 @@ void run_action(App& app, HotkeyAction action) {
                 app.gap_armed = false;
             }
             app.gap_armed = !app.gap_armed;
-            show_status(app, app.gap_armed ? "Gap armado: o próximo candle abre onde você clicar" : "Gap desarmado", 4);
+            show_status(app, app.gap_armed ? "Gap armado: o próximo candle abre onde você clicar" : "Gap desarmado",
+                        ToolbarButton::Trade);
             app.dirty.canvas = true;
             return;
         case HotkeyAction::ReplayNext:
@@ -72,7 +73,7 @@ void run_action(App& app, HotkeyAction action) {
         case HotkeyAction::ReplayBuy:
         case HotkeyAction::ReplaySell:
         case HotkeyAction::ReplayFlatten:
-            if (!app.replay.open) show_status(app, NO_REPLAY_TEXT, 7);
+            if (!app.replay.open) show_status(app, NO_REPLAY_TEXT, ToolbarButton::Replay);
             return;
     }
 }

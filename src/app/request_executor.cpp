@@ -34,11 +34,9 @@ void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformReq
 
 void take_screenshot(App& app, platform::Shell& shell) {
     auto result = shell.save_screenshot(app.monitor);
-    if (result) show_status(app, "Salvo em Imagens\\Lousaviva e copiado", 18);
-    else show_status(app, "Falha ao salvar: " + result.error(), 18);
+    if (result) show_status(app, "Salvo em Imagens\\Lousaviva e copiado", ToolbarButton::SaveImage);
+    else show_status(app, "Falha ao salvar: " + result.error(), ToolbarButton::SaveImage);
 }
-
-bool same_rgb(base::Rgba a, base::Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {
     auto chosen = shell.choose_colour(initial);
@@ -46,8 +44,8 @@ void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {
     base::Rgba c = chosen->with_alpha(255);
     app.board_custom = c;
     app.dirty.panel = true;
-    if (same_rgb(c, app.ink)) {
-        show_status(app, "Fundo igual à cor da ferramenta — escolha outro", 14);
+    if (base::same_rgb(c, app.ink)) {
+        show_status(app, "Fundo igual à cor da ferramenta — escolha outro", ToolbarButton::Board);
         return;
     }
     app.board_colour = c;

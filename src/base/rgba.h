@@ -25,4 +25,7 @@ struct Rgba {
 
 constexpr Rgba rgb(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return {r, g, b, a}; }
 
+// Whether two colours look the same when opaque (alpha is not compared).
+constexpr bool same_rgb(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
 }  // namespace base
