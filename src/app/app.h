@@ -25,14 +25,9 @@
 namespace app {
 
 using model::ToolMode;
+using ui::FlyoutKind;
 using ui::NO_BUTTON;
 using ui::ToolbarButton;
-
-// The option panels that open beside a toolbar button (one byte each).
-enum class FlyoutKind : uint8_t {
-    Text = 0, Draw = 1, Trade = 2, Stamps = 3, Color = 4, Board = 5, Templates = 6,
-    CandleBlock = 7, Replay = 8, Calendar = 9, Bot = 10,
-};
 
 // Which windows must be painted again before they are pushed.
 struct DirtyFlags {

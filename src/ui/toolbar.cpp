@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "model/tool_mode.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
 #include "ui/icons.h"
@@ -57,11 +58,7 @@ constexpr std::array<B, 1> GROUP_COLLAPSED = {B::Expand};
 // product such as 11 × 1.5 lands exactly on its half.
 float px(float design, float scale) { return float(std::round(double(design) * double(scale))); }
 
-// Tool modes and flyout kinds, by their stored byte.
-enum Tool : uint8_t { T_MOUSE = 0, T_SELECT = 1, T_TEXT = 2, T_DRAW = 3, T_TRADE = 4, T_STAMPS = 5,
-                      T_LASER = 6, T_ERASER = 7, T_HAND = 11 };
-enum Flyout : uint8_t { F_TEXT = 0, F_DRAW = 1, F_TRADE = 2, F_STAMPS = 3, F_COLOR = 4, F_BOARD = 5,
-                        F_TEMPLATES = 6, F_REPLAY = 8, F_CALENDAR = 9, F_BOT = 10 };
+using model::ToolMode;
 
 constexpr Rgba BACKGROUND = Rgba::from_packed(0xF7292523);
 constexpr Rgba OUTLINE = Rgba::from_packed(0xFF443D3A);
@@ -200,24 +197,26 @@ std::optional<base::RectF> toolbar_button_rect(const ToolbarLayout& layout, Tool
 }
 
 bool toolbar_button_active(ToolbarButton id, const ToolbarPaintState& s) {
-    const auto tool_or = [&](uint8_t tool, uint8_t flyout) { return s.tool == tool || s.open_flyout == flyout; };
+    // The state carries both as their stored bytes.
+    const auto tool = [&](ToolMode m) { return s.tool == uint8_t(m); };
+    const auto flyout = [&](FlyoutKind k) { return s.open_flyout == uint8_t(k); };
     switch (id) {
-        case B::Mouse: return s.tool == T_MOUSE;
-        case B::Select: return s.tool == T_SELECT;
-        case B::Text: return tool_or(T_TEXT, F_TEXT);
-        case B::Draw: return tool_or(T_DRAW, F_DRAW);
-        case B::Trade: return tool_or(T_TRADE, F_TRADE);
-        case B::Stamps: return tool_or(T_STAMPS, F_STAMPS);
-        case B::Templates: return s.open_flyout == F_TEMPLATES || s.template_active;
+        case B::Mouse: return tool(ToolMode::Mouse);
+        case B::Select: return tool(ToolMode::Select);
+        case B::Text: return tool(ToolMode::Text) || flyout(FlyoutKind::Text);
+        case B::Draw: return tool(ToolMode::Draw) || flyout(FlyoutKind::Draw);
+        case B::Trade: return tool(ToolMode::Trade) || flyout(FlyoutKind::Trade);
+        case B::Stamps: return tool(ToolMode::Stamps) || flyout(FlyoutKind::Stamps);
+        case B::Templates: return flyout(FlyoutKind::Templates) || s.template_active;
         case B::Replay:
-            return s.open_flyout == F_REPLAY || s.open_flyout == F_CALENDAR || s.replay_active || s.replay_loaded;
-        case B::Hand: return s.tool == T_HAND;
-        case B::Bot: return s.open_flyout == F_BOT || s.bot_on;
+            return flyout(FlyoutKind::Replay) || flyout(FlyoutKind::Calendar) || s.replay_active || s.replay_loaded;
+        case B::Hand: return tool(ToolMode::Hand);
+        case B::Bot: return flyout(FlyoutKind::Bot) || s.bot_on;
         case B::Magnet: return s.magnet_on;
-        case B::Laser: return s.tool == T_LASER;
-        case B::Eraser: return s.tool == T_ERASER;
-        case B::Color: return s.open_flyout == F_COLOR;
-        case B::Board: return s.open_flyout == F_BOARD || s.board_on;
+        case B::Laser: return tool(ToolMode::Laser);
+        case B::Eraser: return tool(ToolMode::Eraser);
+        case B::Color: return flyout(FlyoutKind::Color);
+        case B::Board: return flyout(FlyoutKind::Board) || s.board_on;
         case B::About: return s.about_open;
         case B::Undo:
         case B::Redo:

@@ -1,7 +1,8 @@
 #pragma once
-// The floating toolbar: its buttons and their tooltips, the layout at any scale in both
-// orientations (expanded or collapsed), hit-testing, painting in every button state, and
-// the geometry helpers the pointer handling needs while the bar is dragged.
+// The floating toolbar: its buttons, their tooltips and the option panels they open, the
+// layout at any scale in both orientations (expanded or collapsed), hit-testing, painting
+// in every button state, and the geometry helpers the pointer handling needs while the bar
+// is dragged.
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,12 @@ inline constexpr uint8_t NO_BUTTON = 0xFF;
 std::optional<ToolbarButton> toolbar_button_from_byte(uint8_t id);
 // The tooltip text of a button (UTF-8, shown as it stands).
 std::string_view toolbar_tooltip(ToolbarButton id);
+
+// The option panels that open beside a toolbar button (one byte each).
+enum class FlyoutKind : uint8_t {
+    Text = 0, Draw = 1, Trade = 2, Stamps = 3, Color = 4, Board = 5, Templates = 6,
+    CandleBlock = 7, Replay = 8, Calendar = 9, Bot = 10,
+};
 
 enum class ToolbarOrientation : uint8_t { Vertical = 0, Horizontal = 1 };
 
