@@ -10,7 +10,7 @@
 #include "app/hotkeys.h"
 #include "app/paint.h"
 #include "app/request_executor.h"
-#include "render/raster/raster.h"
+#include "ui/panel.h"
 
 namespace app {
 
@@ -56,20 +56,6 @@ std::optional<base::RectF> anchor_rect(const App& app, uint8_t id) {
     auto button = ui::toolbar_button_from_byte(id);
     if (!button) return std::nullopt;
     return anchor_rect(app, *button);
-}
-
-// The panel background shared by flyouts, the about panel and the shortcuts sheet.
-void paint_panel_background(render::PixmapView target, float s) {
-    target.clear();
-    render::Path box;
-    float w = float(target.width), h = float(target.height);
-    box.add_round_rect({0, 0, w, h}, 12 * s);
-    render::fill_path(target, box, base::Rgba::from_packed(0xF7292523));
-    render::Path edge;
-    edge.add_round_rect({0.5f, 0.5f, w - 1, h - 1}, 12 * s);
-    render::Stroke outline;
-    outline.width = 1;
-    render::stroke_path(target, edge, outline, base::Rgba::from_packed(0xFF443D3A));
 }
 
 void present_surface(platform::Shell& shell, SurfaceId id, bool flag, const base::RectI& r,
@@ -174,7 +160,7 @@ void present(App& app, platform::Shell& shell) {
     }
     if (panel) {
         present_surface(shell, SurfaceId::Panel, flags.panel, *panel,
-                        [&](render::PixmapView v) { paint_panel_background(v, app.scale); });
+                        [&](render::PixmapView v) { ui::paint_panel_background(v, app.scale); });
     } else {
         shell.hide(SurfaceId::Panel);
     }

@@ -10,6 +10,7 @@
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
 #include "ui/icons.h"
+#include "ui/panel.h"
 
 namespace ui {
 
@@ -60,8 +61,6 @@ float px(float design, float scale) { return float(std::round(double(design) * d
 
 using model::ToolMode;
 
-constexpr Rgba BACKGROUND = Rgba::from_packed(0xF7292523);
-constexpr Rgba OUTLINE = Rgba::from_packed(0xFF443D3A);
 constexpr Rgba GRIP = Rgba::from_packed(0xFF6C6562);
 constexpr Rgba SEPARATOR = Rgba::from_packed(0xFF4E4744);
 constexpr Rgba ACCENT = Rgba::from_packed(0xFFEB710E);
@@ -246,10 +245,10 @@ void paint_toolbar(render::PixmapView pm, const ToolbarLayout& layout, const Too
     const bool horizontal = layout.orientation == ToolbarOrientation::Horizontal;
     const RectF whole{0, 0, float(layout.width), float(layout.height)};
 
-    fill_round_rect(pm, whole, 10 * s, BACKGROUND);
+    fill_round_rect(pm, whole, 10 * s, PANEL_BACKGROUND);
     render::Path outline;
     outline.add_round_rect(base::inflate(whole, -0.5f), 10 * s);
-    render::stroke_path(pm, outline, solid(1), OUTLINE);
+    render::stroke_path(pm, outline, solid(1), PANEL_OUTLINE);
 
     for (float along : {16.0f, 22.0f, 28.0f}) {
         Point c = horizontal ? Point{9 * s, along * s} : Point{along * s, 9 * s};
