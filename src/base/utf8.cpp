@@ -87,4 +87,8 @@ void utf8_pop_back(std::string& text) {
     }
 }
 
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 }  // namespace base

@@ -2,6 +2,7 @@
 // UTF-8 encoding and decoding of Unicode scalar values.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ std::vector<char32_t> utf8_decode(std::string_view text);
 
 // Removes the last code point (all of its bytes); nothing happens on an empty text.
 void utf8_pop_back(std::string& text);
+
+// A file system path from a UTF-8 text (on Windows a narrow path would be read in the
+// local code page instead).
+std::filesystem::path path_from_utf8(std::string_view text);
 
 // Combines a UTF-16 high and low surrogate into one code point.
 constexpr char32_t combine_surrogates(char16_t high, char16_t low) {

@@ -6,6 +6,8 @@
 
 #include <stb_image_write.h>
 
+#include "base/utf8.h"
+
 namespace render {
 
 namespace {
@@ -81,7 +83,7 @@ std::vector<uint8_t> encode_png(ConstPixmapView pixmap) {
 bool write_png(const std::string& path, ConstPixmapView pixmap) {
     std::vector<uint8_t> png = encode_png(pixmap);
     if (png.empty()) return false;
-    std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::trunc);
+    std::ofstream out(base::path_from_utf8(path), std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     out.close();

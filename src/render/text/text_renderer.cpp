@@ -54,10 +54,6 @@ bool tables_inside(const std::string& bytes, size_t font_offset) {
     return true;
 }
 
-std::filesystem::path path_from_utf8(const std::string& s) {
-    return std::filesystem::path(std::u8string(s.begin(), s.end()));
-}
-
 bool read_whole_file(const std::filesystem::path& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -145,7 +141,7 @@ TextRenderer TextRenderer::load_from_folder(const std::string& fonts_dir) {
     if (fonts_dir.empty()) return {};
     for (const char* name : {"segoeui.ttf", "arial.ttf"}) {
         std::string bytes;
-        if (!read_whole_file(path_from_utf8(fonts_dir) / name, bytes)) continue;
+        if (!read_whole_file(base::path_from_utf8(fonts_dir) / name, bytes)) continue;
         TextRenderer r = from_font_bytes(std::move(bytes));
         if (r.has_font()) return r;
     }
