@@ -25,6 +25,19 @@ namespace {
 // GDI and window handles as the structs this module's header names them by.
 HWND hwnd_of(const Surface& s) { return s.window; }
 
+// Puts back what the memory DC held and deletes the surface's DIB, if it has one.
+void drop_bitmap(Surface& s) {
+    if (s.has_bitmap) {
+        SelectObject(s.dc, static_cast<HGDIOBJ>(s.previous_bitmap));
+        DeleteObject(s.bitmap);
+    }
+    s.has_bitmap = false;
+    s.bitmap = nullptr;
+    s.previous_bitmap = nullptr;
+    s.pixels = nullptr;
+    s.width = s.height = 0;
+}
+
 }  // namespace
 
 WinShell::WinShell() {
@@ -66,20 +79,12 @@ void WinShell::make_cursors() {
 }
 
 void WinShell::release_surfaces() {
+    // A surface without a memory DC never had a DIB.
     for (Surface& s : surfaces_) {
-        if (s.dc) {
-            if (s.has_bitmap) {
-                SelectObject(s.dc, static_cast<HGDIOBJ>(s.previous_bitmap));
-                DeleteObject(s.bitmap);
-            }
-            DeleteDC(s.dc);
-        }
-        s.has_bitmap = false;
-        s.bitmap = nullptr;
-        s.previous_bitmap = nullptr;
+        if (!s.dc) continue;
+        drop_bitmap(s);
+        DeleteDC(s.dc);
         s.dc = nullptr;
-        s.pixels = nullptr;
-        s.width = s.height = 0;
     }
 }
 
@@ -121,15 +126,7 @@ platform::MonitorInfo WinShell::monitor_at(int32_t x, int32_t y) {
 
 uint32_t WinShell::ensure_bitmap(Surface& s, int32_t width, int32_t height) {
     if (s.has_bitmap && s.width == width && s.height == height) return 0;
-    if (s.has_bitmap) {
-        SelectObject(s.dc, static_cast<HGDIOBJ>(s.previous_bitmap));
-        DeleteObject(s.bitmap);
-        s.has_bitmap = false;
-        s.bitmap = nullptr;
-        s.previous_bitmap = nullptr;
-        s.pixels = nullptr;
-        s.width = s.height = 0;
-    }
+    drop_bitmap(s);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = width;
