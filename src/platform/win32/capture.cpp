@@ -38,15 +38,8 @@ std::expected<CapturedImage, std::string> capture_screen(const base::RectI& moni
         ReleaseDC(nullptr, screen);
         return fail(e);
     }
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = c.width;
-    bi.bmiHeader.biHeight = -c.height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = create_top_down_dib(screen, c.width, c.height, &bits);
     uint32_t error = 0;
     if (!dib || !bits) {
         error = last_error_or(ERROR_NOT_ENOUGH_MEMORY);

@@ -4,19 +4,14 @@
 
 #include <cstring>
 
+#include "platform/win32/win_shell.h"
+
 namespace win32 {
 
 HICON__* make_hand_cursor(HandPose pose) {
     std::vector<uint32_t> pixels = hand_cursor_pixels(pose);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = HAND_CURSOR_SIZE;
-    bi.bmiHeader.biHeight = -HAND_CURSOR_SIZE;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP colour = create_top_down_dib(nullptr, HAND_CURSOR_SIZE, HAND_CURSOR_SIZE, &bits);
     if (!colour || !bits) {
         if (colour) DeleteObject(colour);
         return nullptr;

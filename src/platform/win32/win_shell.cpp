@@ -40,6 +40,17 @@ void drop_bitmap(Surface& s) {
 
 }  // namespace
 
+HBITMAP__* create_top_down_dib(HDC__* dc, int32_t width, int32_t height, void** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top-down rows
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(dc, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 WinShell::WinShell() {
     LARGE_INTEGER f;
     qpc_frequency_ = QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : 1;
@@ -127,15 +138,8 @@ platform::MonitorInfo WinShell::monitor_at(int32_t x, int32_t y) {
 uint32_t WinShell::ensure_bitmap(Surface& s, int32_t width, int32_t height) {
     if (s.has_bitmap && s.width == width && s.height == height) return 0;
     drop_bitmap(s);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;  // top-down rows
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(s.dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = create_top_down_dib(s.dc, width, height, &bits);
     if (!dib || !bits) {
         uint32_t error = last_error_or(ERROR_NOT_ENOUGH_MEMORY);
         if (dib) DeleteObject(dib);

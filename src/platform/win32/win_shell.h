@@ -21,6 +21,10 @@ struct HINSTANCE__;
 
 namespace win32 {
 
+// A 32-bit DIB section of width × height with its rows top to bottom (the layout of
+// render::Pixmap); *bits is set to its first pixel. None when the system refuses.
+HBITMAP__* create_top_down_dib(HDC__* dc, int32_t width, int32_t height, void** bits);
+
 // One layered window and the pixel buffer it presents.
 struct Surface {
     bool has_bitmap = false;             // a DIB section is selected into the memory DC
