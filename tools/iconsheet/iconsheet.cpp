@@ -13,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
+#include "render/png/png.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
 #include "render/text/text_renderer.h"
@@ -237,20 +234,7 @@ int main(int argc, char** argv) {
     label("Toolbar, vertical: start-up, Draw session, pressing, disabled hover, collapsed, 1.5×", MARGIN,
           float(vertical_top - 10), 15);
 
-    // Straight RGBA for the encoder.
-    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-    for (int32_t yy = 0; yy < height; ++yy)
-        for (int32_t xx = 0; xx < width; ++xx) {
-            const uint32_t p = sheet.at(xx, yy);
-            uint8_t* o = &rgba[(size_t(yy) * size_t(width) + size_t(xx)) * 4];
-            const uint8_t a = render::pixel_a(p);
-            auto un = [a](uint8_t c) { return a ? uint8_t(std::min(255, (c * 255 + a / 2) / a)) : uint8_t(0); };
-            o[0] = un(render::pixel_r(p));
-            o[1] = un(render::pixel_g(p));
-            o[2] = un(render::pixel_b(p));
-            o[3] = a;
-        }
-    if (!stbi_write_png(argv[1], width, height, 4, rgba.data(), width * 4)) {
+    if (!render::write_png(argv[1], sheet.view())) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
         return 1;
     }
