@@ -70,9 +70,6 @@ e2e_launch() {
 # Whether the launched program still runs.
 e2e_running() { [ -n "$LV_PID" ] && kill -0 "$LV_PID" 2>/dev/null; }
 
-# The Windows process id of Lousaviva.exe as Linux sees it (for CPU measurements).
-e2e_process_pid() { pgrep -f 'Lousaviva\.exe' | head -n 1; }
-
 e2e_key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
 e2e_move() { xdotool mousemove "$1" "$2"; sleep 0.1; }
 e2e_click() { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep 0.3; }
