@@ -118,6 +118,14 @@ void close_panels(App& app) {
     app.dirty.panel = true;
 }
 
+void close_about_panels(App& app) {
+    if (!app.about_panel.open && !app.shortcuts_panel.open) return;
+    close_about(app);
+    close_shortcuts(app);
+    app.dirty.toolbar = true;
+    app.dirty.panel = true;
+}
+
 void open_shortcuts_panel(App& app) {
     close_about(app);
     close_flyout(app);

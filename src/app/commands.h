@@ -38,6 +38,8 @@ void select_tool_with_flyout(App& app, ToolMode tool, FlyoutKind flyout);
 void open_flyout(App& app, FlyoutKind kind, int64_t param = 0);
 void toggle_flyout(App& app, FlyoutKind kind, int64_t param = 0);
 void close_panels(App& app);
+// Puts the about panel and the shortcuts sheet away; an open flyout stays.
+void close_about_panels(App& app);
 void open_shortcuts_panel(App& app);
 void open_about_panel(App& app);
 // Lays the about panel's rows out at the current scale.

@@ -70,16 +70,8 @@ void canvas_pointer(App& app, const platform::Event& e) {
     auto& t = app.tools;
     base::Point p = e.client;
     t.pointer = p;
-    if (e.phase == platform::PointerPhase::Press) {
-        // A press on the drawing surface puts the about and shortcuts panels away.
-        if (app.about_panel.open || app.shortcuts_panel.open) {
-            app.about_panel.open = false;
-            app.about_panel.hovered = NO_BUTTON;
-            app.shortcuts_panel.open = false;
-            app.dirty.panel = true;
-            app.dirty.toolbar = true;
-        }
-    }
+    // A press on the drawing surface puts the about and shortcuts panels away.
+    if (e.phase == platform::PointerPhase::Press) close_about_panels(app);
     switch (app.tool) {
         case ToolMode::Draw:
             if (!draws_freehand(app)) break;
