@@ -40,6 +40,7 @@ struct DirtyFlags {
     void set_all() { toolbar = panel = bubble = canvas = ticket = true; }
 };
 
+// A tooltip waits for its delay (Pending) before it is shown.
 enum class TooltipState : uint8_t { None, Pending, Shown };
 
 // The delayed tooltip of the hovered toolbar button.
@@ -63,6 +64,7 @@ struct AboutRow {
     base::RectF rect() const { return {x, y, width, height}; }
 };
 
+// The about panel: its size and rows at the current scale, and the row under the pointer.
 struct AboutPanel {
     bool open = false;
     std::vector<AboutRow> rows;  // laid out whenever it opens or the scale changes
@@ -70,6 +72,7 @@ struct AboutPanel {
     uint8_t hovered = NO_BUTTON;  // AboutRowId byte
 };
 
+// The sheet of keyboard shortcuts, sized for the scale it was opened or last laid out at.
 struct ShortcutsPanel {
     bool open = false;
     uint32_t width = 0, height = 0;

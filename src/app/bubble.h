@@ -11,6 +11,7 @@ namespace app {
 
 struct App;
 
+// The bubble window's size in pixels.
 struct BubbleSize {
     int32_t width = 1;
     int32_t height = 1;

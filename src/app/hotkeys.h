@@ -9,11 +9,13 @@
 
 namespace app {
 
+// What a global hotkey does.
 enum class HotkeyAction : uint8_t {
     DrawOrMouse, LaserOrMouse, Undo, Redo, ClearAll, SaveImage, Collapse, CandleOrMouse, Magnet, Board,
     Shortcuts, CandleGap, ReplayNext, ReplayBack, ReplayPlay, ReplayBuy, ReplaySell, ReplayFlatten,
 };
 
+// One global hotkey: its registration id, its key (Ctrl+Alt+key) and its action.
 struct HotkeyEntry {
     int32_t id;
     uint32_t virtual_key;
@@ -30,6 +32,7 @@ inline constexpr int32_t HOTKEY_DELETE = 101;
 inline constexpr uint32_t VK_ESCAPE_KEY = 0x1B;
 inline constexpr uint32_t VK_DELETE_KEY = 0x2E;
 
+// The eighteen global hotkeys, registered at start-up and kept for the whole run.
 inline constexpr std::array<HotkeyEntry, 18> HOTKEY_TABLE{{
     {1, 0x44, HotkeyAction::DrawOrMouse},    // D
     {2, 0x4C, HotkeyAction::LaserOrMouse},   // L

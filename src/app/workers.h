@@ -72,6 +72,7 @@ struct AiOutcome {
     std::string text;
 };
 
+// What an AI worker reports: the configuration it fetched, or the answer to one request.
 using AiResult = std::variant<AiConfig, AiOutcome>;
 
 // What an account worker reports.
@@ -81,6 +82,7 @@ struct AccountResult {
     std::string text;
 };
 
+// The channels the workers answer through, shared with every worker that is still running.
 struct WorkerChannels {
     std::shared_ptr<Channel<AccountResult>> account;
     std::shared_ptr<Channel<AiResult>> ai;
