@@ -23,9 +23,10 @@ struct HotkeyEntry {
 };
 
 // Ctrl + Alt, and a held key does not repeat.
-inline constexpr uint32_t GLOBAL_HOTKEY_MODIFIERS = 0x4003;
+inline constexpr uint32_t GLOBAL_HOTKEY_MODIFIERS =
+    platform::MOD_CONTROL_BIT | platform::MOD_ALT_BIT | platform::MOD_NOREPEAT_BIT;
 // The plain keys use no modifier but the no-repeat bit.
-inline constexpr uint32_t CONDITIONAL_HOTKEY_MODIFIERS = 0x4000;
+inline constexpr uint32_t CONDITIONAL_HOTKEY_MODIFIERS = platform::MOD_NOREPEAT_BIT;
 
 inline constexpr int32_t HOTKEY_ESCAPE = 100;
 inline constexpr int32_t HOTKEY_DELETE = 101;
