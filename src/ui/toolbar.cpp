@@ -234,8 +234,27 @@ bool toolbar_button_disabled(ToolbarButton id, const ToolbarPaintState& s) {
         case B::Undo: return !s.can_undo;
         case B::Redo: return !s.can_redo;
         case B::ClearAll: return !s.has_annotations;
-        default: return false;
+        case B::Mouse:
+        case B::Select:
+        case B::Text:
+        case B::Draw:
+        case B::Trade:
+        case B::Stamps:
+        case B::Templates:
+        case B::Replay:
+        case B::Bot:
+        case B::Magnet:
+        case B::Laser:
+        case B::Eraser:
+        case B::Color:
+        case B::Board:
+        case B::SaveImage:
+        case B::About:
+        case B::Collapse:
+        case B::Expand:
+        case B::Close: return false;
     }
+    std::unreachable();
 }
 
 void paint_toolbar(render::PixmapView pm, const ToolbarLayout& layout, const ToolbarPaintState& state) {
