@@ -30,6 +30,56 @@ void CoverageRasterizer::push_edge(double x0, double y0, double x1, double y1) {
     edges_.push_back({xt, yt, xb, yb, down ? 1.0f : -1.0f});
 }
 
+void CoverageRasterizer::add_polygon(const DPoint* p, size_t n) {
+    if (n < 2) return;
+    double lx = p[0].x, hx = p[0].x, ly = p[0].y, hy = p[0].y;
+    double sum = 0;  // NaN here if any coordinate is not a number, which min and max skip
+    for (size_t i = 0; i < n; ++i) {
+        lx = std::min(lx, p[i].x);
+        hx = std::max(hx, p[i].x);
+        ly = std::min(ly, p[i].y);
+        hy = std::max(hy, p[i].y);
+        sum += p[i].x + p[i].y;
+    }
+    // Left of the right side, every edge's middle is as well.
+    if (!(sum == sum && lx >= 0 && ly >= 0 && hx < double(width_) && hy <= double(height_))) {
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = i + 1 < n ? i + 1 : 0;
+            add_line(p[i].x, p[i].y, p[j].x, p[j].y);
+        }
+        return;
+    }
+    edges_.reserve(edges_.size() + n);
+    bool any = !edges_.empty();
+    float min_x = min_x_, max_x = max_x_, min_y = min_y_, max_y = max_y_;
+    const float sx = float(p[0].x), sy = float(p[0].y);
+    float ax = sx, ay = sy;
+    // The edge from the last point back to the first comes last, as with add_line.
+    for (size_t i = 1; i <= n; ++i) {
+        const float qx = i < n ? float(p[i].x) : sx, qy = i < n ? float(p[i].y) : sy;
+        if (ay != qy) {  // horizontal edges carry no area
+            if (!any) {
+                min_x = max_x = ax;
+                min_y = max_y = ay;
+                any = true;
+            }
+            const bool down = ay < qy;
+            const float yt = down ? ay : qy, yb = down ? qy : ay;
+            min_x = std::min(min_x, std::min(ax, qx));
+            max_x = std::max(max_x, std::max(ax, qx));
+            min_y = std::min(min_y, yt);
+            max_y = std::max(max_y, yb);
+            edges_.push_back({down ? ax : qx, yt, down ? qx : ax, yb, down ? 1.0f : -1.0f});
+        }
+        ax = qx;
+        ay = qy;
+    }
+    min_x_ = min_x;
+    max_x_ = max_x;
+    min_y_ = min_y;
+    max_y_ = max_y;
+}
+
 void CoverageRasterizer::add_line(double x0, double y0, double x1, double y1) {
     // Lines inside the target, the usual case, need no clipping (NaN fails these tests).
     const double w = width_, h = height_;

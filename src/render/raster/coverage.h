@@ -16,6 +16,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "render/raster/flatten.h"
 #include "render/raster/pixmap.h"
 #include "render/raster/raster.h"
 
@@ -27,6 +28,10 @@ public:
     void reset(int32_t width, int32_t height);
     // One directed edge in target pixels; any finite values (clipped here).
     void add_line(double x0, double y0, double x1, double y1);
+    // The closed polygon through n points: the edges add_line would get
+    // between each point and the next and from the last back to the first, without
+    // clipping each one when the whole polygon lies inside the target.
+    void add_polygon(const DPoint* p, size_t n);
     // Composites the shape's coverage times the premultiplied colour into dst
     // (whose size must be the one given to reset); then forgets the shape.
     void fill(PixmapView dst, uint32_t premultiplied, FillRule rule);

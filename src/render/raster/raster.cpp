@@ -153,17 +153,12 @@ void stroke_path(PixmapView dst, const Path& path, const Stroke& stroke, base::R
     detail::stroke_outline(*lines, double(stroke.width) / 2, stroke.cap, stroke.join, double(stroke.miter_limit),
                            tolerance, s.polygons);
     s.rasterizer.reset(dst.width, dst.height);
+    if (!transform.is_identity())
+        for (detail::DPoint& p : s.polygons.points) p = map(transform, p);
+    const detail::DPoint* pts = s.polygons.points.data();
     size_t begin = 0;
     for (size_t end : s.polygons.ends) {
-        if (end - begin >= 3) {
-            detail::DPoint first = map(transform, s.polygons.points[begin]), prev = first;
-            for (size_t i = begin + 1; i < end; ++i) {
-                detail::DPoint q = map(transform, s.polygons.points[i]);
-                s.rasterizer.add_line(prev.x, prev.y, q.x, q.y);
-                prev = q;
-            }
-            s.rasterizer.add_line(prev.x, prev.y, first.x, first.y);
-        }
+        if (end - begin >= 3) s.rasterizer.add_polygon(pts + begin, end - begin);
         begin = end;
     }
     s.rasterizer.fill(dst, premultiply(colour), FillRule::NonZero);
