@@ -135,15 +135,72 @@ uint64_t hash_annotations(std::span<const model::Annotation> list) {
     return h;
 }
 
+// Everything a stroke's coverage is made from: its geometry, pen and width, the scale and
+// the target's size (which clips it). The colour is applied when compositing.
+uint64_t mask_key(const model::Stroke& k, float width, float s, int32_t w, int32_t h) {
+    uint64_t key = base::hash_combine(uint64_t(uint32_t(w)) << 32 | uint32_t(h), uint64_t(k.pen));
+    key = hash_float(hash_float(key, width), s);
+    return hash_points(key, k.points);
+}
+
+// draw_annotation, with strokes composited from their kept coverage when it is still theirs.
+void draw_annotation_cached(MaskCache& masks, render::PixmapView layer, const model::Annotation& a, float s,
+                            const render::TextRenderer* text) {
+    const auto* k = std::get_if<model::Stroke>(&a.kind);
+    if (!k) {
+        draw_annotation(layer, a, s, text);
+        return;
+    }
+    const base::Rgba colour = stroke_color(k->pen, a.color);
+    const uint64_t key = mask_key(*k, a.width, s, layer.width, layer.height);
+    auto it = masks.entries.find(a.id);
+    if (it != masks.entries.end() && it->second.key == key) {
+        it->second.seen = true;
+        ++masks.hits;
+        render::fill_coverage(layer, it->second.mask, colour);
+        return;
+    }
+    ++masks.misses;
+    auto forget = [&] {
+        if (it == masks.entries.end()) return;
+        masks.bytes -= it->second.mask.bytes();
+        masks.entries.erase(it);
+    };
+    thread_local render::CoverageMask fresh;
+    if (!stroke_coverage(fresh, layer.width, layer.height, k->points, k->pen, a.width)) {
+        forget();
+        draw_stroke(layer, k->points, k->pen, a.color, a.width);
+        return;
+    }
+    render::fill_coverage(layer, fresh, colour);
+    forget();
+    const size_t need = fresh.runs.size() * sizeof(render::CoverageRun) + sizeof(render::CoverageMask);
+    if (masks.bytes + need > masks.max_bytes) return;
+    MaskCache::Entry& e = masks.entries[a.id];
+    e.key = key;
+    e.mask.runs.assign(fresh.runs.begin(), fresh.runs.end());
+    e.seen = true;
+    masks.bytes += e.mask.bytes();
+}
+
 void render_static_layer(CanvasCache& cache, const CanvasPaintInputs& in) {
     render::PixmapView layer = cache.layer.view();
     layer.fill(background_pixel(in));
     if (in.chart_hash && in.draw_chart) in.draw_chart(layer);
+    MaskCache& masks = cache.masks;
+    for (auto& [id, e] : masks.entries) e.seen = false;
     uint64_t h = 0;
     for (const model::Annotation& a : in.doc.annotations) {
-        draw_annotation(layer, a, in.scale, in.text);
+        draw_annotation_cached(masks, layer, a, in.scale, in.text);
         h = hash_annotation(h, a);
     }
+    // Coverage of annotations this render did not draw (deleted, undone, or changed into
+    // another id) would only hold memory.
+    std::erase_if(masks.entries, [&](const auto& kv) {
+        if (kv.second.seen) return false;
+        masks.bytes -= kv.second.mask.bytes();
+        return true;
+    });
     // Candle numbers join here, drawn by the candle tool's painter, when numbering is on.
     cache.drawn = in.doc.annotations.size();
     cache.drawn_hash = h;
@@ -164,7 +221,7 @@ bool append_to_static_layer(CanvasCache& cache, const StaticLayerKey& key, const
     if (hash_annotations(drawn) != cache.drawn_hash) return false;
     uint64_t h = cache.drawn_hash;
     for (size_t i = cache.drawn; i < list.size(); ++i) {
-        draw_annotation(cache.layer.view(), list[i], in.scale, in.text);
+        draw_annotation_cached(cache.masks, cache.layer.view(), list[i], in.scale, in.text);
         h = hash_annotation(h, list[i]);
     }
     cache.drawn = list.size();

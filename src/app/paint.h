@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 #include "app/tools/freehand.h"
 #include "app/tools/gesture.h"
@@ -16,6 +17,7 @@
 #include "model/annotation.h"
 #include "model/tool_mode.h"
 #include "render/raster/pixmap.h"
+#include "render/raster/raster.h"
 
 namespace render {
 class TextRenderer;
@@ -47,6 +49,23 @@ struct StaticLayerKey {
     friend bool operator==(const StaticLayerKey& a, const StaticLayerKey& b);
 };
 
+// The coverage of drawn strokes as they were last rasterised, so that a full render after an
+// undo, a delete or a move composites the strokes that did not change instead of
+// rasterising them again. Entries of annotations that a full render no longer draws are
+// dropped; past max_bytes new strokes are drawn directly without being kept.
+struct MaskCache {
+    struct Entry {
+        uint64_t key = 0;  // of everything the coverage depends on (not the colour)
+        render::CoverageMask mask;
+        bool seen = false;  // drawn by the render in progress
+    };
+    std::unordered_map<uint64_t, Entry> entries;  // by annotation id
+    size_t bytes = 0;
+    size_t max_bytes = size_t(64) << 20;
+    uint64_t hits = 0;    // strokes composited from a kept coverage
+    uint64_t misses = 0;  // strokes rasterised
+};
+
 // The static layer and the key it was rendered for. When the only change since is new
 // annotations at the end of the list, they are drawn over the layer instead of rendering
 // it again; drawn and drawn_hash tell which annotations the layer already holds.
@@ -57,6 +76,7 @@ struct CanvasCache {
     uint64_t drawn_hash = 0;  // of those annotations' content
     uint64_t renders = 0;     // full renders of the layer (for tests and diagnostics)
     uint64_t appends = 0;     // updates that only drew appended annotations
+    MaskCache masks;
 };
 
 // What one canvas frame is painted from. The App builds it; later tools add their fields.

@@ -65,10 +65,34 @@ uint8_t highlighter_alpha(uint8_t a) {
 
 }  // namespace
 
+base::Rgba stroke_color(model::PenKind pen, base::Rgba color) {
+    if (pen == model::PenKind::Highlighter) color.a = highlighter_alpha(color.a);
+    return color;
+}
+
+namespace {
+
+// The path and stroke style of a stroke of two points or more.
+void stroke_geometry(render::Path& path, render::Stroke& stroke, std::span<const base::Point> points,
+                     model::PenKind pen, float width) {
+    // Quadratic curves through the midpoints of the captured polyline, tangent to it there.
+    size_t n = points.size();
+    path.move_to(points[0]);
+    for (size_t i = 1; i + 1 < n; ++i) path.quad_to(points[i], (points[i] + points[i + 1]) * 0.5f);
+    path.line_to(points[n - 1]);
+    stroke.width = width;
+    stroke.miter_limit = 4;
+    stroke.cap = render::LineCap::Round;
+    stroke.join = render::LineJoin::Round;
+    if (pen == model::PenKind::Dashed) stroke.dashes = {2.5f * width, 2.2f * width};
+}
+
+}  // namespace
+
 void draw_stroke(render::PixmapView target, std::span<const base::Point> points, model::PenKind pen,
                  base::Rgba color, float width) {
     if (points.empty()) return;
-    if (pen == model::PenKind::Highlighter) color.a = highlighter_alpha(color.a);
+    color = stroke_color(pen, color);
     // Reused between strokes: a full render draws thousands of them in a row.
     thread_local render::Path path;
     path.clear();
@@ -78,18 +102,24 @@ void draw_stroke(render::PixmapView target, std::span<const base::Point> points,
         render::fill_path(target, path, color);
         return;
     }
-    // Quadratic curves through the midpoints of the captured polyline, tangent to it there.
-    size_t n = points.size();
-    path.move_to(points[0]);
-    for (size_t i = 1; i + 1 < n; ++i) path.quad_to(points[i], (points[i] + points[i + 1]) * 0.5f);
-    path.line_to(points[n - 1]);
     render::Stroke stroke;
-    stroke.width = width;
-    stroke.miter_limit = 4;
-    stroke.cap = render::LineCap::Round;
-    stroke.join = render::LineJoin::Round;
-    if (pen == model::PenKind::Dashed) stroke.dashes = {2.5f * width, 2.2f * width};
+    stroke_geometry(path, stroke, points, pen, width);
     render::stroke_path(target, path, stroke, color);
+}
+
+bool stroke_coverage(render::CoverageMask& out, int32_t target_width, int32_t target_height,
+                     std::span<const base::Point> points, model::PenKind pen, float width) {
+    out.runs.clear();
+    if (points.empty()) return true;
+    thread_local render::Path path;
+    path.clear();
+    if (points.size() == 1) {
+        path.add_circle(points[0], width / 2);
+        return render::fill_path_coverage(out, target_width, target_height, path);
+    }
+    render::Stroke stroke;
+    stroke_geometry(path, stroke, points, pen, width);
+    return render::stroke_path_coverage(out, target_width, target_height, path, stroke);
 }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "base/time.h"
 #include "model/annotation.h"
 #include "render/raster/pixmap.h"
+#include "render/raster/raster.h"
 
 namespace app {
 
@@ -63,5 +64,14 @@ bool expire_vanishing(FreehandState& freehand, base::Instant now);
 // a disc of diameter width, no points paint nothing.
 void draw_stroke(render::PixmapView target, std::span<const base::Point> points, model::PenKind pen,
                  base::Rgba color, float width);
+
+// The coverage draw_stroke paints for a target of target_width × target_height, to be
+// composited again with render::fill_coverage in stroke_color(pen, color). False when the
+// stroke cannot be recorded that way: it is then drawn with draw_stroke.
+bool stroke_coverage(render::CoverageMask& out, int32_t target_width, int32_t target_height,
+                     std::span<const base::Point> points, model::PenKind pen, float width);
+
+// The colour a pen's strokes are painted in for an ink colour.
+base::Rgba stroke_color(model::PenKind pen, base::Rgba color);
 
 }  // namespace app

@@ -114,37 +114,33 @@ bool as_rect(const detail::Polylines& lines, double& x0, double& y0, double& x1,
     return true;
 }
 
-}  // namespace
+// The shape of a fill: an axis-aligned rectangle (left in x0..y1, drawn without the
+// rasteriser) or edges added to the rasteriser.
+enum class FillShape { Rect, Edges };
 
-void fill_path(PixmapView dst, const Path& path, base::Rgba colour, FillRule rule, const Transform& transform) {
-    if (dst.empty() || path.empty() || colour.a == 0 || !path.is_finite() || !finite(transform)) return;
-    Scratch& s = scratch();
-    const detail::CullBox cull{0, 0, double(dst.width), double(dst.height)};
+FillShape prepare_fill(Scratch& s, int32_t width, int32_t height, const Path& path, const Transform& transform,
+                       double& x0, double& y0, double& x1, double& y1) {
+    const detail::CullBox cull{0, 0, double(width), double(height)};
     detail::flatten(path, transform, TOLERANCE, s.lines, &cull);
-    double x0, y0, x1, y1;
-    if (as_rect(s.lines, x0, y0, x1, y1)) {
-        fill_rect(dst, x0, y0, x1, y1, premultiply(colour));
-        return;
-    }
-    s.rasterizer.reset(dst.width, dst.height);
+    if (as_rect(s.lines, x0, y0, x1, y1)) return FillShape::Rect;
+    s.rasterizer.reset(width, height);
     for (const auto& c : s.lines.contours) {
         const detail::DPoint* p = s.lines.points.data();
         for (size_t i = c.begin + 1; i < c.end; ++i) s.rasterizer.add_line(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
         // Every contour of a fill is closed.
         s.rasterizer.add_line(p[c.end - 1].x, p[c.end - 1].y, p[c.begin].x, p[c.begin].y);
     }
-    s.rasterizer.fill(dst, premultiply(colour), rule);
+    return FillShape::Edges;
 }
 
-void stroke_path(PixmapView dst, const Path& path, const Stroke& stroke, base::Rgba colour,
-                 const Transform& transform) {
-    if (dst.empty() || path.empty() || colour.a == 0 || !path.is_finite() || !finite(transform)) return;
-    if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return;
+// The outline polygons of a stroke, added to the rasteriser; false when nothing is drawn.
+bool prepare_stroke(Scratch& s, int32_t width, int32_t height, const Path& path, const Stroke& stroke,
+                    const Transform& transform) {
+    if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return false;
     const double scale = max_scale(transform);
-    if (!(scale > 0) || !std::isfinite(scale)) return;
+    if (!(scale > 0) || !std::isfinite(scale)) return false;
     // Outlines are built in the path's own units, so the tolerance is scaled to them.
     const double tolerance = STROKE_TOLERANCE / scale;
-    Scratch& s = scratch();
     detail::flatten(path, Transform::identity(), tolerance, s.lines);
     const detail::Polylines* lines = &s.lines;
     std::vector<double> pattern = detail::dash_pattern(stroke);
@@ -152,7 +148,7 @@ void stroke_path(PixmapView dst, const Path& path, const Stroke& stroke, base::R
     s.polygons.clear();
     detail::stroke_outline(*lines, double(stroke.width) / 2, stroke.cap, stroke.join, double(stroke.miter_limit),
                            tolerance, s.polygons);
-    s.rasterizer.reset(dst.width, dst.height);
+    s.rasterizer.reset(width, height);
     if (!transform.is_identity())
         for (detail::DPoint& p : s.polygons.points) p = map(transform, p);
     const detail::DPoint* pts = s.polygons.points.data();
@@ -161,7 +157,96 @@ void stroke_path(PixmapView dst, const Path& path, const Stroke& stroke, base::R
         if (end - begin >= 3) s.rasterizer.add_polygon(pts + begin, end - begin);
         begin = end;
     }
-    s.rasterizer.fill(dst, premultiply(colour), FillRule::NonZero);
+    return true;
+}
+
+// Runs hold 16-bit positions.
+constexpr int32_t MAX_MASK_SIDE = 65535;
+
+void record(detail::CoverageRasterizer& r, FillRule rule, CoverageMask& out) {
+    r.sweep(
+        rule,
+        [&](int32_t x, int32_t y, int32_t n, uint32_t cov) {
+            out.runs.push_back({uint16_t(x), uint16_t(y), uint16_t(n), uint8_t(cov)});
+        },
+        [](int32_t, int32_t) {});
+}
+
+}  // namespace
+
+void fill_path(PixmapView dst, const Path& path, base::Rgba colour, FillRule rule, const Transform& transform) {
+    if (dst.empty() || path.empty() || colour.a == 0 || !path.is_finite() || !finite(transform)) return;
+    Scratch& s = scratch();
+    double x0, y0, x1, y1;
+    switch (prepare_fill(s, dst.width, dst.height, path, transform, x0, y0, x1, y1)) {
+        case FillShape::Rect: fill_rect(dst, x0, y0, x1, y1, premultiply(colour)); return;
+        case FillShape::Edges: s.rasterizer.fill(dst, premultiply(colour), rule); return;
+    }
+}
+
+void stroke_path(PixmapView dst, const Path& path, const Stroke& stroke, base::Rgba colour,
+                 const Transform& transform) {
+    if (dst.empty() || path.empty() || colour.a == 0 || !path.is_finite() || !finite(transform)) return;
+    Scratch& s = scratch();
+    if (prepare_stroke(s, dst.width, dst.height, path, stroke, transform))
+        s.rasterizer.fill(dst, premultiply(colour), FillRule::NonZero);
+}
+
+bool fill_path_coverage(CoverageMask& out, int32_t width, int32_t height, const Path& path, FillRule rule,
+                        const Transform& transform) {
+    out.runs.clear();
+    if (width > MAX_MASK_SIDE || height > MAX_MASK_SIDE) return false;
+    if (width <= 0 || height <= 0 || path.empty() || !path.is_finite() || !finite(transform)) return true;
+    Scratch& s = scratch();
+    double x0, y0, x1, y1;
+    switch (prepare_fill(s, width, height, path, transform, x0, y0, x1, y1)) {
+        case FillShape::Rect: return false;
+        case FillShape::Edges: record(s.rasterizer, rule, out); return true;
+    }
+    return true;
+}
+
+bool stroke_path_coverage(CoverageMask& out, int32_t width, int32_t height, const Path& path, const Stroke& stroke,
+                          const Transform& transform) {
+    out.runs.clear();
+    if (width > MAX_MASK_SIDE || height > MAX_MASK_SIDE) return false;
+    if (width <= 0 || height <= 0 || path.empty() || !path.is_finite() || !finite(transform)) return true;
+    Scratch& s = scratch();
+    if (prepare_stroke(s, width, height, path, stroke, transform)) record(s.rasterizer, FillRule::NonZero, out);
+    return true;
+}
+
+void fill_coverage(PixmapView dst, const CoverageMask& mask, base::Rgba colour) {
+    const uint32_t c = premultiply(colour);
+    if (dst.empty() || colour.a == 0 || c == 0 || mask.runs.empty()) return;
+    // The colour at every coverage, kept while masks of one colour follow each other.
+    thread_local uint32_t scaled[256];
+    thread_local uint32_t scaled_for = 0;
+    thread_local bool scaled_valid = false;
+    if (scaled_for != c || !scaled_valid) {
+        for (uint32_t k = 0; k < 256; ++k) scaled[k] = blend::scale_pixel(c, k);
+        scaled_for = c;
+        scaled_valid = true;
+    }
+    const bool opaque = (c >> 24) == 255;
+    const CoverageRun* run = mask.runs.data();
+    const CoverageRun* end = run + mask.runs.size();
+    for (; run != end; ++run) {
+        // A mask made for another size of target is clipped rather than trusted.
+        if (run->y >= dst.height || run->x >= dst.width) continue;
+        const int32_t n = std::min<int32_t>(run->n, dst.width - run->x);
+        uint32_t* d = dst.row(run->y) + run->x;
+        const uint32_t sp = scaled[run->coverage];
+#if defined(__SSE2__)
+        // The runs a few ahead are fetched while this one is drawn.
+        if (end - run > 8) _mm_prefetch(reinterpret_cast<const char*>(dst.row(run[8].y) + run[8].x), _MM_HINT_T0);
+#endif
+        if (n == 1) {
+            *d = run->coverage == 255 && opaque ? sp : blend::over_pixel(sp, *d);
+            continue;
+        }
+        blend::solid_span(d, n, sp);
+    }
 }
 
 void draw_pixmap(PixmapView dst, ConstPixmapView src, int32_t x, int32_t y, float opacity) {
