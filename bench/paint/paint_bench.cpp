@@ -1,7 +1,12 @@
 // Canvas paint costs at 1920 × 1080 and 3840 × 2160.
 //   frame_copy      the reference: copying a full static layer into the frame
 //   cached_frame    a frame whose static layer is cached, with a pen stroke being drawn
-//   static_rebuild  rendering the static layer with 1,000 committed pen strokes
+//   static_rebuild_direct  the static layer's background and 1,000 committed pen strokes drawn
+//                          straight into it, as a full render did before the mask cache
+//   static_rebuild_cold    the same with an empty mask cache: every stroke rasterised, its
+//                          coverage kept and composited
+//   static_rebuild_warm    the same with every stroke's coverage kept from the render before
+//                          (the usual full render: after an undo, a delete or a move)
 //   commit_stroke   the frame after committing one more stroke to those 1,000
 // After the run the ratios cached_frame / frame_copy and static_rebuild / cached_frame are
 // printed per size, on processor time (the machine is shared, so wall time is noisier).
@@ -88,19 +93,49 @@ void cached_frame(benchmark::State& state) {
     if (scene.cache.renders != renders) state.SkipWithError("the static layer was rendered again");
 }
 
-void static_rebuild(benchmark::State& state) {
+void static_rebuild_direct(benchmark::State& state) {
     int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
     Scene scene(1000, w, h);
-    uint64_t renders = scene.cache.renders;
+    render::Pixmap layer(w, h);
     for (auto _ : state) {
+        layer.fill(render::make_pixel(0, 0, 0, 1));
+        for (const model::Annotation& a : scene.doc.annotations) app::draw_annotation(layer.view(), a, 1, nullptr);
+        benchmark::DoNotOptimize(layer.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["strokes"] = 1000;
+}
+
+enum class Masks { Cold, Warm };
+
+void static_rebuild(benchmark::State& state, Masks masks) {
+    int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
+    Scene scene(1000, w, h);
+    app::paint_canvas(scene.cache, scene.inputs(), scene.frame.view());
+    uint64_t renders = scene.cache.renders, misses = scene.cache.masks.misses;
+    for (auto _ : state) {
+        if (masks == Masks::Cold) {
+            state.PauseTiming();
+            scene.cache.masks.entries.clear();
+            scene.cache.masks.bytes = 0;
+            state.ResumeTiming();
+        }
         scene.cache.key = {};  // as never rendered: the whole layer is drawn again
         app::paint_canvas(scene.cache, scene.inputs(), scene.frame.view());
         benchmark::DoNotOptimize(scene.frame.data());
         benchmark::ClobberMemory();
     }
     if (scene.cache.renders - renders != uint64_t(state.iterations())) state.SkipWithError("the layer was not rendered");
+    const uint64_t rasterised = scene.cache.masks.misses - misses;
+    if (masks == Masks::Warm && rasterised != 0) state.SkipWithError("strokes were rasterised again");
+    if (masks == Masks::Cold && rasterised != 1000 * uint64_t(state.iterations()))
+        state.SkipWithError("strokes came from the mask cache");
     state.counters["strokes"] = 1000;
+    state.counters["mask_MiB"] = double(scene.cache.masks.bytes) / double(1 << 20);
 }
+
+void static_rebuild_cold(benchmark::State& state) { static_rebuild(state, Masks::Cold); }
+void static_rebuild_warm(benchmark::State& state) { static_rebuild(state, Masks::Warm); }
 
 // Committing one more stroke over 1,000 (the list grows by one per iteration): the new
 // stroke is drawn over the cached layer, no full render.
@@ -124,7 +159,9 @@ void commit_stroke(benchmark::State& state) {
 
 BENCHMARK(frame_copy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(cached_frame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
-BENCHMARK(static_rebuild)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(static_rebuild_direct)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(static_rebuild_cold)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(static_rebuild_warm)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_stroke)->Args({1920, 1080})->Args({3840, 2160})->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then the ratios between runs of the same size.
@@ -149,10 +186,13 @@ public:
         for (auto& [size, t] : times_) {
             auto ratio = [&](const char* a, const char* b) {
                 if (!t.count(a) || !t.count(b) || t[b] <= 0) return;
-                std::printf("%-16s / %-12s at %s: %.2f (CPU time)\n", a, b, size.c_str(), t[a] / t[b]);
+                std::printf("%-21s / %-21s at %s: %.2f (CPU time)\n", a, b, size.c_str(), t[a] / t[b]);
             };
             ratio("cached_frame", "frame_copy");
-            ratio("static_rebuild", "cached_frame");
+            ratio("static_rebuild_direct", "cached_frame");
+            ratio("static_rebuild_cold", "cached_frame");
+            ratio("static_rebuild_warm", "cached_frame");
+            ratio("static_rebuild_warm", "static_rebuild_direct");
             ratio("commit_stroke", "frame_copy");
         }
     }
