@@ -161,19 +161,18 @@ void draw_annotation_cached(MaskCache& masks, render::PixmapView layer, const mo
         return;
     }
     ++masks.misses;
-    auto forget = [&] {
-        if (it == masks.entries.end()) return;
+    if (it != masks.entries.end()) {
         masks.bytes -= it->second.mask.bytes();
         masks.entries.erase(it);
-    };
+    }
+    // Once the cache is full, recording a coverage that cannot be kept would only cost time.
     thread_local render::CoverageMask fresh;
-    if (!stroke_coverage(fresh, layer.width, layer.height, k->points, k->pen, a.width)) {
-        forget();
+    if (masks.bytes + sizeof(render::CoverageMask) > masks.max_bytes ||
+        !stroke_coverage(fresh, layer.width, layer.height, k->points, k->pen, a.width)) {
         draw_stroke(layer, k->points, k->pen, a.color, a.width);
         return;
     }
     render::fill_coverage(layer, fresh, colour);
-    forget();
     const size_t need = fresh.runs.size() * sizeof(render::CoverageRun) + sizeof(render::CoverageMask);
     if (masks.bytes + need > masks.max_bytes) return;
     MaskCache::Entry& e = masks.entries[a.id];
