@@ -239,7 +239,7 @@ void fill_coverage(PixmapView dst, const CoverageMask& mask, base::Rgba colour) 
         const uint32_t sp = scaled[run->coverage];
 #if defined(__SSE2__)
         // The runs a few ahead are fetched while this one is drawn.
-        if (end - run > 8) _mm_prefetch(reinterpret_cast<const char*>(dst.row(run[8].y) + run[8].x), _MM_HINT_T0);
+        if (end - run > 32) _mm_prefetch(reinterpret_cast<const char*>(dst.row(run[32].y) + run[32].x), _MM_HINT_T0);
 #endif
         if (n == 1) {
             *d = run->coverage == 255 && opaque ? sp : blend::over_pixel(sp, *d);
