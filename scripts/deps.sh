@@ -10,7 +10,7 @@ PACKAGES=(
   libstb-dev nlohmann-json3-dev
   libcairo2-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
   fonts-liberation2
-  wine64 xvfb xdotool imagemagick x11-utils procps
+  wine wine64 xvfb xauth xdotool imagemagick x11-utils procps
 )
 
 missing=()
