@@ -1,0 +1,45 @@
+#pragma once
+// One HTTPS POST, as the AI client and the account service need it. The shell owns the
+// client and hands it to workers; the Windows build speaks WinHTTP, Linux builds libcurl,
+// tests a fake. Implementations always verify TLS against the system's trust store.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// One request: the full address, its headers in order, the body, one time limit for the
+// whole call (connect, send, wait and read) and a cap on the answer's size.
+struct HttpRequest {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    uint32_t timeout_ms = 30'000;
+    size_t max_response_bytes = 1u << 20;
+};
+
+// What the server answered: any status, with the whole body.
+struct HttpResponse {
+    int32_t status = 0;
+    std::string body;
+};
+
+// Why no answer came: the time limit passed, or anything else (the system's text).
+enum class HttpErrorKind : uint8_t { Timeout = 0, Transport = 1 };
+struct HttpError {
+    HttpErrorKind kind = HttpErrorKind::Transport;
+    std::string message;
+};
+
+// Thread-safe: workers call post() concurrently, each with its own request.
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    virtual std::expected<HttpResponse, HttpError> post(const HttpRequest& request) = 0;
+};
+
+}  // namespace platform
