@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
 #include "model/template_json.h"
+#include "support/test_support.h"
 
 namespace model {
 namespace {
@@ -260,6 +264,21 @@ TEST(TemplateReader, DeepNestingInAnUnknownKeyIsIgnored) {
     auto t = template_from_json(with(R"("id":5,)", R"("deep":)" + deep + R"(,"id":5,)"));
     ASSERT_TRUE(t.has_value()) << t.error();
     EXPECT_EQ(*t, valid_template());
+}
+
+// The fuzzer starts from these files; a seed that does not load would only teach it errors.
+TEST(TemplateReader, EveryFuzzSeedLoads) {
+    namespace fs = std::filesystem;
+    const fs::path seeds = fs::path(testing_support::source_dir()) / "tests/fuzz/template_reader";
+    size_t count = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(seeds)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto t = template_from_json(text);
+        EXPECT_TRUE(t.has_value()) << e.path() << ": " << (t ? "" : t.error());
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
 }
 
 }  // namespace
