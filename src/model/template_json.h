@@ -31,10 +31,11 @@ struct Template {
     friend bool operator==(const Template&, const Template&) = default;
 };
 
-// The largest template side, stroke width and stamp size a file may hold: no monitor is
-// wider or taller, and anything larger could only make rendering or pasting run out of
-// memory (a rendered template is clamped to 4096 per side anyway).
-inline constexpr float MAX_TEMPLATE_EXTENT = 8192;
+// The largest template side and stroke width a file may hold: no monitor is wider or
+// taller (the largest made are 7680 pixels wide), and anything larger could only make
+// rendering or pasting run out of memory (a rendered template is clamped to 4096 per side
+// anyway).
+inline constexpr float MAX_TEMPLATE_EXTENT = 16384;
 // The largest font size a text in a file may have. Glyphs are cached per size, so a text at
 // thousands of pixels with many different characters would fill memory; 1024 is five times
 // the largest size the text tool makes at the largest interface scale.

@@ -159,7 +159,7 @@ TEST(TemplateReader, RefusesTheWholeFileForAnyFault) {
         // Numbers that no 32-bit float holds, and sizes past what a monitor shows.
         {"coordinate 1e39", with(R"("x":1.0)", R"("x":1e39)")},
         {"negative coordinate -1e39", with(R"("y":2.0)", R"("y":-1e39)")},
-        {"template wider than any monitor", with(R"("width":200.0)", R"("width":8193)")},
+        {"template wider than any monitor", with(R"("width":200.0)", R"("width":16385)")},
         {"negative template height", with(R"("height":100.0)", R"("height":-1)")},
         {"stroke width past any monitor", with(R"("width":4.0)", R"("width":1e6)")},
         {"text px past the bound", with(R"("px":22.0)", R"("px":1025)")},
@@ -225,7 +225,7 @@ TEST(TemplateReader, FloatsAreRoundedOnceTo32Bits) {
 }
 
 TEST(TemplateReader, SizesUpToTheBoundsLoad) {
-    std::string text = with(R"("width":200.0)", R"("width":8192)");
+    std::string text = with(R"("width":200.0)", R"("width":16384)");
     text = with(R"("px":22.0)", R"("px":1024)", text);
     text = with(R"("size":32.0)", R"("size":1024.0)", text);
     auto t = template_from_json(text);
