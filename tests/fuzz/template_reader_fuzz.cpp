@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "model/template_json.h"
@@ -49,14 +50,11 @@ void check_kind(const model::AnnotationKind& kind) {
         kind);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
+void read_and_check(std::string_view text) {
     auto t = model::template_from_json(text);
     if (!t) {
         check(!t.error().empty());
-        return 0;
+        return;
     }
     check_size(t->width, model::MAX_TEMPLATE_EXTENT);
     check_size(t->height, model::MAX_TEMPLATE_EXTENT);
@@ -68,5 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto again = model::template_from_json(written);
     check(again.has_value());
     check(model::template_to_json(*again) == written);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    read_and_check(text);
+    // The same bytes as the item list of a valid template, so that mutations which keep the
+    // JSON valid but break one item reach the item decoding instead of stopping at the top.
+    std::string wrapped = R"({"id":1,"name":"M","width":10,"height":10,"items":[)";
+    wrapped += text;
+    wrapped += "]}";
+    read_and_check(wrapped);
     return 0;
 }

@@ -267,6 +267,7 @@ TEST(TemplateReader, DeepNestingInAnUnknownKeyIsIgnored) {
 }
 
 // The fuzzer starts from these files; a seed that does not load would only teach it errors.
+// Seeds named items-… are item lists, which the fuzzer also reads inside a template.
 TEST(TemplateReader, EveryFuzzSeedLoads) {
     namespace fs = std::filesystem;
     const fs::path seeds = fs::path(testing_support::source_dir()) / "tests/fuzz/template_reader";
@@ -274,6 +275,9 @@ TEST(TemplateReader, EveryFuzzSeedLoads) {
     for (const fs::directory_entry& e : fs::directory_iterator(seeds)) {
         std::ifstream in(e.path(), std::ios::binary);
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (e.path().filename().string().starts_with("items-")) {
+            text = R"({"id":1,"name":"M","width":10,"height":10,"items":[)" + text + "]}";
+        }
         auto t = template_from_json(text);
         EXPECT_TRUE(t.has_value()) << e.path() << ": " << (t ? "" : t.error());
         ++count;
