@@ -22,9 +22,9 @@ flags=(-std=c++2b -O1 -g -fno-omit-frame-pointer
 mkdir -p "$out/include"
 ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
 
-sources=(tests/fuzz/template_reader_fuzz.cpp src/model/template_json.cpp src/base/float_text.cpp src/base/utf8.cpp)
+sources=(tests/fuzz/template_reader_fuzz.cpp src/model/template_json.cpp src/model/json_tape.cpp src/base/float_text.cpp src/base/utf8.cpp)
 bin="$out/template_reader_fuzz"
-if [ ! -x "$bin" ] || [ -n "$(find "${sources[@]}" src/model/template_json.h src/model/annotation.h \
+if [ ! -x "$bin" ] || [ -n "$(find "${sources[@]}" src/model/template_json.h src/model/json_tape.h src/model/annotation.h \
         src/base/float_text.h src/base/utf8.h scripts/fuzz.sh -newer "$bin" 2>/dev/null)" ]; then
   echo "fuzz: building $bin"
   "$CXX" "${flags[@]}" "${sources[@]}" -o "$bin"

@@ -1,17 +1,12 @@
 #include "model/template_json.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <span>
-
-#include <nlohmann/json.hpp>
 
 #include "base/float_text.h"
 #include "base/utf8.h"
+#include "model/json_tape.h"
 
 namespace model {
 
@@ -213,172 +208,13 @@ void put_kind(std::string& out, const AnnotationKind& kind) {
     out += "}}";
 }
 
-// ---- reader, first pass: the JSON text as a flat list of tokens ----
-// nlohmann's SAX parser does the lexing; the handler below records each value once, in
-// document order, so the second pass can look members up and skip whole subtrees without
-// building a tree of heap nodes. Doubled keys are found here, in every object of the file.
-
-enum class Tok : uint8_t { Null, Bool, Negative, Unsigned, Float, String, Key, Object, Array };
-
-struct Token {
-    Tok type = Tok::Null;
-    uint32_t count = 0;  // members of an object, elements of an array, bytes of a string or key
-    uint32_t next = 0;   // the index just past this value (past the last token inside a container)
-    union {
-        uint32_t text;   // String, Key: offset in the text arena
-        float f32;       // numbers: the value rounded once to 32 bits (infinite when out of range)
-    };
-    union {
-        uint64_t whole;  // Unsigned: the exact value
-        double value;    // Negative, Float: the value
-    };
-};
-static_assert(sizeof(Token) == 24, "a crafted file of many small values is held as 24 bytes a value");
-
-// The text of a JSON number as the nearest float: read from its digits, so the value is
-// rounded once (through a double it could be rounded twice).
-float nearest_float(const std::string& digits, double value) {
-    float f = 0;
-    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), f);
-    if (ec == std::errc{} && ptr == digits.data() + digits.size()) return f;
-    if (ec == std::errc::result_out_of_range) return static_cast<float>(value);  // ±inf or an underflow
-    // The lexer writes the locale's decimal point into the digits; read them with '.'.
-    std::string plain = digits;
-    for (char& c : plain) {
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == 'e' || c == 'E')) c = '.';
-    }
-    auto [p2, ec2] = std::from_chars(plain.data(), plain.data() + plain.size(), f);
-    if (ec2 == std::errc{} && p2 == plain.data() + plain.size()) return f;
-    return static_cast<float>(value);
-}
-
-class TapeBuilder {
-public:
-    using json = nlohmann::json;
-
-    std::vector<Token> tape;
-    std::string arena;
-    std::string error;
-
-    bool null() { return push(Tok::Null); }
-    bool boolean(bool) { return push(Tok::Bool); }
-    bool number_integer(json::number_integer_t v) {
-        if (!push(Tok::Negative)) return false;
-        tape.back().f32 = float(v);
-        tape.back().value = double(v);
-        return true;
-    }
-    bool number_unsigned(json::number_unsigned_t v) {
-        if (!push(Tok::Unsigned)) return false;
-        tape.back().f32 = float(v);
-        tape.back().whole = v;
-        return true;
-    }
-    bool number_float(json::number_float_t v, const std::string& digits) {
-        if (!push(Tok::Float)) return false;
-        tape.back().value = v;
-        tape.back().f32 = nearest_float(digits, v);
-        return true;
-    }
-    bool string(std::string& s) { return push_text(Tok::String, s); }
-    bool binary(json::binary_t&) {
-        error = "dados binários não são JSON";
-        return false;
-    }
-    bool start_object(size_t) { return open(Tok::Object); }
-    bool key(std::string& k) {
-        if (!push_text(Tok::Key, k)) return false;
-        ++tape[open_.back()].count;
-        keys_.push_back(uint32_t(tape.size() - 1));
-        return true;
-    }
-    bool end_object() {
-        size_t base = key_base_.back();
-        key_base_.pop_back();
-        if (!unique_keys(std::span<const uint32_t>(keys_).subspan(base))) return false;
-        keys_.resize(base);
-        return close();
-    }
-    bool start_array(size_t) { return open(Tok::Array); }
-    bool end_array() { return close(); }
-    bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception&) {
-        error = "JSON inválido perto do byte " + std::to_string(position);
-        return false;
-    }
-
-private:
-    std::vector<uint32_t> open_;      // containers not yet closed
-    std::vector<uint32_t> keys_;      // key tokens of the open objects, innermost last
-    std::vector<uint32_t> key_base_;  // where each open object's keys start in keys_
-    std::vector<std::string_view> scratch_;
-
-    std::string_view text_of(uint32_t i) const { return std::string_view(arena).substr(tape[i].text, tape[i].count); }
-
-    bool push(Tok type) {
-        // Offsets are 32 bits; no template file comes near that many values.
-        if (tape.size() >= std::numeric_limits<uint32_t>::max()) {
-            error = "arquivo grande demais";
-            return false;
-        }
-        // A value directly inside an array is one more element (inside an object the key
-        // already counted the member).
-        if (!open_.empty() && type != Tok::Key && tape[open_.back()].type == Tok::Array) ++tape[open_.back()].count;
-        Token tok;
-        tok.type = type;
-        tok.next = uint32_t(tape.size() + 1);
-        tok.text = 0;
-        tok.whole = 0;
-        tape.push_back(tok);
-        return true;
-    }
-    bool push_text(Tok type, const std::string& s) {
-        if (arena.size() + s.size() > std::numeric_limits<uint32_t>::max()) {
-            error = "arquivo grande demais";
-            return false;
-        }
-        if (!push(type)) return false;
-        tape.back().text = uint32_t(arena.size());
-        tape.back().count = uint32_t(s.size());
-        arena += s;
-        return true;
-    }
-    bool open(Tok type) {
-        if (!push(type)) return false;
-        open_.push_back(uint32_t(tape.size() - 1));
-        if (type == Tok::Object) key_base_.push_back(keys_.size());
-        return true;
-    }
-    bool close() {
-        tape[open_.back()].next = uint32_t(tape.size());
-        open_.pop_back();
-        return true;
-    }
-    bool unique_keys(std::span<const uint32_t> keys) {
-        auto doubled = [&](std::string_view k) {
-            error = "chave \"" + std::string(k) + "\" repetida";
-            return false;
-        };
-        if (keys.size() <= 8) {
-            for (size_t i = 1; i < keys.size(); ++i) {
-                for (size_t j = 0; j < i; ++j) {
-                    if (text_of(keys[i]) == text_of(keys[j])) return doubled(text_of(keys[i]));
-                }
-            }
-            return true;
-        }
-        scratch_.clear();
-        for (uint32_t k : keys) scratch_.push_back(text_of(k));
-        std::sort(scratch_.begin(), scratch_.end());
-        auto same = std::adjacent_find(scratch_.begin(), scratch_.end());
-        return same == scratch_.end() || doubled(*same);
-    }
-};
-
-// ---- reader, second pass: the template out of the tokens ----
+// ---- reader ----
+// The text is first read into a flat token list (doubled keys are refused there, in every
+// object); the template is then decoded from the tokens.
 
 class Decoder {
 public:
-    Decoder(const std::vector<Token>& tape, const std::string& arena) : t_(tape), arena_(arena) {}
+    explicit Decoder(const JsonTape& tape) : tape_(tape), t_(tape.tokens) {}
 
     std::string path;     // where the fault is, built while unwinding
     std::string message;  // what the fault is
@@ -401,11 +237,11 @@ public:
     }
 
 private:
-    const std::vector<Token>& t_;
-    const std::string& arena_;
+    const JsonTape& tape_;
+    const std::vector<JsonToken>& t_;
 
     uint32_t next(uint32_t i) const { return t_[i].next; }
-    std::string_view text_of(uint32_t i) const { return std::string_view(arena_).substr(t_[i].text, t_[i].count); }
+    std::string_view text_of(uint32_t i) const { return tape_.text_of(i); }
 
     bool fail(std::string m) {
         message = std::move(m);
@@ -420,32 +256,32 @@ private:
         return ok;
     }
 
-    static std::string_view type_name(Tok type) {
+    static std::string_view type_name(JsonType type) {
         switch (type) {
-            case Tok::Null: return "null";
-            case Tok::Bool: return "um booleano";
-            case Tok::Negative:
-            case Tok::Unsigned:
-            case Tok::Float: return "um número";
-            case Tok::String:
-            case Tok::Key: return "um texto";
-            case Tok::Object: return "um objeto";
-            case Tok::Array: return "uma lista";
+            case JsonType::Null: return "null";
+            case JsonType::Bool: return "um booleano";
+            case JsonType::Negative:
+            case JsonType::Unsigned:
+            case JsonType::Float: return "um número";
+            case JsonType::String:
+            case JsonType::Key: return "um texto";
+            case JsonType::Object: return "um objeto";
+            case JsonType::Array: return "uma lista";
         }
         std::unreachable();
     }
     bool wrong_type(uint32_t i, std::string_view wanted) {
         return fail("esperado " + std::string(wanted) + ", veio " + std::string(type_name(t_[i].type)));
     }
-    bool expect_array(uint32_t i) { return t_[i].type == Tok::Array || wrong_type(i, "uma lista"); }
+    bool expect_array(uint32_t i) { return t_[i].type == JsonType::Array || wrong_type(i, "uma lista"); }
 
     // The values of a record, in declared order: from an object by key (unknown keys are
     // passed over, doubled ones never get here) or from an array of exactly that many values.
     template <size_t N>
     bool record(uint32_t i, const std::array<std::string_view, N>& keys, std::array<uint32_t, N>& out,
                 std::string_view what) {
-        const Token& tok = t_[i];
-        if (tok.type == Tok::Array) {
+        const JsonToken& tok = t_[i];
+        if (tok.type == JsonType::Array) {
             if (tok.count != N) {
                 return fail("a lista de " + std::string(what) + " precisa de " + std::to_string(N) + " valores, tem " +
                             std::to_string(tok.count));
@@ -454,7 +290,7 @@ private:
             for (size_t n = 0; n < N; ++n, e = next(e)) out[n] = e;
             return true;
         }
-        if (tok.type != Tok::Object) return wrong_type(i, "um objeto ou uma lista");
+        if (tok.type != JsonType::Object) return wrong_type(i, "um objeto ou uma lista");
         out.fill(0);  // token 0 is the whole file, never a member's value
         uint32_t k = i + 1;
         for (uint32_t m = 0; m < tok.count; ++m) {
@@ -474,8 +310,8 @@ private:
     }
 
     bool number_of(uint32_t i, float& out) {
-        const Token& tok = t_[i];
-        if (tok.type != Tok::Negative && tok.type != Tok::Unsigned && tok.type != Tok::Float) {
+        const JsonToken& tok = t_[i];
+        if (tok.type != JsonType::Negative && tok.type != JsonType::Unsigned && tok.type != JsonType::Float) {
             return wrong_type(i, "um número");
         }
         if (!std::isfinite(tok.f32)) return fail("número fora do alcance de 32 bits");
@@ -495,36 +331,39 @@ private:
     // A whole number from 0 to 2^bits − 1, written in any JSON number form (7, 7.0, 7e0).
     template <typename U>
     bool uint_of(uint32_t i, int bits, U& out) {
-        const Token& tok = t_[i];
+        const JsonToken& tok = t_[i];
         const double limit = std::ldexp(1.0, bits);  // exactly 2^bits
         switch (tok.type) {
-            case Tok::Unsigned:
+            case JsonType::Unsigned:
                 if (bits < 64 && tok.whole >= (uint64_t(1) << bits)) return fail("inteiro fora do intervalo");
                 out = U(tok.whole);
                 return true;
-            case Tok::Negative: return fail("inteiro fora do intervalo");
-            case Tok::Float:
+            case JsonType::Negative:
+                if (tok.value != 0) return fail("inteiro fora do intervalo");
+                out = 0;  // -0
+                return true;
+            case JsonType::Float:
                 if (tok.value != std::trunc(tok.value)) return fail("esperado um inteiro");
                 if (!(tok.value >= 0 && tok.value < limit)) return fail("inteiro fora do intervalo");
                 out = U(tok.value);
                 return true;
-            case Tok::Null:
-            case Tok::Bool:
-            case Tok::String:
-            case Tok::Key:
-            case Tok::Object:
-            case Tok::Array: return wrong_type(i, "um inteiro");
+            case JsonType::Null:
+            case JsonType::Bool:
+            case JsonType::String:
+            case JsonType::Key:
+            case JsonType::Object:
+            case JsonType::Array: return wrong_type(i, "um inteiro");
         }
         std::unreachable();
     }
     bool string_of(uint32_t i, std::string& out) {
-        if (t_[i].type != Tok::String) return wrong_type(i, "um texto");
+        if (t_[i].type != JsonType::String) return wrong_type(i, "um texto");
         out.assign(text_of(i));
         return true;
     }
     template <size_t N>
     bool name_index(uint32_t i, const std::array<std::string_view, N>& names, size_t& out) {
-        if (t_[i].type != Tok::String) return wrong_type(i, "um nome");
+        if (t_[i].type != JsonType::String) return wrong_type(i, "um nome");
         std::string_view s = text_of(i);
         for (size_t n = 0; n < N; ++n) {
             if (names[n] == s) {
@@ -538,8 +377,8 @@ private:
     // The one known key of a variant object (unknown keys are passed over); its value's token.
     template <size_t N>
     bool variant_of(uint32_t i, const std::array<std::string_view, N>& names, size_t& which, uint32_t& value) {
-        const Token& tok = t_[i];
-        if (tok.type != Tok::Object) return wrong_type(i, "um objeto");
+        const JsonToken& tok = t_[i];
+        if (tok.type != JsonType::Object) return wrong_type(i, "um objeto");
         bool found = false;
         uint32_t k = i + 1;
         for (uint32_t m = 0; m < tok.count; ++m) {
@@ -611,7 +450,7 @@ private:
 
     bool read_shape_value(uint32_t i, ShapeKind& out) {
         size_t form = 0;
-        if (t_[i].type == Tok::String) {
+        if (t_[i].type == JsonType::String) {
             if (!name_index(i, SHAPE_NAMES, form)) return false;
             if (ShapeKind::takes_fill(ShapeForm(form))) return fail("\"" + std::string(SHAPE_NAMES[form]) + "\" sem preenchimento");
             out = ShapeKind(ShapeForm(form));
@@ -651,8 +490,8 @@ private:
         if (!field(point_of(v[1], out.center), "center")) return false;
         if (!field(size_of(v[2], MAX_TEMPLATE_STAMP_SIZE, out.size), "size")) return false;
         if (!field(uint_of(v[3], 32, out.number), "number")) return false;
-        const Token& half = t_[v[4]];
-        if (half.type != Tok::Array) return field(wrong_type(v[4], "uma lista"), "half");
+        const JsonToken& half = t_[v[4]];
+        if (half.type != JsonType::Array) return field(wrong_type(v[4], "uma lista"), "half");
         if (half.count != 2) return field(fail("precisa de 2 números"), "half");
         return field(element(number_of(v[4] + 1, out.half.x), 0), "half") &&
                field(element(number_of(next(v[4] + 1), out.half.y), 1), "half");
@@ -714,18 +553,9 @@ std::string template_to_json(const Template& t) {
 }
 
 std::expected<Template, std::string> template_from_json(std::string_view text) {
-    TapeBuilder builder;
-    // A point ({"x":1.5,"y":2.5},) is five values in some 24 bytes.
-    builder.tape.reserve(text.size() / 5);
-    bool parsed = false;
-    try {
-        parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(std::string("JSON inválido: ") + e.what());
-    }
-    if (!parsed) return std::unexpected(builder.error.empty() ? std::string("JSON inválido") : builder.error);
-
-    Decoder decoder(builder.tape, builder.arena);
+    auto tape = read_json_tape(text);
+    if (!tape) return std::unexpected(std::move(tape.error()));
+    Decoder decoder(*tape);
     Template out;
     if (!decoder.read_template(0, out)) {
         if (decoder.path.empty()) return std::unexpected(decoder.message);

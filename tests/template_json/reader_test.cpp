@@ -202,7 +202,7 @@ TEST(TemplateReader, IntegerBoundsAreInclusive) {
     EXPECT_EQ(std::get<Stamp>(counters->items[3].kind).number, 4294967295u);
     EXPECT_EQ(std::get<Candle>(counters->items[5].kind).series, 4294967295u);
 
-    auto colour = template_from_json(with(R"("r":1,"g":2,"b":3,"a":4)", R"("r":255,"g":0,"b":-0.0,"a":255.0)"));
+    auto colour = template_from_json(with(R"("r":1,"g":2,"b":3,"a":4)", R"("r":255,"g":-0,"b":-0.0,"a":255.0)"));
     ASSERT_TRUE(colour.has_value()) << colour.error();
     EXPECT_EQ(colour->items[0].color, (Rgba{255, 0, 0, 255}));
 }
@@ -222,6 +222,13 @@ TEST(TemplateReader, FloatsAreRoundedOnceTo32Bits) {
     auto near_tie = template_from_json(with(R"("x":1.0)", R"("x":1.00000005960464477539062500000000001)"));
     ASSERT_TRUE(near_tie.has_value()) << near_tie.error();
     EXPECT_EQ(std::get<Stroke>(near_tie->items[0].kind).points[0].x, std::nextafter(1.0f, 2.0f));
+
+    // The same at the top: 2^128 - 2^103 is the midpoint past the largest float, where
+    // rounding overflows. One less reads as the largest float; the midpoint itself is refused.
+    auto below_edge = template_from_json(with(R"("x":1.0)", R"("x":340282356779733661637539395458142568447)"));
+    ASSERT_TRUE(below_edge.has_value()) << below_edge.error();
+    EXPECT_EQ(std::get<Stroke>(below_edge->items[0].kind).points[0].x, std::numeric_limits<float>::max());
+    EXPECT_FALSE(template_from_json(with(R"("x":1.0)", R"("x":-340282356779733661637539395458142568448)")));
 }
 
 TEST(TemplateReader, SizesUpToTheBoundsLoad) {
