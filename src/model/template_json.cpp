@@ -228,10 +228,13 @@ public:
         if (!field(size_of(v[2], MAX_TEMPLATE_EXTENT, out.width), "width")) return false;
         if (!field(size_of(v[3], MAX_TEMPLATE_EXTENT, out.height), "height")) return false;
         if (!expect_array(v[4])) return field(false, "items");
-        out.items.resize(t_[v[4]].count);
+        // Items are added as they decode: an item is far larger in memory than the few bytes
+        // a bogus element takes in the text, so sizing the list up front from the element
+        // count would let a crafted file claim gigabytes before its first item is refused.
+        const uint32_t count = t_[v[4]].count;
         uint32_t e = v[4] + 1;
-        for (size_t n = 0; n < out.items.size(); ++n, e = next(e)) {
-            if (!read_item(e, out.items[n])) return field(element(false, n), "items");
+        for (size_t n = 0; n < count; ++n, e = next(e)) {
+            if (!read_item(e, out.items.emplace_back())) return field(element(false, n), "items");
         }
         return true;
     }
@@ -247,12 +250,14 @@ private:
         message = std::move(m);
         return false;
     }
+    // Each level puts its part in front as a fault unwinds, so the path reads from the top
+    // ("items[3].kind.Stroke…").
     bool field(bool ok, std::string_view key) {
-        if (!ok) path.insert(0, "." + std::string(key));
+        if (!ok) path = std::string(".").append(key).append(path);
         return ok;
     }
     bool element(bool ok, size_t n) {
-        if (!ok) path.insert(0, "[" + std::to_string(n) + "]");
+        if (!ok) path = std::string("[").append(std::to_string(n)).append("]").append(path);
         return ok;
     }
 
