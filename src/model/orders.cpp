@@ -6,7 +6,7 @@
 
 #include "model/money_format.h"
 
-namespace model {
+namespace model::orders {
 
 Side opposite(Side s) {
     switch (s) {
@@ -131,6 +131,17 @@ void apply_order(TradeState& state, const Order& order, double price) {
 
 // ---------------------------------------------------------------------------
 // The order log and its settled state
+
+TradeBook TradeBook::from_log(std::vector<Order> orders, std::span<const double> ticks, uint64_t cursor) {
+    const uint64_t c = std::min<uint64_t>(cursor, ticks.size());
+    std::stable_sort(orders.begin(), orders.end(), [](const Order& a, const Order& b) { return a.tick < b.tick; });
+    const auto future = std::partition_point(orders.begin(), orders.end(), [c](const Order& o) { return o.tick < c; });
+    orders.erase(future, orders.end());
+    TradeBook book;
+    book.orders_ = std::move(orders);
+    book.run_to(ticks, c);
+    return book;
+}
 
 SettleResult TradeBook::settle(std::span<const double> ticks, uint64_t cursor, bool truncate) {
     const uint64_t c = std::min<uint64_t>(cursor, ticks.size());
@@ -352,4 +363,4 @@ uint32_t contracts_plus(uint32_t contracts, uint32_t step) {
     return uint32_t(std::clamp<int64_t>(n, MIN_CONTRACTS, MAX_CONTRACTS));
 }
 
-}  // namespace model
+}  // namespace model::orders

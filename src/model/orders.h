@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace model {
+// A namespace of its own: `model::Fill` already names how shapes are filled.
+namespace model::orders {
 
 // One-byte numbering of the order log.
 enum class OrderKind : uint8_t {
@@ -125,6 +126,11 @@ struct SettleResult {
 // resumes from the last change of the position before the new cursor.
 class TradeBook {
 public:
+    // A book settled at `cursor` by one run of a whole order log from tick 0.
+    // The orders of one tick keep their log order; orders stamped at or after
+    // the cursor are left out, as a book never holds the future.
+    static TradeBook from_log(std::vector<Order> orders, std::span<const double> ticks, uint64_t cursor);
+
     const std::vector<Order>& orders() const { return orders_; }
     const TradeState& state() const { return state_; }
     const Position& position() const { return state_.position; }
@@ -243,4 +249,4 @@ inline constexpr std::array<uint32_t, 3> CONTRACT_STEPS = {1, 5, 10};
 uint32_t contracts_minus(uint32_t contracts, uint32_t step);
 uint32_t contracts_plus(uint32_t contracts, uint32_t step);
 
-}  // namespace model
+}  // namespace model::orders
