@@ -72,16 +72,21 @@ ExitBand exit_band(const Position& p) {
     std::unreachable();
 }
 
-// The first tick of [from, to) whose price leaves the band, or `to`. Blocks of
-// eight are tested without a branch per tick: most of a held position's
-// ticks touch neither level.
+// The first tick of [from, to) whose price leaves the band, or `to`. Most of
+// a held position's ticks touch neither level, so blocks of 16 are passed
+// over by their lowest and highest price (a NaN price touches nothing, here
+// as in the exit check) and only a touched block is searched tick by tick.
 uint64_t first_exit_tick(std::span<const double> ticks, uint64_t from, uint64_t to, ExitBand band) {
+    constexpr uint64_t BLOCK = 16;
     const double* p = ticks.data();
     uint64_t i = from;
-    for (; i + 8 <= to; i += 8) {
-        bool touched = false;
-        for (uint64_t k = 0; k < 8; ++k) touched |= (p[i + k] <= band.lo) | (p[i + k] >= band.hi);
-        if (touched) break;
+    for (; i + BLOCK <= to; i += BLOCK) {
+        double lo = INF, hi = -INF;
+        for (uint64_t k = 0; k < BLOCK; ++k) {
+            lo = p[i + k] < lo ? p[i + k] : lo;
+            hi = p[i + k] > hi ? p[i + k] : hi;
+        }
+        if (lo <= band.lo || hi >= band.hi) break;
     }
     for (; i < to; ++i)
         if (p[i] <= band.lo || p[i] >= band.hi) return i;
