@@ -286,6 +286,12 @@ std::optional<std::string> exit_report(std::span<const ClosedTrade> trades, size
     return std::nullopt;
 }
 
+std::optional<std::string> settle_position(TradeBook& book, std::span<const double> ticks, uint64_t cursor,
+                                           bool truncate, const QuoteUnits& units) {
+    const SettleResult r = book.settle(ticks, cursor, truncate);
+    return exit_report(book.closed_trades(), r.first_new_trade, units);
+}
+
 OrderReport place_order(TradeBook& book, std::span<const double> ticks, uint64_t cursor, Order order,
                         const QuoteUnits& units) {
     const uint64_t c = std::min<uint64_t>(cursor, ticks.size());

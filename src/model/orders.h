@@ -200,6 +200,11 @@ struct QuoteUnits {
 // target exit among the closed trades from `first_new` on.
 std::optional<std::string> exit_report(std::span<const ClosedTrade> trades, size_t first_new, const QuoteUnits& units);
 
+// Settles the book at the cursor (see `TradeBook::settle`) and words the
+// first stop or target exit that the settle produced, for the status message.
+std::optional<std::string> settle_position(TradeBook& book, std::span<const double> ticks, uint64_t cursor,
+                                           bool truncate, const QuoteUnits& units);
+
 // The outcome of an order from the ticket, the hotkeys, the chart or the bot:
 // whether it entered the log, and the status message to show.
 struct OrderReport {

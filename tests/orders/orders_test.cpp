@@ -296,23 +296,35 @@ TEST(Settle, SteppingBackAfterTheEntryKeepsItAndUndoesTheExit) {
     EXPECT_EQ(book.position(), open_position(Side::Buy, 1, 100, 90));
 }
 
-TEST(Settle, TheStopReportIsGivenOnceOnTheSettleThatProducesIt) {
-    std::vector<double> ticks(40, 187035);
-    for (size_t i = 20; i < ticks.size(); ++i) ticks[i] = 186885;
-    TradeBook book;
-    book.place(ticks, 10, buy(2));
-    book.place(ticks, 10, stop_at(186900));
-    SettleResult r = book.settle(ticks, 20, false);
-    EXPECT_EQ(exit_report(book.closed_trades(), r.first_new_trade, WIN), std::nullopt);
-    r = book.settle(ticks, 21, false);
+TEST(Settle, TheExitReportIsGivenOnceOnTheSettleThatProducesIt) {
+    struct Case {
+        const char* what;
+        double later_price;
+        std::string report;
+    };
     const std::string minus(MINUS_SIGN);
-    EXPECT_EQ(exit_report(book.closed_trades(), r.first_new_trade, WIN),
-              "Stop executado: " + minus + "300 pts (" + minus + "R$ 60,00)");
-    r = book.settle(ticks, 22, false);
-    EXPECT_EQ(exit_report(book.closed_trades(), r.first_new_trade, WIN), std::nullopt);
-    // Stepping back over the exit brings back no report of it either.
-    r = book.settle(ticks, 21, true);
-    EXPECT_EQ(exit_report(book.closed_trades(), r.first_new_trade, WIN), std::nullopt);
+    const Case cases[] = {
+        {"stop", 186885, "Stop executado: " + minus + "300 pts (" + minus + "R$ 60,00)"},
+        {"target", 187300, "Alvo executado: +530 pts (R$ 106,00)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> ticks(40, 187035);
+        for (size_t i = 20; i < ticks.size(); ++i) ticks[i] = c.later_price;
+        TradeBook book;
+        book.place(ticks, 10, buy(2));
+        book.place(ticks, 10, stop_at(186900));
+        book.place(ticks, 10, target_at(187250));
+        EXPECT_EQ(settle_position(book, ticks, 20, false, WIN), std::nullopt);
+        EXPECT_EQ(settle_position(book, ticks, 21, false, WIN), c.report);
+        EXPECT_EQ(settle_position(book, ticks, 22, false, WIN), std::nullopt);
+        // Stepping back over the exit brings no report of it either.
+        EXPECT_EQ(settle_position(book, ticks, 21, true, WIN), std::nullopt);
+        // A flatten closes a trade too, but it is the ticket's to report.
+        book.settle(ticks, 15, true);
+        book.place(ticks, 15, flatten());
+        EXPECT_EQ(settle_position(book, ticks, 30, false, WIN), std::nullopt);
+    }
 }
 
 TEST(Settle, NothingIsPlacedBeforeTheFirstTickAndTheCursorStopsAtTheEnd) {
