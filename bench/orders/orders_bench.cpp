@@ -74,11 +74,12 @@ std::vector<Order> mixed_log() {
     std::vector<Order> log;
     for (const uint64_t s : stamps) {
         const double offset = double(10 + rng() % 70) * 5;
+        const uint32_t quantity = uint32_t(1 + rng() % 5);
         switch (rng() % 8) {
             case 0:
-            case 1: log.push_back(at({.kind = OrderKind::Market, .side = Side::Buy, .quantity = uint32_t(1 + rng() % 5)}, s)); break;
+            case 1: log.push_back(at({.kind = OrderKind::Market, .side = Side::Buy, .quantity = quantity}, s)); break;
             case 2:
-            case 3: log.push_back(at({.kind = OrderKind::Market, .side = Side::Sell, .quantity = uint32_t(1 + rng() % 5)}, s)); break;
+            case 3: log.push_back(at({.kind = OrderKind::Market, .side = Side::Sell, .quantity = quantity}, s)); break;
             case 4: log.push_back(at({.kind = OrderKind::Stop, .price = t[s] - offset}, s)); break;
             case 5: log.push_back(at({.kind = OrderKind::Target, .price = t[s] + offset}, s)); break;
             case 6: log.push_back(at({.kind = OrderKind::Reverse}, s)); break;
@@ -140,7 +141,8 @@ void forward_tick_end(benchmark::State& state) {
         const SettleResult r = book.settle(t, cursor, false);
         benchmark::DoNotOptimize(exit_report(book.closed_trades(), r.first_new_trade, units));
     }
-    if (!book.position().is_open() || book.orders().size() != ORDERS) state.SkipWithError("the position or its log changed");
+    if (!book.position().is_open() || book.orders().size() != ORDERS)
+        state.SkipWithError("the position or its log changed");
 }
 
 BENCHMARK(sum_ticks)->Unit(benchmark::kMicrosecond);

@@ -122,7 +122,8 @@ void apply_order(TradeState& state, const Order& order, double price) {
             if (p.is_open()) execute(state, opposite(p.side), p.quantity, price, order.tick, ExitReason::Order);
             return;
         case OrderKind::Reverse:
-            if (p.is_open()) execute(state, opposite(p.side), 2 * uint64_t(p.quantity), price, order.tick, ExitReason::Order);
+            if (p.is_open())
+                execute(state, opposite(p.side), 2 * uint64_t(p.quantity), price, order.tick, ExitReason::Order);
             return;
         case OrderKind::Stop:
             if (p.is_open()) p.stop = order.price;
@@ -155,7 +156,8 @@ SettleResult TradeBook::settle(std::span<const double> ticks, uint64_t cursor, b
     // would come back when the cursor passed them again, and would put the
     // next order placed out of tick order.
     if (truncate || c < settled_) {
-        const auto future = std::partition_point(orders_.begin(), orders_.end(), [c](const Order& o) { return o.tick < c; });
+        const auto future =
+            std::partition_point(orders_.begin(), orders_.end(), [c](const Order& o) { return o.tick < c; });
         orders_.erase(future, orders_.end());
     }
     if (c < settled_ || applied_ > orders_.size()) restore(c);
@@ -187,7 +189,8 @@ void TradeBook::keep_checkpoint() {
 // in the log (tick 0 when there is none). Fills and closed trades only grow
 // while running forward, so a checkpoint holds their counts, not copies.
 void TradeBook::restore(uint64_t cursor) {
-    while (!checkpoints_.empty() && (checkpoints_.back().settled > cursor || checkpoints_.back().applied > orders_.size()))
+    while (!checkpoints_.empty() &&
+           (checkpoints_.back().settled > cursor || checkpoints_.back().applied > orders_.size()))
         checkpoints_.pop_back();
     if (checkpoints_.empty()) {
         state_ = TradeState{};
@@ -233,7 +236,10 @@ void TradeBook::run_to(std::span<const double> ticks, uint64_t cursor) {
         }
         if (next_order < cursor) {
             const double price = ticks[next_order];
-            while (applied_ < n && orders_[applied_].tick == next_order) apply_order(state_, orders_[applied_++], price);
+            while (applied_ < n && orders_[applied_].tick == next_order) {
+                apply_order(state_, orders_[applied_], price);
+                ++applied_;
+            }
             settled_ = next_order + 1;
             keep_checkpoint();
             j = next_order + 1;
@@ -344,13 +350,17 @@ Level level_of(LevelMode mode, const Position& position, double price, double cu
 LevelPlacement level_order(const Position& position, LevelMode mode, double price, double current) {
     if (!position.is_open()) return {};
     const bool is_long = position.side == Side::Buy;
+    auto refusal = [](const char* level, const char* side) {
+        return LevelPlacement{std::nullopt, std::string(level) + " precisa ficar " + side + " do preço atual"};
+    };
+    auto placed = [price](OrderKind kind) { return LevelPlacement{Order{.kind = kind, .price = price}, ""}; };
     switch (level_of(mode, position, price, current)) {
         case Level::Target:
-            if (is_long ? price > current : price < current) return {Order{.kind = OrderKind::Target, .price = price}, {}};
-            return {std::nullopt, std::string("Alvo precisa ficar ") + (is_long ? "acima" : "abaixo") + " do preço atual"};
+            if (is_long ? price > current : price < current) return placed(OrderKind::Target);
+            return refusal("Alvo", is_long ? "acima" : "abaixo");
         case Level::Stop:
-            if (is_long ? price < current : price > current) return {Order{.kind = OrderKind::Stop, .price = price}, {}};
-            return {std::nullopt, std::string("Stop precisa ficar ") + (is_long ? "abaixo" : "acima") + " do preço atual"};
+            if (is_long ? price < current : price > current) return placed(OrderKind::Stop);
+            return refusal("Stop", is_long ? "abaixo" : "acima");
     }
     std::unreachable();
 }

@@ -408,19 +408,23 @@ TEST(PlaceOrder, LevelsAtTheCurrentPriceAreRefusedOnBothSides) {
         std::optional<OrderKind> placed;
         const char* refusal;
     };
+    const char* above_target = "Alvo precisa ficar acima do preço atual";
+    const char* below_target = "Alvo precisa ficar abaixo do preço atual";
+    const char* below_stop = "Stop precisa ficar abaixo do preço atual";
+    const char* above_stop = "Stop precisa ficar acima do preço atual";
     const Case cases[] = {
-        {"long, target at the price", Side::Buy, LevelMode::Target, 100, {}, "Alvo precisa ficar acima do preço atual"},
-        {"long, target below", Side::Buy, LevelMode::Target, 95, {}, "Alvo precisa ficar acima do preço atual"},
+        {"long, target at the price", Side::Buy, LevelMode::Target, 100, {}, above_target},
+        {"long, target below", Side::Buy, LevelMode::Target, 95, {}, above_target},
         {"long, target above", Side::Buy, LevelMode::Target, 105, OrderKind::Target, ""},
-        {"long, stop at the price", Side::Buy, LevelMode::Stop, 100, {}, "Stop precisa ficar abaixo do preço atual"},
+        {"long, stop at the price", Side::Buy, LevelMode::Stop, 100, {}, below_stop},
         {"long, stop below", Side::Buy, LevelMode::Stop, 95, OrderKind::Stop, ""},
-        {"long, entry line at the price", Side::Buy, LevelMode::Automatic, 100, {}, "Alvo precisa ficar acima do preço atual"},
+        {"long, entry line at the price", Side::Buy, LevelMode::Automatic, 100, {}, above_target},
         {"long, entry line below", Side::Buy, LevelMode::Automatic, 95, OrderKind::Stop, ""},
-        {"short, target at the price", Side::Sell, LevelMode::Target, 100, {}, "Alvo precisa ficar abaixo do preço atual"},
+        {"short, target at the price", Side::Sell, LevelMode::Target, 100, {}, below_target},
         {"short, target below", Side::Sell, LevelMode::Target, 95, OrderKind::Target, ""},
-        {"short, stop at the price", Side::Sell, LevelMode::Stop, 100, {}, "Stop precisa ficar acima do preço atual"},
+        {"short, stop at the price", Side::Sell, LevelMode::Stop, 100, {}, above_stop},
         {"short, stop above", Side::Sell, LevelMode::Stop, 105, OrderKind::Stop, ""},
-        {"short, entry line at the price", Side::Sell, LevelMode::Automatic, 100, {}, "Stop precisa ficar acima do preço atual"},
+        {"short, entry line at the price", Side::Sell, LevelMode::Automatic, 100, {}, above_stop},
         {"short, entry line below", Side::Sell, LevelMode::Automatic, 95, OrderKind::Target, ""},
     };
     for (const Case& c : cases) {

@@ -115,13 +115,22 @@ Order random_order(std::mt19937_64& rng, double price, double tick) {
 
 class Walk {
 public:
-    explicit Walk(uint64_t seed) : rng_(seed) {}
+    // A walk over the first `days` trading days of the tape (all of them when
+    // there are fewer).
+    Walk(uint64_t seed, size_t days) : rng_(seed) {
+        const Market& m = market();
+        const size_t kept = std::min(days, m.day_first_ticks.size());
+        days_.assign(m.day_first_ticks.begin(), m.day_first_ticks.begin() + ptrdiff_t(kept));
+        const uint64_t end = days < m.day_first_ticks.size() ? m.day_first_ticks[days] : m.ticks.size();
+        ticks_ = std::span(m.ticks).first(end);
+    }
 
     void run(int steps) {
         const Market& m = market();
-        const uint64_t n = m.ticks.size();
+        const uint64_t n = ticks_.size();
+        ASSERT_GT(n, 0u);
         cursor_ = 1 + rng_() % n;
-        book_.settle(m.ticks, cursor_, false);
+        book_.settle(ticks_, cursor_, false);
         check("start");
         for (int step = 0; step < steps && !::testing::Test::HasFailure(); ++step) {
             const uint64_t before = cursor_;
@@ -137,11 +146,11 @@ public:
                 case 5:
                 case 6: {
                     what = "order";
-                    const Order o = random_order(rng_, m.ticks[cursor_ - 1], m.tick_size);
+                    const Order o = random_order(rng_, ticks_[cursor_ - 1], m.tick_size);
                     if (rng_() % 2 == 0) {
-                        place_order(book_, m.ticks, cursor_, o, QuoteUnits{0.2, m.tick_size, 0});
+                        place_order(book_, ticks_, cursor_, o, QuoteUnits{0.2, m.tick_size, 0});
                     } else {
-                        book_.place(m.ticks, cursor_, o);
+                        book_.place(ticks_, cursor_, o);
                     }
                     break;
                 }
@@ -170,19 +179,19 @@ public:
                 case 16: {
                     what = "previous day";
                     const uint64_t today = day_index();
-                    cursor_ = today == 0 ? cursor_ : m.day_first_ticks[today - 1] + 12;
+                    cursor_ = today == 0 ? cursor_ : days_[today - 1] + 12;
                     truncate = true;
                     break;
                 }
                 case 17: {
                     what = "next day";
                     const uint64_t today = day_index();
-                    if (today + 1 < m.day_first_ticks.size()) cursor_ = m.day_first_ticks[today + 1] + 12;
+                    if (today + 1 < days_.size()) cursor_ = std::min(n, days_[today + 1] + 12);
                     break;
                 }
                 case 18:
                     what = "restart day";
-                    cursor_ = m.day_first_ticks[day_index()] + 1;
+                    cursor_ = days_[day_index()] + 1;
                     truncate = true;
                     break;
                 default:
@@ -195,7 +204,7 @@ public:
                 coverage_.orders_placed += book_.orders().size() > orders_before ? 1 : 0;
             } else {
                 const std::vector<ClosedTrade> trades_before = book_.closed_trades();
-                const SettleResult r = book_.settle(m.ticks, cursor_, truncate);
+                const SettleResult r = book_.settle(ticks_, cursor_, truncate);
                 // What the settle calls new really is: the trades before it are kept as they were.
                 ASSERT_LE(r.first_new_trade, book_.closed_trades().size());
                 ASSERT_LE(r.first_new_trade, trades_before.size());
@@ -216,8 +225,8 @@ public:
         }
         // A book that never moved back, placing the same orders as its cursor moved, agrees as well.
         TradeBook replaced;
-        for (const Order& o : book_.orders()) replaced.place(m.ticks, o.tick + 1, o);
-        replaced.settle(m.ticks, cursor_, false);
+        for (const Order& o : book_.orders()) replaced.place(ticks_, o.tick + 1, o);
+        replaced.settle(ticks_, cursor_, false);
         expect_same(replaced.state(), book_.state(), "orders placed again");
         EXPECT_EQ(replaced.orders(), book_.orders());
     }
@@ -233,12 +242,11 @@ public:
 
 private:
     uint64_t day_index() const {
-        const auto& d = market().day_first_ticks;
+        const auto& d = days_;
         return uint64_t(std::upper_bound(d.begin(), d.end(), cursor_ - 1) - d.begin()) - 1;
     }
 
     void check(const std::string& where) {
-        const Market& m = market();
         ASSERT_EQ(book_.cursor(), cursor_) << where;
         const auto& orders = book_.orders();
         for (size_t i = 0; i < orders.size(); ++i) {
@@ -247,12 +255,14 @@ private:
                 ASSERT_LE(orders[i - 1].tick, orders[i].tick) << where << ": log out of tick order";
             }
         }
-        const TradeState want = full_run(orders, m.ticks, cursor_);
+        const TradeState want = full_run(orders, ticks_, cursor_);
         expect_same(book_.state(), want, where);
-        expect_same(TradeBook::from_log(orders, m.ticks, cursor_).state(), want, where + ", one run of the log");
+        expect_same(TradeBook::from_log(orders, ticks_, cursor_).state(), want, where + ", one run of the log");
     }
 
     std::mt19937_64 rng_;
+    std::span<const double> ticks_;
+    std::vector<uint64_t> days_;  // first tick of every day walked
     TradeBook book_;
     uint64_t cursor_ = 0;
     Coverage coverage_;
@@ -262,7 +272,9 @@ TEST(SettleProperty, ResumedSettlesEqualWholeRunsOnTheRealTape) {
     Walk::Coverage total;
     for (uint64_t seed = 1; seed <= 12 && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Walk w(seed);
+        // A third of the walks roam the whole tape; the others its first
+        // month, which keeps the tick-by-tick runs they are checked against short.
+        Walk w(seed, seed % 3 == 0 ? SIZE_MAX : 22);
         w.run(100);
         total.orders_placed += w.coverage().orders_placed;
         total.orders_undone += w.coverage().orders_undone;
