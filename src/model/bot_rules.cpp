@@ -308,4 +308,21 @@ std::vector<TapeCandle> bars_for_rules(std::span<const TapeCandle> candles, std:
     return out;
 }
 
+std::optional<size_t> bar_closed_at(std::span<const BarSpan> spans, uint64_t cursor) {
+    if (spans.empty() || cursor == 0) return std::nullopt;
+    const size_t a = bar_of_candle(spans, size_t((cursor - 1) / TICKS_PER_CANDLE));
+    if (uint64_t(spans[a].end) * TICKS_PER_CANDLE != cursor) return std::nullopt;
+    return a;
+}
+
+bool last_bar_of_day(std::span<const TapeCandle> candles, std::span<const BarSpan> spans, size_t a) {
+    if (a + 1 >= spans.size()) return true;
+    const size_t first = spans[a].first, next = spans[a + 1].first;
+    if (first >= candles.size() || next >= candles.size()) return true;
+    const TapeCandle& here = candles[first];
+    const TapeCandle& there = candles[next];
+    if (here.has_time != there.has_time) return true;
+    return here.has_time && day_number(here.minute) != day_number(there.minute);
+}
+
 }  // namespace model

@@ -72,4 +72,12 @@ std::optional<Signal> evaluate(std::span<const TapeCandle> bars, const BotSettin
 std::vector<TapeCandle> bars_for_rules(std::span<const TapeCandle> candles, std::span<const double> ticks,
                                        std::span<const BarSpan> spans, size_t last_bar, size_t tick_limit);
 
+// The bar that `cursor` (the count of revealed ticks) has just completed:
+// the bar holding the current candle, when the cursor stands exactly at its end.
+std::optional<size_t> bar_closed_at(std::span<const BarSpan> spans, uint64_t cursor);
+
+// Whether bar `a` ends its trading day: no bar follows it, or the next one
+// starts on another day. Bars without a time form one session.
+bool last_bar_of_day(std::span<const TapeCandle> candles, std::span<const BarSpan> spans, size_t a);
+
 }  // namespace model

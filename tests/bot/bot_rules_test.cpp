@@ -455,6 +455,39 @@ TEST(BotBars, LastSixtySixBarsBuiltFromTheRevealedTicks) {
     EXPECT_TRUE(model::bars_for_rules(candles, ticks, spans, 100, ticks.size()).empty()) << "no such bar";
 }
 
+TEST(BotBars, ClosedBarAndLastBarOfTheDay) {
+    // Five-minute bars: 17:55 (5 candles), 18:00..18:04 (5), then 09:03, 09:04 the next day.
+    std::vector<TapeCandle> candles;
+    const auto add = [&](int64_t minute, bool with_time = true) {
+        TapeCandle c;
+        c.has_time = with_time;
+        c.minute = minute;
+        candles.push_back(c);
+    };
+    const int64_t evening = DAY * 1440 + 17 * 60 + 55;
+    for (int i = 0; i < 10; ++i) add(evening + i);
+    add((DAY + 1) * 1440 + 9 * 60 + 3);
+    add((DAY + 1) * 1440 + 9 * 60 + 4);
+    const auto spans = model::group_bars(candles, 5);
+    ASSERT_EQ(spans.size(), 3u);
+
+    struct Case {
+        uint64_t cursor;
+        std::optional<size_t> closed;
+    } cases[] = {{0, std::nullopt}, {1, std::nullopt}, {59, std::nullopt}, {60, 0},
+                 {61, std::nullopt}, {120, 1}, {143, std::nullopt}, {144, 2}};
+    for (const Case& c : cases) EXPECT_EQ(model::bar_closed_at(spans, c.cursor), c.closed) << c.cursor;
+
+    EXPECT_FALSE(model::last_bar_of_day(candles, spans, 0));
+    EXPECT_TRUE(model::last_bar_of_day(candles, spans, 1)) << "the next bar opens the next day";
+    EXPECT_TRUE(model::last_bar_of_day(candles, spans, 2)) << "the tape's last bar";
+
+    std::vector<TapeCandle> untimed(4);
+    const auto one_minute = model::group_bars(untimed, 1);
+    EXPECT_FALSE(model::last_bar_of_day(untimed, one_minute, 2));
+    EXPECT_TRUE(model::last_bar_of_day(untimed, one_minute, 3));
+}
+
 TEST(BotRules, NamesShownAndSent) {
     EXPECT_EQ(model::setup_name(Setup::Violinada), "violinada");
     EXPECT_EQ(model::setup_name(Setup::Rompimento), "rompimento");
