@@ -271,27 +271,25 @@ std::optional<Signal> evaluate(std::span<const TapeCandle> bars, const BotSettin
         const int64_t m = minute_of_day(signal_bar.minute);
         if (m >= LUNCH_FIRST_MINUTE && m <= LUNCH_LAST_MINUTE) return std::nullopt;
     }
-    // A setup that found its zone decides the side; a stop too far away then
+    // The setup that found its zone decides the side; a stop too far away then
     // means no trade, not a look at the other side.
-    const auto judge = [&](SignalSide side, auto&& setup) -> std::optional<std::optional<Signal>> {
-        const std::vector<Px> p = prices_for(bars, side);
-        const std::optional<Found> f = setup(std::span<const Px>(p));
-        if (!f) return std::nullopt;
-        return trade_of(*f, p, side, settings, tick_size);
+    SignalSide side = SignalSide::Buy;
+    std::optional<Found> found;
+    const auto look = [&](SignalSide s, auto&& setup) {
+        side = s;
+        const std::vector<Px> p = prices_for(bars, s);
+        found = setup(std::span<const Px>(p));
+        return found.has_value();
     };
     const auto follow = [&](std::span<const Px> p) { return trend_follow(bars, p, tick_size); };
     const auto violin = [&](std::span<const Px> p) { return violinada(p, settings.target_points); };
-
-    std::optional<std::optional<Signal>> result;
     switch (trend(bars)) {
-        case Trend::Alta: result = judge(SignalSide::Buy, follow); break;
-        case Trend::Baixa: result = judge(SignalSide::Sell, follow); break;
-        case Trend::Lateral:
-            result = judge(SignalSide::Buy, violin);
-            if (!result) result = judge(SignalSide::Sell, violin);
-            break;
+        case Trend::Alta: look(SignalSide::Buy, follow); break;
+        case Trend::Baixa: look(SignalSide::Sell, follow); break;
+        case Trend::Lateral: look(SignalSide::Buy, violin) || look(SignalSide::Sell, violin); break;
     }
-    return result ? *result : std::nullopt;
+    if (!found) return std::nullopt;
+    return trade_of(*found, prices_for(bars, side), side, settings, tick_size);
 }
 
 std::vector<TapeCandle> bars_for_rules(std::span<const TapeCandle> candles, std::span<const double> ticks,
