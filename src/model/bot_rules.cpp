@@ -165,16 +165,17 @@ std::optional<Found> teste_do_rompimento(std::span<const Px> p, double tick) {
     return Found{Setup::TesteDoRompimento, *u, body_top(p[*u]), p[*u].h};
 }
 
+// Bars of one trading day; bars without a time form one session.
+bool same_day(const TapeCandle& a, const TapeCandle& b) {
+    if (a.has_time != b.has_time) return false;
+    return !a.has_time || day_number(a.minute) == day_number(b.minute);
+}
+
 // Trend following: early in the day the pull-back first, then the breakout.
 std::optional<Found> trend_follow(std::span<const TapeCandle> bars, std::span<const Px> p, double tick) {
-    const TapeCandle& signal_bar = bars.back();
-    size_t same_day = 1;
-    if (signal_bar.has_time) {
-        const int64_t day = day_number(signal_bar.minute);
-        for (size_t i = bars.size() - 1; i-- > 0 && bars[i].has_time && day_number(bars[i].minute) == day;)
-            ++same_day;
-    }
-    if (same_day <= EARLY_BARS_OF_DAY) {
+    size_t bars_today = 1;
+    for (size_t i = bars.size() - 1; i-- > 0 && same_day(bars[i], bars.back());) ++bars_today;
+    if (bars_today <= EARLY_BARS_OF_DAY) {
         if (auto f = teste_do_rompimento(p, tick)) return f;
     }
     return rompimento(p, tick);
@@ -317,10 +318,7 @@ bool last_bar_of_day(std::span<const TapeCandle> candles, std::span<const BarSpa
     if (a + 1 >= spans.size()) return true;
     const size_t first = spans[a].first, next = spans[a + 1].first;
     if (first >= candles.size() || next >= candles.size()) return true;
-    const TapeCandle& here = candles[first];
-    const TapeCandle& there = candles[next];
-    if (here.has_time != there.has_time) return true;
-    return here.has_time && day_number(here.minute) != day_number(there.minute);
+    return !same_day(candles[first], candles[next]);
 }
 
 }  // namespace model

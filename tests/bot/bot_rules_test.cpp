@@ -269,6 +269,10 @@ TEST(BotTeste, FromTheSeventhBarOfTheDayOnlyTheBreakoutIsTried) {
         const auto s = eval(timed(t.px(), AT_15H, today));
         EXPECT_EQ(s.has_value(), today <= 6) << today << " bars today";
     }
+    // Bars without a time form one long session: past its sixth bar.
+    auto untimed = timed(t.px());
+    for (TapeCandle& b : untimed) b.has_time = false;
+    EXPECT_EQ(eval(untimed), std::nullopt);
     // The breakout itself is still found late in the day.
     for (size_t today : {1u, 6u, 7u, 25u}) {
         const auto s = eval(timed(breakout_bars(), AT_15H, today));
