@@ -297,7 +297,7 @@ std::vector<TapeCandle> bars_for_rules(std::span<const TapeCandle> candles, std:
                                        std::span<const BarSpan> spans, size_t last_bar, size_t tick_limit) {
     std::vector<TapeCandle> out;
     if (last_bar >= spans.size()) return out;
-    const size_t first = last_bar >= BOT_BARS - 1 ? last_bar - (BOT_BARS - 1) : 0;
+    const size_t first = first_bar_for_rules(last_bar);
     out.reserve(last_bar - first + 1);
     for (size_t b = first; b <= last_bar; ++b) {
         std::optional<TapeCandle> bar = aggregate_bar(candles, ticks, spans[b], tick_limit);

@@ -65,10 +65,13 @@ Trend trend(std::span<const TapeCandle> bars);
 // any. Never signals in the lunch hour (signal bar at 12:00..12:59).
 std::optional<Signal> evaluate(std::span<const TapeCandle> bars, const BotSettings& settings, double tick_size);
 
+// The first of the bars the rules judge when bar `last_bar` has just closed:
+// a signal's reference bar counts from it.
+inline size_t first_bar_for_rules(size_t last_bar) { return last_bar >= BOT_BARS - 1 ? last_bar - (BOT_BARS - 1) : 0; }
+
 // The bars the rules judge when bar `last_bar` has just closed: bars
-// max(0, last_bar - 65) .. last_bar of `spans`, each built from the ticks
-// before `tick_limit`. Empty when `last_bar` has no revealed tick. The bar
-// indexes of a signal are relative to the first of them.
+// first_bar_for_rules(last_bar) .. last_bar of `spans`, each built from the
+// ticks before `tick_limit`. Empty when `last_bar` has no revealed tick.
 std::vector<TapeCandle> bars_for_rules(std::span<const TapeCandle> candles, std::span<const double> ticks,
                                        std::span<const BarSpan> spans, size_t last_bar, size_t tick_limit);
 

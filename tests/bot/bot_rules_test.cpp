@@ -447,12 +447,14 @@ TEST(BotBars, LastSixtySixBarsBuiltFromTheRevealedTicks) {
 
     const auto all = model::bars_for_rules(candles, ticks, spans, 99, ticks.size());
     ASSERT_EQ(all.size(), model::BOT_BARS);
+    EXPECT_EQ(model::first_bar_for_rules(99), 34u);
     EXPECT_EQ(all.front().minute, candles[34].minute);
     EXPECT_EQ(all.back().close, candles[99].close);
 
     // Early in the tape fewer bars exist; a bar still forming is built from its revealed ticks.
     const auto early = model::bars_for_rules(candles, ticks, spans, 3, 12 * 3 + 2);
     ASSERT_EQ(early.size(), 4u);
+    EXPECT_EQ(model::first_bar_for_rules(3), 0u);
     EXPECT_EQ(early.back().close, ticks[12 * 3 + 1]);
 
     EXPECT_TRUE(model::bars_for_rules(candles, ticks, spans, 3, 12 * 3).empty()) << "no tick of bar 3 revealed";

@@ -29,7 +29,7 @@ TEST_P(BotOnTheTape, EverySignalIsATradeAndNoneAtLunch) {
 
     std::array<std::array<size_t, 2>, 3> count{};
     for (size_t a = 0; a < bars.size(); ++a) {
-        const size_t first = a >= model::BOT_BARS - 1 ? a - (model::BOT_BARS - 1) : 0;
+        const size_t first = model::first_bar_for_rules(a);
         const std::span<const model::TapeCandle> judged(bars.data() + first, a - first + 1);
         const auto s = model::evaluate(judged, {}, tick);
         if (!s) continue;
