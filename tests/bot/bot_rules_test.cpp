@@ -223,6 +223,18 @@ TEST(BotTeste, PullBackToARecentBreakoutEarlyInTheDay) {
                       .setup = Setup::TesteDoRompimento,
                       .side = SignalSide::Buy};
     EXPECT_EQ(eval(bars), want);
+
+    // Upside down around 3000: a sell back up to a broken swing low.
+    const auto down = mirrored(bars, 3000);
+    ASSERT_EQ(model::trend(down), Trend::Baixa);
+    const Signal sell{.reference_bar = t.pivot(),
+                      .zone_low = 1670,
+                      .zone_high = 1680,
+                      .stop = 1655 + 2 * TICK,
+                      .target = 1535,
+                      .setup = Setup::TesteDoRompimento,
+                      .side = SignalSide::Sell};
+    EXPECT_EQ(eval(down), sell);
 }
 
 TEST(BotTeste, MarginGapAndRecencyRules) {
