@@ -7,11 +7,14 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/geometry.h"
 #include "base/rgba.h"
 #include "base/time.h"
+#include "platform/http.h"
 #include "render/raster/pixmap.h"
 
 namespace platform {
@@ -137,6 +140,25 @@ public:
     virtual void post_quit() = 0;
     // Thread-safe: wakes the user-interface thread to drain a worker channel.
     virtual void wake(WorkerChannel channel) = 0;
+
+    // Files. Paths are UTF-8; every failure carries the system's own text.
+    // The program's data folder (%APPDATA%\Lousaviva on Windows, $XDG_DATA_HOME/Lousaviva or
+    // ~/.local/share/Lousaviva elsewhere), made when missing.
+    virtual std::expected<std::string, std::string> app_data_dir() = 0;
+    // The whole file; an error when it holds more than max_bytes.
+    virtual std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) = 0;
+    // Writes beside the final name, flushes, then moves over it: the old file stays whole
+    // until the new one is complete.
+    virtual std::expected<void, std::string> write_file_replacing(const std::string& path,
+                                                                  std::span<const uint8_t> bytes) = 0;
+    // Appends the line and a line feed in one write, creating the file (not its folder).
+    virtual std::expected<void, std::string> append_line(const std::string& path, std::string_view line) = 0;
+    // The names of the files in a folder (no sub-folders), sorted.
+    virtual std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) = 0;
+    virtual std::expected<void, std::string> remove_file(const std::string& path) = 0;
+
+    // The HTTP client workers use; it outlives every worker the core starts.
+    virtual HttpClient& http() = 0;
 
     // Folder holding the TrueType fonts (Windows: %WINDIR%\Fonts).
     virtual std::string fonts_folder() = 0;

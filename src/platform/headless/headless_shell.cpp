@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/debug_log.h"
+#include "platform/headless/posix_files.h"
 
 namespace platform {
 
@@ -115,5 +116,28 @@ std::optional<std::string> HeadlessShell::environment(const char* name) {
     if (const char* v = std::getenv(name)) return std::string(v);
     return std::nullopt;
 }
+
+std::expected<std::string, std::string> HeadlessShell::app_data_dir() {
+    return posix::app_data_dir(environment("XDG_DATA_HOME"), environment("HOME"));
+}
+
+std::expected<std::string, std::string> HeadlessShell::read_file(const std::string& path, size_t max_bytes) {
+    return posix::read_file(path, max_bytes);
+}
+
+std::expected<void, std::string> HeadlessShell::write_file_replacing(const std::string& path,
+                                                                     std::span<const uint8_t> bytes) {
+    return posix::write_file_replacing(path, bytes);
+}
+
+std::expected<void, std::string> HeadlessShell::append_line(const std::string& path, std::string_view line) {
+    return posix::append_line(path, line);
+}
+
+std::expected<std::vector<std::string>, std::string> HeadlessShell::list_dir(const std::string& path) {
+    return posix::list_dir(path);
+}
+
+std::expected<void, std::string> HeadlessShell::remove_file(const std::string& path) { return posix::remove_file(path); }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/fake_http.h"
 #include "platform/shell.h"
 #include "render/raster/pixmap.h"
 
@@ -80,6 +81,8 @@ public:
     int colour_dialog_count() const { return colour_dialog_count_; }
     std::optional<base::Rgba> last_colour_initial() const { return last_colour_initial_; }
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+    // The HTTP client handed to workers: tests queue its answers and read its requests.
+    FakeHttpClient& fake_http() { return http_; }
 
     // ---- Shell ----
     base::Instant now() override { return now_; }
@@ -116,6 +119,15 @@ public:
     void wake(WorkerChannel channel) override;
     std::string fonts_folder() override { return fonts_folder_; }
     std::optional<std::string> environment(const char* name) override;
+    // The real file service (tests point XDG_DATA_HOME at a temporary folder).
+    std::expected<std::string, std::string> app_data_dir() override;
+    std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) override;
+    std::expected<void, std::string> write_file_replacing(const std::string& path,
+                                                          std::span<const uint8_t> bytes) override;
+    std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
+    std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
+    std::expected<void, std::string> remove_file(const std::string& path) override;
+    HttpClient& http() override { return http_; }
 
 private:
     std::vector<MonitorInfo> monitors_;
@@ -145,6 +157,7 @@ private:
     render::Pixmap last_screenshot_;
     int colour_dialog_count_ = 0;
     std::vector<std::string> opened_urls_;
+    FakeHttpClient http_;
 };
 
 }  // namespace platform

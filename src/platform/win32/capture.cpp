@@ -12,6 +12,7 @@
 
 #include "base/debug_log.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/files.h"
 #include "platform/win32/screenshot_format.h"
 #include "platform/win32/win_shell.h"
 #include "render/png/png.h"
@@ -81,31 +82,6 @@ std::wstring file_name_now() {
     return widen(screenshot_file_name({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond}));
 }
 
-// Writes the bytes beside the final name first and then moves them over it, so a crash
-// or a full disk never leaves a truncated picture under the final name.
-uint32_t write_file_replacing(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    std::wstring temporary = path + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return last_error_or(ERROR_CANNOT_MAKE);
-    uint32_t error = 0;
-    size_t written_total = 0;
-    while (written_total < bytes.size()) {
-        DWORD chunk = DWORD(std::min<size_t>(bytes.size() - written_total, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + written_total, chunk, &written, nullptr) || written == 0) {
-            error = last_error_or(ERROR_WRITE_FAULT);
-            break;
-        }
-        written_total += written;
-    }
-    if (!error && !FlushFileBuffers(file)) error = last_error_or(ERROR_WRITE_FAULT);
-    if (!CloseHandle(file) && !error) error = last_error_or(ERROR_WRITE_FAULT);
-    if (!error && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = last_error_or(ERROR_WRITE_FAULT);
-    if (error) DeleteFileW(temporary.c_str());
-    return error;
-}
-
 // A packed bottom-up DIB with every fourth byte 255, as CF_DIB takes it.
 std::expected<void, std::string> copy_to_clipboard(HWND owner, const CapturedImage& c) {
     auto fail = [](uint32_t code) { return Failure("área de transferência: " + system_text(code)); };
@@ -164,7 +140,7 @@ std::expected<void, std::string> WinShell::save_screenshot(const base::RectI& mo
 
     std::vector<uint8_t> png = render::encode_png_bgrx(c.pixels.data(), c.width, c.height);
     if (png.empty()) return Failure(std::string("imagem inválida"));
-    if (uint32_t error = write_file_replacing(folder + L"\\" + file_name_now(), png)) return Failure(system_text(error));
+    if (uint32_t error = win32::write_file_replacing(folder + L"\\" + file_name_now(), png)) return Failure(system_text(error));
 
     return copy_to_clipboard(window(platform::SurfaceId::Toolbar), c);
 }

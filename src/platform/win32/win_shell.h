@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/shell.h"
@@ -87,6 +88,14 @@ public:
     void wake(platform::WorkerChannel channel) override;
     std::string fonts_folder() override;
     std::optional<std::string> environment(const char* name) override;
+    std::expected<std::string, std::string> app_data_dir() override;
+    std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) override;
+    std::expected<void, std::string> write_file_replacing(const std::string& path,
+                                                          std::span<const uint8_t> bytes) override;
+    std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
+    std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
+    std::expected<void, std::string> remove_file(const std::string& path) override;
+    platform::HttpClient& http() override { return *http_; }
 
 private:
     Surface& at(platform::SurfaceId id) { return surfaces_[size_t(id)]; }
@@ -107,6 +116,8 @@ private:
     // The colour dialog's sixteen custom colours (COLORREF), kept for the run.
     std::array<uint32_t, 16> custom_colours_{};
     int64_t qpc_frequency_ = 0;
+    // Made at construction; outlives the workers, which end before the shell does.
+    std::unique_ptr<platform::HttpClient> http_;
 };
 
 }  // namespace win32
