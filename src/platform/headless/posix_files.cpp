@@ -63,6 +63,11 @@ std::expected<std::string, std::string> app_data_dir(const std::optional<std::st
         return Failure(std::string("pasta de dados: HOME não definido"));
     }
     std::string folder = data + "/Lousaviva";
+    if (auto made = make_folders(folder); !made) return std::unexpected(made.error());
+    return folder;
+}
+
+std::expected<void, std::string> make_folders(const std::string& folder) {
     // Make each folder on the way, from the root down.
     for (size_t at = 1; at <= folder.size(); ++at) {
         if (at != folder.size() && folder[at] != '/') continue;
@@ -70,7 +75,7 @@ std::expected<std::string, std::string> app_data_dir(const std::optional<std::st
         if (prefix.back() == '/') continue;
         if (int error = make_folder(prefix)) return failure(error);
     }
-    return folder;
+    return {};
 }
 
 std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) {

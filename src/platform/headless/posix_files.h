@@ -17,6 +17,8 @@ namespace platform::posix {
 // every missing folder on the way is made.
 std::expected<std::string, std::string> app_data_dir(const std::optional<std::string>& xdg_data_home,
                                                      const std::optional<std::string>& home);
+// Makes the folder and every missing folder above it; an existing folder is fine.
+std::expected<void, std::string> make_folders(const std::string& path);
 std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes);
 std::expected<void, std::string> write_file_replacing(const std::string& path, std::span<const uint8_t> bytes);
 std::expected<void, std::string> append_line(const std::string& path, std::string_view line);

@@ -81,7 +81,12 @@ public:
     void set_cursor(platform::CursorKind cursor) override;
     void focus_canvas() override;
     void release_focus() override;
-    std::expected<void, std::string> save_screenshot(const base::RectI& monitor) override;
+    std::expected<platform::CapturedImage, std::string> capture_monitor(const base::RectI& monitor) override;
+    std::expected<std::string, std::string> known_folder(platform::KnownFolder folder) override;
+    std::expected<void, std::string> make_folder(const std::string& path) override;
+    std::expected<void, std::string> set_clipboard_image(const platform::CapturedImage& image) override;
+    platform::LocalTime local_time() override;
+    char path_separator() const override { return '\\'; }
     std::optional<base::Rgba> choose_colour(base::Rgba initial) override;
     void open_url(std::string_view url) override;
     void post_quit() override;
