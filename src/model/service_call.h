@@ -37,7 +37,7 @@ enum class ReplyKind : uint8_t {
 
 struct ServiceReply {
     ReplyKind kind = ReplyKind::NoConnection;
-    int32_t status = 0;   // when answered
+    int32_t status = 0;   // when answered, or when the body was unreadable
     std::string body;     // when answered
     std::string error;    // the system's text otherwise
 };

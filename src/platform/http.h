@@ -35,6 +35,7 @@ enum class HttpErrorKind : uint8_t { Timeout = 0, Transport = 1, Body = 2 };
 struct HttpError {
     HttpErrorKind kind = HttpErrorKind::Transport;
     std::string message;
+    int32_t status = 0;  // the status that came before the body failed (Body only)
 };
 
 // Thread-safe: workers call post() concurrently, each with its own request.

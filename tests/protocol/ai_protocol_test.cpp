@@ -127,6 +127,7 @@ TEST(AiReply, EveryErrorText) {
         {{ReplyKind::Answered, 302, "", {}}, "a IA respondeu 302"},
         {{ReplyKind::Answered, 199, "", {}}, "a IA respondeu 199"},
         {{ReplyKind::BodyUnreadable, 200, {}, "too large"}, "resposta ilegível da IA"},
+        {{ReplyKind::BodyUnreadable, 401, {}, "too large"}, "a IA recusou a chave"},
         {{ReplyKind::Answered, 200, "<html>", {}}, "resposta ilegível do provedor"},
         {{ReplyKind::Answered, 200, "{}", {}}, "resposta ilegível do provedor"},
         {{ReplyKind::Answered, 200, R"({"choices":{}})", {}}, "resposta ilegível do provedor"},

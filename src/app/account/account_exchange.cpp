@@ -15,7 +15,8 @@ model::ServiceReply send_service_call(platform::HttpClient& client, const model:
         case platform::HttpErrorKind::Timeout: return {model::ReplyKind::TimedOut, 0, {}, answer.error().message};
         case platform::HttpErrorKind::Transport:
             return {model::ReplyKind::NoConnection, 0, {}, answer.error().message};
-        case platform::HttpErrorKind::Body: return {model::ReplyKind::BodyUnreadable, 0, {}, answer.error().message};
+        case platform::HttpErrorKind::Body:
+            return {model::ReplyKind::BodyUnreadable, answer.error().status, {}, answer.error().message};
     }
     std::unreachable();
 }

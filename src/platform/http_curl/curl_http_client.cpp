@@ -110,8 +110,8 @@ std::expected<HttpResponse, HttpError> CurlHttpClient::post(const HttpRequest& r
     if (error_text[0] != '\0') message = error_text;
     if (code == CURLE_OPERATION_TIMEDOUT) return std::unexpected(HttpError{HttpErrorKind::Timeout, message});
     if (sink.over_cap || code == CURLE_FILESIZE_EXCEEDED)
-        return std::unexpected(HttpError{HttpErrorKind::Body, "resposta maior que o limite"});
-    if (status > 0) return std::unexpected(HttpError{HttpErrorKind::Body, message});
+        return std::unexpected(HttpError{HttpErrorKind::Body, "resposta maior que o limite", int32_t(status)});
+    if (status > 0) return std::unexpected(HttpError{HttpErrorKind::Body, message, int32_t(status)});
     return std::unexpected(transport(message));
 }
 
