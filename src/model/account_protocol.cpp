@@ -38,10 +38,14 @@ const json* field(const json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-std::string missing(const char* key) { return invalid_answer_text("falta \"" + std::string(key) + "\""); }
-std::string mistyped(const char* key) {
-    return invalid_answer_text("\"" + std::string(key) + "\" com tipo errado");
+std::string quoted(std::string_view key) {
+    std::string out = "\"";
+    out.append(key);
+    out.push_back('"');
+    return out;
 }
+std::string missing(const char* key) { return invalid_answer_text("falta " + quoted(key)); }
+std::string mistyped(const char* key) { return invalid_answer_text(quoted(key) + " com tipo errado"); }
 
 std::expected<std::string, std::string> required_string(const json& object, const char* key) {
     const json* value = field(object, key);
