@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "base/debug_log.h"
 #include "platform/win32/debug_output.h"
@@ -55,21 +59,56 @@ int remaining_ms(Clock::time_point deadline) {
 }  // namespace
 
 WinHttpClient::WinHttpClient() {
-    session_ = WinHttpOpen(L"Lousaviva", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                           WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET session = WinHttpOpen(L"Lousaviva", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
     // Older WinHTTP builds (and Wine) know only the configured proxy.
-    if (!session_)
-        session_ = WinHttpOpen(L"Lousaviva", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0);
-    if (!session_) debug_last_error();
+    if (!session)
+        session = WinHttpOpen(L"Lousaviva", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!session) {
+        debug_last_error();
+        return;
+    }
+    session_ = std::shared_ptr<void>(session, [](void* h) { WinHttpCloseHandle(static_cast<HINTERNET>(h)); });
 }
 
-WinHttpClient::~WinHttpClient() {
-    if (session_) WinHttpCloseHandle(static_cast<HINTERNET>(session_));
-}
+WinHttpClient::~WinHttpClient() = default;
+
+namespace {
+
+using Outcome = std::expected<platform::HttpResponse, HttpError>;
+
+// The blocking exchange, on the helper thread.
+Outcome perform(HINTERNET session, const platform::HttpRequest& request, Clock::time_point deadline);
+
+}  // namespace
 
 std::expected<platform::HttpResponse, HttpError> WinHttpClient::post(const platform::HttpRequest& request) {
+    if (!session_) return std::unexpected(HttpError{HttpErrorKind::Transport, "WinHTTP indisponível", 0});
     const auto deadline = Clock::now() + std::chrono::milliseconds(request.timeout_ms);
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<Outcome> outcome;
+    };
+    auto shared = std::make_shared<Shared>();
+    // The helper owns copies of everything it touches, so it may finish after post()
+    // has given up on it.
+    std::thread([shared, session = session_, request, deadline] {
+        Outcome outcome = perform(static_cast<HINTERNET>(session.get()), request, deadline);
+        std::lock_guard lock(shared->mutex);
+        shared->outcome = std::move(outcome);
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    if (!shared->done.wait_until(lock, deadline, [&] { return shared->outcome.has_value(); }))
+        return std::unexpected(HttpError{HttpErrorKind::Timeout, winhttp_error_text(ERROR_WINHTTP_TIMEOUT), 0});
+    return std::move(*shared->outcome);
+}
+
+namespace {
+
+Outcome perform(HINTERNET session, const platform::HttpRequest& request, Clock::time_point deadline) {
     bool status_known = false;
     DWORD status = 0;
     // Every failure ends here: the limit passed, nothing came, or the body failed.
@@ -83,7 +122,6 @@ std::expected<platform::HttpResponse, HttpError> WinHttpClient::post(const platf
         return std::unexpected(HttpError{HttpErrorKind::Transport, why, 0});
     };
 
-    if (!session_) return refuse("WinHTTP indisponível");
     // A line break inside a header would let its value add headers of its own.
     std::wstring header_block;
     for (const auto& [name, value] : request.headers) {
@@ -106,7 +144,7 @@ std::expected<platform::HttpResponse, HttpError> WinHttpClient::post(const platf
     if (const size_t hash = path.find(L'#'); hash != std::wstring::npos) path.resize(hash);
     if (path.empty()) path = L"/";
 
-    Handle connection(WinHttpConnect(static_cast<HINTERNET>(session_), host.c_str(), parts.nPort, 0));
+    Handle connection(WinHttpConnect(session, host.c_str(), parts.nPort, 0));
     if (!connection.h) return fail(GetLastError());
     Handle call(WinHttpOpenRequest(connection.h, L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                    WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
@@ -167,5 +205,7 @@ std::expected<platform::HttpResponse, HttpError> WinHttpClient::post(const platf
     }
     return response;
 }
+
+}  // namespace
 
 }  // namespace win32
