@@ -74,7 +74,8 @@ std::string_view trim_blanks(std::string_view text) {
 }
 
 AccountBase account_base(std::optional<std::string_view> override_address) {
-    if (!override_address) return {std::string(ACCOUNT_SERVICE_ADDRESS), {}};
+    // A variable set to nothing overrides nothing.
+    if (!override_address || override_address->empty()) return {std::string(ACCOUNT_SERVICE_ADDRESS), {}};
     if (!is_allowed_service_address(*override_address))
         return {{},
                 std::string(ACCOUNT_ADDRESS_VARIABLE) +

@@ -24,7 +24,8 @@ inline constexpr size_t DEVICE_TOKEN_LENGTH = 43;
 
 // The service address in use, without trailing "/". An override that the address rule
 // refuses leaves no address at all (never the maker's in its place): `refusal` then says
-// why, for one diagnostic line, and every request fails as unconnected.
+// why, for one diagnostic line, and every request fails as unconnected. An empty
+// override counts as none.
 struct AccountBase {
     std::string base;
     std::string refusal;

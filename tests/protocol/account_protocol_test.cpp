@@ -41,7 +41,8 @@ TEST(AccountRequests, BaseAddressAndOverride) {
     EXPECT_EQ(model::account_call(local, "bot/ia", "{}")->url, "http://127.0.0.1:8123/api/app/bot/ia");
 
     // A refused override is not replaced by the maker's address.
-    for (const char* refused : {"http://conta.example.net", "http://127.0.0.1@conta.example.net", "conta", ""}) {
+    EXPECT_EQ(model::account_base("").base, maker.base);
+    for (const char* refused : {"http://conta.example.net", "http://127.0.0.1@conta.example.net", "conta", "/"}) {
         const model::AccountBase base = model::account_base(refused);
         EXPECT_EQ(base.base, "") << refused;
         EXPECT_NE(base.refusal.find("LOUSAVIVA_CONTA_URL"), std::string::npos);
