@@ -10,6 +10,7 @@ PACKAGES=(
   libstb-dev nlohmann-json3-dev
   libcairo2-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
   python3 openssl
+  clang-16 libfuzzer-16-dev libclang-rt-16-dev
   fonts-liberation2
   wine wine64 xvfb xauth xdotool imagemagick x11-utils procps
 )
