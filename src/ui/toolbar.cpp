@@ -55,9 +55,10 @@ constexpr std::array<B, 4> GROUP_EDIT = {B::Undo, B::Redo, B::ClearAll, B::SaveI
 constexpr std::array<B, 3> GROUP_WINDOW = {B::About, B::Collapse, B::Close};
 constexpr std::array<B, 1> GROUP_COLLAPSED = {B::Expand};
 
-// Design pixels times the scale, rounded half away from zero. Done in double so that a
-// product such as 11 × 1.5 lands exactly on its half.
-float px(float design, float scale) { return float(std::round(double(design) * double(scale))); }
+// Design pixels times the scale, rounded half away from zero. The product is taken in
+// float, the scale's own precision: at 136 dpi the scale is 1.4166666f and 30 × it is
+// exactly 42.5 in float (→ 43), while the same product in double is 42.4999989 (→ 42).
+float px(float design, float scale) { return std::round(design * scale); }
 
 using model::ToolMode;
 
@@ -326,7 +327,7 @@ ToolbarPosition toolbar_snap_position(ToolbarPosition pos, int32_t width, int32_
     if (cx < monitor.x || cy < monitor.y || cx >= monitor.right() || cy >= monitor.bottom()) return pos;
 
     const auto near = int32_t(56 * double(scale));
-    const auto margin = int32_t(std::round(8 * double(scale)));
+    const auto margin = int32_t(std::round(8 * scale));
     if (orientation == ToolbarOrientation::Vertical) {
         if (pos.x - monitor.x < near) pos.x = monitor.x + margin;
         else if (monitor.right() - (pos.x + width) < near) pos.x = monitor.right() - margin - width;

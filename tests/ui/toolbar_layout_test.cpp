@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "ui/toolbar.h"
@@ -87,6 +88,21 @@ TEST(ToolbarLayout, ScaledSeparatorsAreRoundedAlongAndFractionalInThickness) {
     EXPECT_EQ(layout.buttons.front().rect(), (base::RectF{24, 10.5f, 45, 45}));
     // Below 96 dpi the separator stays a whole pixel thick.
     EXPECT_FLOAT_EQ(ui::layout_toolbar(0.75f, false, V).separators[0].height, 1.0f);
+}
+
+// Regression: lengths were rounded from a double product, which at these densities lands
+// just below the half that the float product of the scale reaches exactly (30 × 1.4166666f
+// is 42.5 in float, 42.4999989 in double), so buttons came out one pixel short.
+TEST(ToolbarLayout, LengthsRoundTheFloatProductOfTheScale) {
+    for (int dpi : {136, 184, 248, 296, 344, 424, 472}) {
+        const float scale = float(dpi) / 96.0f;
+        SCOPED_TRACE("dpi " + std::to_string(dpi));
+        const float product = 30.0f * scale;
+        ASSERT_EQ(product - std::floor(product), 0.5f);  // the case where the precision decides
+        auto layout = ui::layout_toolbar(scale, false, V);
+        EXPECT_FLOAT_EQ(layout.buttons.front().width, std::floor(product) + 1);
+        EXPECT_FLOAT_EQ(layout.buttons.front().height, std::floor(product) + 1);
+    }
 }
 
 TEST(ToolbarLayout, CollapsedBarHoldsOnlyExpand) {
