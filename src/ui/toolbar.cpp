@@ -314,8 +314,10 @@ base::Point toolbar_grip_grab_offset(float scale, ToolbarOrientation orientation
 ToolbarOrientation toolbar_drag_orientation(base::Point pointer, const base::RectI& monitor, float scale,
                                             ToolbarOrientation current) {
     const float near = 56 * scale;
-    const float mx = std::min(pointer.x - float(monitor.x), float(monitor.right()) - pointer.x);
-    const float my = std::min(pointer.y - float(monitor.y), float(monitor.bottom()) - pointer.y);
+    // Distances, never negative: the monitor is not read again during a drag, so a pointer
+    // on a neighbouring monitor lies outside it and is far from its edges, not near them.
+    const float mx = std::min(std::fabs(pointer.x - float(monitor.x)), std::fabs(float(monitor.right()) - pointer.x));
+    const float my = std::min(std::fabs(pointer.y - float(monitor.y)), std::fabs(float(monitor.bottom()) - pointer.y));
     if (mx < my && mx < near) return ToolbarOrientation::Vertical;
     if (my <= mx && my < near) return ToolbarOrientation::Horizontal;
     return current;
