@@ -233,3 +233,25 @@ TEST(TypedUnits, SurrogatePairsAreAssembledAndLoneHalvesDropped) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The middle button belongs to the Replay chart's pan: a middle press, drag and release on
+// the canvas with the pen chosen draws nothing and leaves no gesture behind.
+TEST_F(Core, AMiddleDragOnTheCanvasDrawsNothing) {
+    sim.hotkey(1);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 100, 100, false, false, true);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 200, 150, false, false, true);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Release, 300, 200, false, false, true);
+    EXPECT_TRUE(app().document.annotations.empty());
+    EXPECT_TRUE(app().document.undo.empty());
+    EXPECT_TRUE(std::holds_alternative<app::gesture::Idle>(app().tools.gesture));
+    EXPECT_EQ(render::pixel_a(canvas_pixel(200, 150)), 1) << "nothing painted on the way";
+    // The left button still draws afterwards.
+    stroke({{10, 10}, {60, 60}});
+    EXPECT_EQ(app().document.annotations.size(), 1u);
+}
+
+}  // namespace
+}  // namespace apptest
