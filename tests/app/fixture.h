@@ -22,7 +22,10 @@ inline platform::MonitorInfo full_hd(float scale = 1) {
 // A started program with helpers; tables of cases make one per case.
 class Program {
 public:
-    explicit Program(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) { sim.start(); }
+    explicit Program(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) {
+        sim.shell().set_pictures_folder(testing_support::temp_dir("pictures"));
+        sim.start();
+    }
 
     app::App& app() { return sim.app(); }
     platform::HeadlessShell& shell() { return sim.shell(); }
