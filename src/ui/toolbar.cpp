@@ -337,10 +337,27 @@ ToolbarPosition toolbar_snap_position(ToolbarPosition pos, int32_t width, int32_
         if (pos.y - monitor.y < near) pos.y = monitor.y + margin;
         else if (monitor.bottom() - (pos.y + height) < near) pos.y = monitor.bottom() - margin - height;
     }
+    return toolbar_clamp_position(pos, width, height, monitor);
+}
+
+ToolbarPosition toolbar_clamp_position(ToolbarPosition pos, int32_t width, int32_t height,
+                                       const base::RectI& monitor) {
     // Inside the monitor; when the bar is larger, its top-left corner stays visible.
     pos.x = std::max(std::min(pos.x, monitor.right() - width), monitor.x);
     pos.y = std::max(std::min(pos.y, monitor.bottom() - height), monitor.y);
     return pos;
+}
+
+ToolbarOrientation toolbar_fitting_orientation(float scale, bool collapsed, ToolbarOrientation current,
+                                               const base::RectI& monitor) {
+    auto fits = [&](ToolbarOrientation o) {
+        ToolbarLayout l = layout_toolbar(scale, collapsed, o);
+        return l.width <= monitor.width && l.height <= monitor.height;
+    };
+    if (fits(current)) return current;
+    const auto other = current == ToolbarOrientation::Vertical ? ToolbarOrientation::Horizontal
+                                                               : ToolbarOrientation::Vertical;
+    return fits(other) ? other : current;
 }
 
 }  // namespace ui
