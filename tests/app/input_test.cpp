@@ -186,6 +186,49 @@ TEST_F(Core, SetCursorAnswersWithoutAFrame) {
     EXPECT_GT(shell().surface(SurfaceId::Canvas).push_count, pushes);
 }
 
+TEST_F(Core, EachEventIsTakenOnlyOnItsSurfaces) {
+    // An event on a surface that does not take it is left to the system (not handled)
+    // and no frame follows it.
+    constexpr SurfaceId ALL[] = {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel,
+                                 SurfaceId::Bubble, SurfaceId::Ticket,  SurfaceId::ChartInput};
+    struct Row {
+        EventKind kind;
+        std::initializer_list<SurfaceId> takers;
+    };
+    const Row rows[] = {
+        {EventKind::Pointer, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}},
+        {EventKind::SetCursor, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}},
+        {EventKind::DisplayChanged, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}},
+        {EventKind::KillFocus, {SurfaceId::Canvas}},
+        {EventKind::Char, {SurfaceId::Canvas}},
+        {EventKind::RightDown, {SurfaceId::Canvas}},
+        {EventKind::Timer, {SurfaceId::Canvas, SurfaceId::Toolbar}},
+        {EventKind::Wheel, {SurfaceId::Canvas, SurfaceId::ChartInput}},
+        {EventKind::MouseLeave, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket}},
+        {EventKind::Hotkey, {SurfaceId::Toolbar}},
+        {EventKind::WorkerWake, {SurfaceId::Toolbar}},
+    };
+    for (const Row& row : rows) {
+        for (SurfaceId id : ALL) {
+            bool expected = false;
+            for (SurfaceId t : row.takers) expected |= t == id;
+            SCOPED_TRACE(testing::Message() << "event " << int(row.kind) << " on surface " << int(id));
+            EXPECT_EQ(app::surface_takes(id, row.kind), expected);
+            platform::Event e;
+            e.kind = row.kind;
+            e.surface = id;
+            e.phase = PointerPhase::Move;
+            e.hotkey_id = 0;  // no hotkey has id 0
+            e.timer_id = 99;  // nor any timer 99
+            app().dirty.set_all();
+            EXPECT_EQ(sim.send(e).handled, expected);
+            // A cursor query is answered at once, without a frame.
+            bool framed = expected && row.kind != EventKind::SetCursor;
+            EXPECT_EQ(app().dirty.toolbar, !framed) << "a frame follows the events taken, only them";
+        }
+    }
+}
+
 TEST_F(Core, MessagesForOtherWindowsAreNotHandled) {
     platform::Event e;
     e.kind = EventKind::Hotkey;
