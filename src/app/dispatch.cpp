@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 #include "app/canvas_input.h"
@@ -247,52 +248,51 @@ bool on(SurfaceId s, std::initializer_list<SurfaceId> allowed) {
 
 }  // namespace
 
+bool surface_takes(SurfaceId s, EventKind kind) {
+    switch (kind) {
+        case EventKind::Pointer:
+        case EventKind::SetCursor:
+        case EventKind::DisplayChanged: return true;
+        // Typing and the right-click back to the Mouse tool belong to the canvas.
+        case EventKind::KillFocus:
+        case EventKind::Char:
+        case EventKind::RightDown: return s == SurfaceId::Canvas;
+        // The toolbar owns the tooltip and login timers, the canvas the animation timer.
+        case EventKind::Timer: return on(s, {SurfaceId::Toolbar, SurfaceId::Canvas});
+        case EventKind::Wheel: return on(s, {SurfaceId::Canvas, SurfaceId::ChartInput});
+        // Hover is tracked where something is highlighted under the pointer.
+        case EventKind::MouseLeave:
+            return on(s, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket});
+        // Every window that can hold the capture hears when it loses it; the bubble never holds it.
+        case EventKind::CaptureLost: return s != SurfaceId::Bubble;
+        // Hotkeys are registered on the toolbar, and the workers wake the toolbar.
+        case EventKind::Hotkey:
+        case EventKind::WorkerWake: return s == SurfaceId::Toolbar;
+    }
+    std::unreachable();
+}
+
 void display_changed(App& app) { app.book.toolbar_rect_valid = false; }
 
 DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
-    app.now = shell.now();
     const SurfaceId s = e.surface;
+    if (!surface_takes(s, e.kind)) return {};
+    app.now = shell.now();
     switch (e.kind) {
         case EventKind::SetCursor:
             shell.set_cursor(cursor_for(app, s));
             return {true, 1};
-        case EventKind::KillFocus:
-            if (s != SurfaceId::Canvas) return {};
-            commit_text(app);
-            break;
+        case EventKind::KillFocus: commit_text(app); break;
         case EventKind::DisplayChanged: display_changed(app); break;
-        case EventKind::Char:
-            if (s != SurfaceId::Canvas) return {};
-            typed_unit(app, e.unit, e.shift_down);
-            break;
-        case EventKind::Timer:
-            if (!on(s, {SurfaceId::Toolbar, SurfaceId::Canvas})) return {};
-            timer_event(app, shell, e.timer_id);
-            break;
+        case EventKind::Char: typed_unit(app, e.unit, e.shift_down); break;
+        case EventKind::Timer: timer_event(app, shell, e.timer_id); break;
         case EventKind::Pointer: pointer_event(app, shell, e); break;
-        case EventKind::RightDown:
-            if (s != SurfaceId::Canvas) return {};
-            select_tool(app, ToolMode::Mouse);
-            break;
-        case EventKind::Wheel:
-            if (!on(s, {SurfaceId::Canvas, SurfaceId::ChartInput})) return {};
-            replay_wheel(app, e);
-            break;
-        case EventKind::MouseLeave:
-            if (!on(s, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket})) return {};
-            mouse_leave(app, s);
-            break;
-        case EventKind::Hotkey:
-            if (s != SurfaceId::Toolbar) return {};
-            run_hotkey(app, e.hotkey_id);
-            break;
-        case EventKind::CaptureLost:
-            capture_lost(app, shell, s);
-            break;
-        case EventKind::WorkerWake:
-            if (s != SurfaceId::Toolbar) return {};
-            drain_worker_channel(app, e.channel);
-            break;
+        case EventKind::RightDown: select_tool(app, ToolMode::Mouse); break;
+        case EventKind::Wheel: replay_wheel(app, e); break;
+        case EventKind::MouseLeave: mouse_leave(app, s); break;
+        case EventKind::Hotkey: run_hotkey(app, e.hotkey_id); break;
+        case EventKind::CaptureLost: capture_lost(app, shell, s); break;
+        case EventKind::WorkerWake: drain_worker_channel(app, e.channel); break;
     }
     sync_frame(app, shell);
     return {true, 0};

@@ -30,10 +30,10 @@ bool needs_push(platform::Shell& shell, SurfaceId id, bool flag, const base::Rec
 
 ui::ToolbarPaintState toolbar_paint_state(const App& app) {
     ui::ToolbarPaintState s;
-    s.tool = uint8_t(app.settings.tool);
-    s.open_flyout = app.flyout ? uint8_t(app.flyout->kind) : ui::ToolbarPaintState::NO_FLYOUT;
-    s.hovered = app.toolbar.hovered;
-    s.pressed = app.toolbar.pressed;
+    s.tool = app.settings.tool;
+    if (app.flyout) s.open_flyout = app.flyout->kind;
+    s.hovered = ui::toolbar_button_from_byte(app.toolbar.hovered);
+    s.pressed = ui::toolbar_button_from_byte(app.toolbar.pressed);
     s.ink = app.settings.ink;
     s.about_open = app.about_panel.open || app.shortcuts_panel.open;
     s.template_active = app.settings.tool == ToolMode::TemplatePaste || app.settings.tool == ToolMode::TemplateCut;

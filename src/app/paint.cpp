@@ -44,15 +44,15 @@ void draw_annotation(render::PixmapView target, const model::Annotation& a, floa
             if constexpr (std::is_same_v<K, model::Stroke>) {
                 draw_stroke(target, k.points, k.pen, a.color, a.width);
             } else if constexpr (std::is_same_v<K, model::Shape>) {
-                // Drawn by the shape tool's painter once it exists.
+                // Shapes have no painter yet: they are kept and undone but not drawn.
             } else if constexpr (std::is_same_v<K, model::Text>) {
-                // Drawn by the text tool's painter once it exists.
+                // Texts have no painter yet: they are kept and undone but not drawn.
             } else if constexpr (std::is_same_v<K, model::Stamp>) {
-                // Drawn by the stamp painter once it exists.
+                // Stamps have no painter yet: they are kept and undone but not drawn.
             } else if constexpr (std::is_same_v<K, model::Trade>) {
-                // Drawn by the trade tools' painter (with labels at scale s) once it exists.
+                // Trade drawings have no painter yet: they are kept and undone but not drawn.
             } else if constexpr (std::is_same_v<K, model::Candle>) {
-                // Drawn by the candle tool's painter once it exists.
+                // Hand-drawn candles have no painter yet: they are kept and undone but not drawn.
             } else {
                 static_assert(sizeof(K) == 0, "every annotation kind needs a painter");
             }
@@ -290,10 +290,10 @@ void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::Pixma
     frame.copy_from(cache.layer.view());
 
     draw_gesture_preview(frame, in);
-    // Selection boxes (Select tool), trade end handles, the paste preview, the magnet
-    // indicator and the open text editor are drawn here by their tools once they exist.
+    // Live overlays of tools (selection boxes, handles, the paste preview, the text editor)
+    // belong between the preview and the vanishing ink; none is drawn today.
     draw_vanishing(frame, in);
-    // The laser trail and dot come last, drawn by the laser tool once it exists.
+    // Nothing follows the vanishing ink: the laser trail and dot are not painted today.
 }
 
 render::Pixmap render_template(float width, float height, std::span<const model::Annotation> items, float s,

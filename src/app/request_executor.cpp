@@ -1,15 +1,25 @@
 #include "app/request_executor.h"
 
 #include <algorithm>
+#include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "app/commands.h"
 #include "app/screenshot/screenshot.h"
 #include "app/workers.h"
+#include "base/debug_log.h"
 
 namespace app {
 
 namespace {
+
+const char* unserved_request_name(const request::AccountSignIn&) { return "entrar na conta"; }
+const char* unserved_request_name(const request::FetchAiConfig&) { return "configuração da IA"; }
+const char* unserved_request_name(const request::SaveTemplate&) { return "salvar modelo"; }
+const char* unserved_request_name(const request::DeleteTemplate&) { return "apagar modelo"; }
+const char* unserved_request_name(const request::AppendObservation&) { return "registrar observação"; }
 
 void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformRequest>& queue) {
     // Only the newest begin or end of typing counts.
@@ -79,16 +89,32 @@ bool execute_requests(App& app, platform::Shell& shell) {
     });
     if (screenshot) take_screenshot(app, shell);
 
+    // Every kind is named here, so a new request kind does not build until it is placed.
     for (const auto& r : queue) {
-        if (auto* dialog = std::get_if<request::BoardColourDialog>(&r)) {
-            board_colour_dialog(app, shell, dialog->initial);
-        } else if (auto* ask = std::get_if<request::AskAi>(&r)) {
-            if (app.channels.ai) ask_ai(app, *ask);
-        } else if (std::holds_alternative<request::AccountSignOut>(r)) {
-            if (app.channels.account) sign_out(app);
-        }
-        // Sign-in, templates, observations and the AI configuration are carried out by
-        // their own features; until a feature takes a kind, its requests are skipped.
+        std::visit(
+            [&](const auto& req) {
+                using R = std::decay_t<decltype(req)>;
+                if constexpr (std::is_same_v<R, request::BeginTyping> || std::is_same_v<R, request::EndTyping> ||
+                              std::is_same_v<R, request::Screenshot>) {
+                    // Carried out above: only the newest focus request counts, one screenshot a frame.
+                } else if constexpr (std::is_same_v<R, request::BoardColourDialog>) {
+                    board_colour_dialog(app, shell, req.initial);
+                } else if constexpr (std::is_same_v<R, request::AskAi>) {
+                    if (app.channels.ai) ask_ai(app, req);
+                } else if constexpr (std::is_same_v<R, request::AccountSignOut>) {
+                    if (app.channels.account) sign_out(app);
+                } else if constexpr (std::is_same_v<R, request::AccountSignIn> ||
+                                     std::is_same_v<R, request::FetchAiConfig> ||
+                                     std::is_same_v<R, request::SaveTemplate> ||
+                                     std::is_same_v<R, request::DeleteTemplate> ||
+                                     std::is_same_v<R, request::AppendObservation>) {
+                    // No feature carries these out yet: say so rather than drop them unseen.
+                    base::debug_line(std::string("pedido sem executor: ") + unserved_request_name(req));
+                } else {
+                    static_assert(sizeof(R) == 0, "every request kind must be carried out");
+                }
+            },
+            r);
     }
     return true;
 }

@@ -54,21 +54,24 @@ void apply_account_result(App& app, AccountResult result) {
     app.dirty.panel = true;
 }
 
+// One drain function per channel. Each collects first: applying a result may start a
+// worker that sends on the same channel.
+void drain_ai(App& app) {
+    if (!app.channels.ai) return;
+    for (auto& r : app.channels.ai->drain()) apply_ai_result(app, std::move(r));
+}
+
+void drain_account(App& app) {
+    if (!app.channels.account) return;
+    for (auto& r : app.channels.account->drain()) apply_account_result(app, std::move(r));
+}
+
 }  // namespace
 
 void drain_worker_channel(App& app, platform::WorkerChannel channel) {
-    // Collect first: applying a result may start a worker that sends on the same channel.
     switch (channel) {
-        case platform::WorkerChannel::Ai: {
-            if (!app.channels.ai) return;
-            for (auto& r : app.channels.ai->drain()) apply_ai_result(app, std::move(r));
-            return;
-        }
-        case platform::WorkerChannel::Account: {
-            if (!app.channels.account) return;
-            for (auto& r : app.channels.account->drain()) apply_account_result(app, std::move(r));
-            return;
-        }
+        case platform::WorkerChannel::Ai: return drain_ai(app);
+        case platform::WorkerChannel::Account: return drain_account(app);
     }
 }
 

@@ -33,8 +33,18 @@ inline constexpr uint32_t MOD_ALT_BIT = 0x0001;
 inline constexpr uint32_t MOD_CONTROL_BIT = 0x0002;
 inline constexpr uint32_t MOD_NOREPEAT_BIT = 0x4000;
 
-// Worker result channels and the window messages that wake the user-interface thread.
+// Worker result channels. A wake carries the channel's number, so a new channel is one
+// value here and one drain function in the core.
 enum class WorkerChannel : uint8_t { Account = 1, Ai = 2 };
+
+// The channel a wake's number names; none for a number no channel has.
+constexpr std::optional<WorkerChannel> worker_channel_from_number(uint64_t number) {
+    switch (number) {
+        case uint64_t(WorkerChannel::Account): return WorkerChannel::Account;
+        case uint64_t(WorkerChannel::Ai): return WorkerChannel::Ai;
+        default: return std::nullopt;
+    }
+}
 
 // The monitor that holds the toolbar: monitor and work rectangles in screen pixels and
 // the scale (effective DPI ÷ 96).

@@ -75,32 +75,32 @@ constexpr Rgba SWATCH_RING = Rgba::from_packed(0x59ECE9E8);
 
 // The icon drawn on a button; Color has none (it shows the ink swatch).
 std::optional<IconSpec> button_icon(B id, ToolbarOrientation orientation) {
-    auto icon = [](uint8_t n, uint8_t variant = 0) { return std::optional<IconSpec>(IconSpec{n, variant, 0, 0}); };
+    auto icon = [](IconId n, uint8_t variant = 0) { return std::optional<IconSpec>(IconSpec{n, variant, 0, 0}); };
     uint8_t across = orientation == ToolbarOrientation::Horizontal ? 1 : 0;
     switch (id) {
-        case B::Mouse: return icon(0);
-        case B::Select: return icon(1);
-        case B::Text: return icon(9);
-        case B::Draw: return icon(2);
-        case B::Trade: return icon(10);
-        case B::Stamps: return icon(11);
-        case B::Templates: return icon(13);
-        case B::Replay: return icon(28);
-        case B::Hand: return icon(40);
-        case B::Bot: return icon(41);
-        case B::Magnet: return icon(12);
-        case B::Laser: return icon(3);
-        case B::Eraser: return icon(4);
+        case B::Mouse: return icon(IconId::Pointer);
+        case B::Select: return icon(IconId::Move);
+        case B::Text: return icon(IconId::Text);
+        case B::Draw: return icon(IconId::Pencil);
+        case B::Trade: return icon(IconId::Candles);
+        case B::Stamps: return icon(IconId::Stamp);
+        case B::Templates: return icon(IconId::Template);
+        case B::Replay: return icon(IconId::Replay);
+        case B::Hand: return icon(IconId::Hand);
+        case B::Bot: return icon(IconId::Robot);
+        case B::Magnet: return icon(IconId::Magnet);
+        case B::Laser: return icon(IconId::Laser);
+        case B::Eraser: return icon(IconId::Eraser);
         case B::Color: return std::nullopt;
-        case B::Board: return icon(15);
-        case B::Undo: return icon(5);
-        case B::Redo: return icon(6);
-        case B::ClearAll: return icon(7);
-        case B::SaveImage: return icon(18);
-        case B::About: return icon(17);
-        case B::Collapse: return icon(19, across);
-        case B::Expand: return icon(20, across);
-        case B::Close: return icon(8);
+        case B::Board: return icon(IconId::Board);
+        case B::Undo: return icon(IconId::Undo);
+        case B::Redo: return icon(IconId::Redo);
+        case B::ClearAll: return icon(IconId::Trash);
+        case B::SaveImage: return icon(IconId::Save);
+        case B::About: return icon(IconId::Info);
+        case B::Collapse: return icon(IconId::Collapse, across);
+        case B::Expand: return icon(IconId::Expand, across);
+        case B::Close: return icon(IconId::Cross);
     }
     std::unreachable();
 }
@@ -197,9 +197,8 @@ std::optional<base::RectF> toolbar_button_rect(const ToolbarLayout& layout, Tool
 }
 
 bool toolbar_button_active(ToolbarButton id, const ToolbarPaintState& s) {
-    // The state carries both as their stored bytes.
-    const auto tool = [&](ToolMode m) { return s.tool == uint8_t(m); };
-    const auto flyout = [&](FlyoutKind k) { return s.open_flyout == uint8_t(k); };
+    const auto tool = [&](ToolMode m) { return s.tool == m; };
+    const auto flyout = [&](FlyoutKind k) { return s.open_flyout == k; };
     switch (id) {
         case B::Mouse: return tool(ToolMode::Mouse);
         case B::Select: return tool(ToolMode::Select);
@@ -284,8 +283,8 @@ void paint_toolbar(render::PixmapView pm, const ToolbarLayout& layout, const Too
     for (const auto& b : layout.buttons) {
         const bool active = toolbar_button_active(b.id, state);
         const bool disabled = toolbar_button_disabled(b.id, state);
-        const bool hovered = state.hovered == uint8_t(b.id);
-        const bool pressed = state.pressed == uint8_t(b.id);
+        const bool hovered = state.hovered == b.id;
+        const bool pressed = state.pressed == b.id;
 
         std::optional<Rgba> fill;
         if (b.id == B::Close) fill = hovered ? CLOSE_RED_HOVER : CLOSE_RED;

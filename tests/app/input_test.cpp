@@ -186,6 +186,49 @@ TEST_F(Core, SetCursorAnswersWithoutAFrame) {
     EXPECT_GT(shell().surface(SurfaceId::Canvas).push_count, pushes);
 }
 
+TEST_F(Core, EachEventIsTakenOnlyOnItsSurfaces) {
+    // An event on a surface that does not take it is left to the system (not handled)
+    // and no frame follows it.
+    constexpr SurfaceId ALL[] = {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel,
+                                 SurfaceId::Bubble, SurfaceId::Ticket,  SurfaceId::ChartInput};
+    struct Row {
+        EventKind kind;
+        std::initializer_list<SurfaceId> takers;
+    };
+    const Row rows[] = {
+        {EventKind::Pointer, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}},
+        {EventKind::SetCursor, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}},
+        {EventKind::DisplayChanged, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}},
+        {EventKind::KillFocus, {SurfaceId::Canvas}},
+        {EventKind::Char, {SurfaceId::Canvas}},
+        {EventKind::RightDown, {SurfaceId::Canvas}},
+        {EventKind::Timer, {SurfaceId::Canvas, SurfaceId::Toolbar}},
+        {EventKind::Wheel, {SurfaceId::Canvas, SurfaceId::ChartInput}},
+        {EventKind::MouseLeave, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket}},
+        {EventKind::Hotkey, {SurfaceId::Toolbar}},
+        {EventKind::WorkerWake, {SurfaceId::Toolbar}},
+    };
+    for (const Row& row : rows) {
+        for (SurfaceId id : ALL) {
+            bool expected = false;
+            for (SurfaceId t : row.takers) expected |= t == id;
+            SCOPED_TRACE(testing::Message() << "event " << int(row.kind) << " on surface " << int(id));
+            EXPECT_EQ(app::surface_takes(id, row.kind), expected);
+            platform::Event e;
+            e.kind = row.kind;
+            e.surface = id;
+            e.phase = PointerPhase::Move;
+            e.hotkey_id = 0;  // no hotkey has id 0
+            e.timer_id = 99;  // nor any timer 99
+            app().dirty.set_all();
+            EXPECT_EQ(sim.send(e).handled, expected);
+            // A cursor query is answered at once, without a frame.
+            bool framed = expected && row.kind != EventKind::SetCursor;
+            EXPECT_EQ(app().dirty.toolbar, !framed) << "a frame follows the events taken, only them";
+        }
+    }
+}
+
 TEST_F(Core, MessagesForOtherWindowsAreNotHandled) {
     platform::Event e;
     e.kind = EventKind::Hotkey;
@@ -332,7 +375,7 @@ TEST(ToolbarOnItsMonitor, ADropAnywhereLeavesTheWholeBarOnTheMonitor) {
         expect_bar_inside(p, m);
         // The bar still answers: a click on Desenhar picks the pen.
         p.click_button(uint8_t(ui::ToolbarButton::Draw));
-        EXPECT_EQ(p.app().tool, app::ToolMode::Draw);
+        EXPECT_EQ(p.app().settings.tool, app::ToolMode::Draw);
     }
 }
 
@@ -408,7 +451,7 @@ TEST(CaptureLost, EndsADragOrAPressAsAReleaseThatRunsNothing) {
     EXPECT_EQ(press.app().toolbar.pressed, app::NO_BUTTON);
     auto c = press.button(uint8_t(ui::ToolbarButton::Draw));
     press.sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, c.x, c.y);
-    EXPECT_EQ(press.app().tool, app::ToolMode::Mouse);
+    EXPECT_EQ(press.app().settings.tool, app::ToolMode::Mouse);
 
     // A pen stroke in progress is committed as its release would.
     Program pen;
@@ -435,7 +478,7 @@ TEST_F(Core, TheMiddleButtonNeitherRunsButtonsNorDragsTheBar) {
     sim.pointer(SurfaceId::Toolbar, PointerPhase::Press, draw.x, draw.y, false, false, true);
     EXPECT_FALSE(shell().captured().has_value()) << "no capture for a button that means nothing here";
     sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, draw.x, draw.y, false, false, true);
-    EXPECT_EQ(app().tool, app::ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
     EXPECT_EQ(app().toolbar.pressed, app::NO_BUTTON);
 
     const base::RectI before = app().toolbar.rect();
@@ -447,7 +490,7 @@ TEST_F(Core, TheMiddleButtonNeitherRunsButtonsNorDragsTheBar) {
 
     // The left button still does both.
     click_button(uint8_t(ui::ToolbarButton::Draw));
-    EXPECT_EQ(app().tool, app::ToolMode::Draw);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Draw);
 }
 
 }  // namespace

@@ -18,10 +18,18 @@ using ui::IconSpec;
 
 constexpr base::Rgba LIGHT = base::Rgba::from_packed(0xFFECE9E8);
 
-render::Pixmap draw(const IconSpec& icon, base::RectF rect, base::Rgba colour = LIGHT, int32_t w = 64,
+// An icon by its stored number, so these tests also hold the numbering fixed.
+struct Spec {
+    uint8_t id = 0;
+    uint8_t variant = 0;
+    uint8_t variant2 = 0;
+    uint64_t level = 0;
+};
+
+render::Pixmap draw(const Spec& icon, base::RectF rect, base::Rgba colour = LIGHT, int32_t w = 64,
                     int32_t h = 64) {
     render::Pixmap pm(w, h);
-    ui::paint_icon(pm, icon, rect, colour);
+    ui::paint_icon(pm, IconSpec{ui::IconId(icon.id), icon.variant, icon.variant2, icon.level}, rect, colour);
     return pm;
 }
 
@@ -139,7 +147,7 @@ TEST(IconPaint, ShapesLieWhereTheDesignPutsThem) {
     };
     struct Case {
         const char* what;
-        IconSpec icon;
+        Spec icon;
         std::vector<P> on, off;
     };
     const Case cases[] = {
@@ -205,7 +213,7 @@ TEST(IconPaint, FixedColoursAndAlphaMasks) {
 
 TEST(IconPaint, MirroredIconsAreReflectionsAboutTheMiddle) {
     struct Pair {
-        IconSpec a, b;
+        Spec a, b;
     };
     const Pair pairs[] = {
         {{5, 0, 0, 0}, {6, 0, 0, 0}},    // undo / redo
@@ -264,7 +272,7 @@ TEST(IconPaint, NothingForUnknownIconsOrUnusableRectangles) {
     EXPECT_TRUE(same(draw({0, 0, 0, 0}, {10, 10, -5, 30}), blank));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(same(draw({0, 0, 0, 0}, {nan, 10, 30, 30}), blank));
-    ui::paint_icon({}, {0, 0, 0, 0}, r, LIGHT);  // no pixmap: nothing to do
+    ui::paint_icon({}, IconSpec{}, r, LIGHT);  // no pixmap: nothing to do
     // A rectangle hanging off the pixmap is clipped, not an overrun.
     render::Pixmap clipped = draw({3, 0, 0, 0}, {-20, 40, 48, 48});
     EXPECT_GT(alpha(clipped, 3, 63), 0);

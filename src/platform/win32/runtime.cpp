@@ -26,7 +26,7 @@ static_assert(msg::MOUSEMOVE == WM_MOUSEMOVE && msg::LBUTTONDOWN == WM_LBUTTONDO
 static_assert(msg::RBUTTONDOWN == WM_RBUTTONDOWN && msg::MBUTTONDOWN == WM_MBUTTONDOWN && msg::MBUTTONUP == WM_MBUTTONUP);
 static_assert(msg::MOUSEWHEEL == WM_MOUSEWHEEL && msg::MOUSELEAVE == WM_MOUSELEAVE && msg::DPICHANGED == WM_DPICHANGED);
 static_assert(msg::CAPTURECHANGED == WM_CAPTURECHANGED);
-static_assert(msg::HOTKEY == WM_HOTKEY && msg::APP_ACCOUNT == WM_APP + 1 && msg::APP_AI == WM_APP + 2);
+static_assert(msg::HOTKEY == WM_HOTKEY && msg::APP_WAKE == WM_APP + 1);
 static_assert(platform::MOD_ALT_BIT == MOD_ALT && platform::MOD_CONTROL_BIT == MOD_CONTROL &&
               platform::MOD_NOREPEAT_BIT == MOD_NOREPEAT);
 static_assert(msg::HIT_CLIENT == HTCLIENT && msg::KEY_SHIFT == MK_SHIFT && msg::KEY_CONTROL == MK_CONTROL &&

@@ -320,9 +320,8 @@ void WinShell::post_quit() { PostQuitMessage(0); }
 
 void WinShell::wake(platform::WorkerChannel channel) {
     HWND target = wake_window_.load(std::memory_order_acquire);
-    UINT message = channel == platform::WorkerChannel::Account ? msg::APP_ACCOUNT : msg::APP_AI;
-    // A lost post is harmless: the next message of the same kind drains the channel.
-    if (target) PostMessageW(target, message, 0, 0);
+    // A lost post is harmless: the next wake for the same channel drains it.
+    if (target) PostMessageW(target, msg::APP_WAKE, WPARAM(channel), 0);
 }
 
 std::optional<std::string> WinShell::environment(const char* name) {
