@@ -10,16 +10,30 @@ namespace render::detail {
 void CoverageRasterizer::reset(int32_t width, int32_t height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    edges_.clear();
-    right_clipped_ = false;
+    forget();
+    clip_x0_ = clip_y0_ = 0;
+    clip_x1_ = width_;
+    clip_y1_ = height_;
+    clip_top_ = 0;
+    clip_bottom_ = float(height_);
+}
+
+void CoverageRasterizer::clip_to(base::RectI r) {
+    clip_x0_ = std::max(clip_x0_, r.x);
+    clip_y0_ = std::max(clip_y0_, r.y);
+    clip_x1_ = int32_t(std::min<int64_t>(clip_x1_, int64_t(r.x) + std::max(0, r.width)));
+    clip_y1_ = int32_t(std::min<int64_t>(clip_y1_, int64_t(r.y) + std::max(0, r.height)));
+    clip_top_ = float(clip_y0_);
+    clip_bottom_ = float(clip_y1_);
 }
 
 void CoverageRasterizer::push_edge(double x0, double y0, double x1, double y1) {
     float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
     if (fy0 == fy1) return;  // horizontal edges carry no area
-    if (edges_.empty()) {
+    if (!has_bounds_) {
         min_x_ = max_x_ = fx0;
         min_y_ = max_y_ = fy0;
+        has_bounds_ = true;
     }
     const bool down = fy0 < fy1;
     const float xt = down ? fx0 : fx1, yt = down ? fy0 : fy1, xb = down ? fx1 : fx0, yb = down ? fy1 : fy0;
@@ -27,6 +41,9 @@ void CoverageRasterizer::push_edge(double x0, double y0, double x1, double y1) {
     max_x_ = std::max(max_x_, std::max(fx0, fx1));
     min_y_ = std::min(min_y_, yt);
     max_y_ = std::max(max_y_, yb);
+    // Lines wholly above or below the clip still count for the bounds, which place the
+    // rows and columns of the sweep exactly where they are without a clip.
+    if (yb <= clip_top_ || yt >= clip_bottom_) return;
     edges_.push_back({xt, yt, xb, yb, down ? 1.0f : -1.0f});
 }
 
@@ -50,7 +67,7 @@ void CoverageRasterizer::add_polygon(const DPoint* p, size_t n) {
         return;
     }
     edges_.reserve(edges_.size() + n);
-    bool any = !edges_.empty();
+    bool any = has_bounds_;
     float min_x = min_x_, max_x = max_x_, min_y = min_y_, max_y = max_y_;
     const float sx = float(p[0].x), sy = float(p[0].y);
     float ax = sx, ay = sy;
@@ -69,7 +86,8 @@ void CoverageRasterizer::add_polygon(const DPoint* p, size_t n) {
             max_x = std::max(max_x, std::max(ax, qx));
             min_y = std::min(min_y, yt);
             max_y = std::max(max_y, yb);
-            edges_.push_back({down ? ax : qx, yt, down ? qx : ax, yb, down ? 1.0f : -1.0f});
+            if (yb > clip_top_ && yt < clip_bottom_)
+                edges_.push_back({down ? ax : qx, yt, down ? qx : ax, yb, down ? 1.0f : -1.0f});
         }
         ax = qx;
         ay = qy;
@@ -78,6 +96,7 @@ void CoverageRasterizer::add_polygon(const DPoint* p, size_t n) {
     max_x_ = max_x;
     min_y_ = min_y;
     max_y_ = max_y;
+    has_bounds_ = any;
 }
 
 void CoverageRasterizer::add_line(double x0, double y0, double x1, double y1) {
@@ -283,7 +302,7 @@ void CoverageRasterizer::deep_row(FillRule rule, float y, int32_t bw) {
 
 void CoverageRasterizer::fill(PixmapView dst, uint32_t colour, FillRule rule) {
     if (dst.empty() || colour == 0) {
-        edges_.clear();
+        forget();
         return;
     }
     // The colour at every coverage, kept while strokes of one colour follow each other.
