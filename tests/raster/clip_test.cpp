@@ -214,5 +214,47 @@ TEST(Clip, TheSweepWorksOnlyInsideTheClip) {
     EXPECT_EQ(fetches_outside, 0);
 }
 
+// A pen line through points, as the freehand tool builds it: quadratics through the
+// midpoints, a line to the last point.
+Path pen_line(const std::vector<base::Point>& p) {
+    Path path;
+    path.move_to(p[0]);
+    for (size_t i = 1; i + 1 < p.size(); ++i) path.quad_to(p[i], (p[i] + p[i + 1]) * 0.5f);
+    path.line_to(p.back());
+    return path;
+}
+
+// Extending a line by one point changes only the rows its new end reaches: the rest of
+// the shape keeps every pixel, even when the new end grows the shape's bounds up and to
+// the left (which moves where its sweep starts) or crosses the line (rows where layers
+// overlap are sampled differently). A repaint of the new end's rows is then exact.
+TEST(Clip, ExtendingALineChangesOnlyTheRowsItsNewEndReaches) {
+    std::mt19937 rng(11);
+    const Pixmap base = backdrop();
+    for (int round = 0; round < 40; ++round) {
+        std::vector<base::Point> pts;
+        for (int i = 0; i < 30; ++i) pts.push_back({float(40 + rng() % 100) + 0.37f * float(i % 3), float(60 + rng() % 200) + 0.21f});
+        // Half the rounds end far up and to the left of everything drawn so far.
+        base::Point next = round % 2 ? base::Point{float(rng() % 30) + 0.5f, float(rng() % 50) + 0.25f}
+                                     : base::Point{float(rng() % W), float(rng() % H)};
+        Stroke s;
+        s.width = round % 3 == 0 ? 7.5f : 4;
+        s.dashes = round % 5 == 0 ? std::vector<float>{10, 9} : std::vector<float>{};
+        Pixmap before = base, after = base;
+        stroke_path(before.view(), pen_line(pts), s, base::Rgba{255, 45, 166, 255});
+        const base::Point a = (pts[pts.size() - 2] + pts.back()) * 0.5f, b = pts.back();
+        pts.push_back(next);
+        stroke_path(after.view(), pen_line(pts), s, base::Rgba{255, 45, 166, 255});
+        const float reach = s.width / 2 + 1;
+        const float top = std::min({a.y, b.y, next.y}) - reach, bottom = std::max({a.y, b.y, next.y}) + reach;
+        int changed_elsewhere = 0;
+        for (int32_t y = 0; y < H; ++y) {
+            if (float(y + 1) > top && float(y) < bottom) continue;
+            for (int32_t x = 0; x < W; ++x) changed_elsewhere += before.at(x, y) != after.at(x, y);
+        }
+        EXPECT_EQ(changed_elsewhere, 0) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace render

@@ -79,6 +79,8 @@ private:
         right_clipped_ = false;
         has_bounds_ = false;
     }
+    // The target column of cell 0 in the band being swept.
+    int32_t cell_x0_ = 0;
     // The clip in target pixels (right and bottom exclusive), and its rows as floats.
     int32_t clip_x0_ = 0, clip_y0_ = 0, clip_x1_ = 0, clip_y1_ = 0;
     float clip_top_ = 0, clip_bottom_ = 0;
@@ -132,7 +134,11 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
     }
     // Clipped bounds of the shape in whole pixels.
     int32_t bx0 = std::max<int32_t>(0, int32_t(std::floor(min_x_)));
-    int32_t by0 = std::max<int32_t>(0, int32_t(std::floor(min_y_)));
+    // The bands lie on a grid of the target, not of the shape: where a line is cut between
+    // bands then depends on the line alone, so a part of a shape gives the same pixels
+    // whatever else the shape holds (a repaint of a damaged rectangle relies on it).
+    constexpr int32_t BAND = 32;
+    int32_t by0 = std::max<int32_t>(0, int32_t(std::floor(min_y_))) / BAND * BAND;
     int32_t bx1 = right_clipped_ ? width_ : std::min<int32_t>(width_, int32_t(std::ceil(max_x_)));
     int32_t by1 = std::min<int32_t>(height_, int32_t(std::ceil(max_y_)));
     // Edges left of every pixel still matter (their winding); the sweep starts at the
@@ -144,7 +150,6 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
         return;
     }
     const int32_t bw = bx1 - bx0;
-    constexpr int32_t BAND = 32;
     const int32_t band_rows = std::min(BAND, by1 - by0);
     cell_stride_ = bw + 2;
     if (cells_.size() < size_t(cell_stride_) * size_t(band_rows)) cells_.resize(size_t(cell_stride_) * size_t(band_rows), 0.0f);
@@ -159,13 +164,16 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
     // Edges to shape-local coordinates, grouped by the band holding their top: a band
     // only needs to know which edges start in it, so one counting pass replaces a sort
     // (and keeps the order in which they were added).
-    const float fx0 = float(bx0), fy0 = float(by0), fbw = float(bw);
+    // Rows count from the top of the first band; columns stay those of the target (sums of
+    // positions round alike in every shape), and cells are indexed from bx0.
+    const float fx0 = float(bx0), fx1 = float(bx1), fy0 = float(by0);
+    cell_x0_ = bx0;
     const int32_t total_rows = by1 - by0;
     const int32_t bands = (total_rows + band_rows - 1) / band_rows;
     band_start_.assign(size_t(bands) + 1, 0);
     for (Edge& e : edges_) {
-        e.x_top = std::clamp(e.x_top - fx0, 0.0f, fbw);
-        e.x_bottom = std::clamp(e.x_bottom - fx0, 0.0f, fbw);
+        e.x_top = std::clamp(e.x_top, fx0, fx1);
+        e.x_bottom = std::clamp(e.x_bottom, fx0, fx1);
         e.y_top -= fy0;
         e.y_bottom -= fy0;
         const int32_t b = std::min(bands - 1, int32_t(std::max(e.y_top, 0.0f)) / band_rows);
@@ -207,7 +215,7 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink, Ahead&& ahead) {
                     float slope = (e.x_bottom - e.x_top) / (e.y_bottom - e.y_top);
                     float xa = ya == e.y_top ? e.x_top : e.x_top + (ya - e.y_top) * slope;
                     float xb = yb == e.y_bottom ? e.x_bottom : e.x_top + (yb - e.y_top) * slope;
-                    accumulate(std::clamp(xa, 0.0f, fbw), ya - ftop, std::clamp(xb, 0.0f, fbw), yb - ftop, e.dir);
+                    accumulate(std::clamp(xa, fx0, fx1), ya - ftop, std::clamp(xb, fx0, fx1), yb - ftop, e.dir);
                 }
             }
         }
