@@ -66,7 +66,7 @@ void present_surface(platform::Shell& shell, SurfaceId id, bool flag, const base
     // again if the window still needs it.
     if (view.empty()) return;
     paint(view);
-    shell.push(id, r.x, r.y);
+    shell.push(id, r.x, r.y, std::nullopt);
 }
 
 }  // namespace

@@ -109,6 +109,14 @@ StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int3
 // Paints one whole frame of the canvas into frame.
 void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame);
 
+// Paints again only the pixels of frame inside damage, given that frame holds the last frame
+// painted and everything that changed since lies inside damage: the static layer is copied
+// there and the live layers drawn clipped to it, so those pixels get exactly the values a
+// whole paint would give, and no other pixel is touched. When the static layer must be drawn
+// anew the whole frame is painted. Returns the rectangle painted (empty: nothing).
+base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame,
+                                base::RectI damage);
+
 // Paints one annotation by its kind (static layer and templates).
 void draw_annotation(render::PixmapView target, const model::Annotation& a, float s,
                      const render::TextRenderer* text);
