@@ -29,6 +29,7 @@ draw_through() {
 wait_idle() {
   local since=$1 pid stat last now changed_at ticks
   pid=$(shell_program_pid)
+  [ -n "$pid" ] || { e2e_fail "program not found"; echo "0 0"; return; }
   read -r stat <"/proc/$pid/stat"
   last=$(echo "$stat" | awk '{print $14 + $15}')
   changed_at=$EPOCHREALTIME
@@ -49,6 +50,8 @@ ink_pixels() { "$IM_CONVERT" "$1" -depth 8 txt:- | awk -v c="($INK)" 'index($0, 
 
 run_at() {
   export LV_SCREEN_W=$1 LV_SCREEN_H=$2
+  # The toolbar sits vertically centred: hotkeys need the pointer over it.
+  export SHELL_PARK_Y=$(($2 / 2))
   local out="$LV_E2E_OUT/${1}x$2"
   mkdir -p "$out"
   e2e_start_display
@@ -77,7 +80,7 @@ run_at() {
   local missed
   missed=$(awk 'NR == FNR { ink[$1 " " $2] = 1; next }
     { hit = 0; for (dx = -2; dx <= 2 && !hit; dx++) for (dy = -2; dy <= 2 && !hit; dy++) if ((($1 + dx) " " ($2 + dy)) in ink) hit = 1
-      if (!hit) { missed++; if (missed <= 5) printf "%s,%s ", $1, $2 } }
+      if (!hit) { missed++; if (missed <= 5) printf "%s,%s ", $1, $2 > "/dev/stderr" } }
     END { printf "%d\n", missed }' "$out/wave-ink.txt" "$out/wave.txt")
   e2e_log "${1}x$2 wave: points without ink: $missed"
   shell_hotkey ctrl+alt+z
@@ -96,7 +99,8 @@ run_at() {
   # Round: ink pixels lie within 4 pixels of the radius (a chord between merged moves would
   # cut inside by up to r·(1 − cos(half its angle))), and ink goes all the way round.
   local round
-  round=$(awk -v cx=$cx -v cy=$cy -v r=$r '{
+  # (The toolbar's colour button shows the ink too: only pixels right of the toolbar count.)
+  round=$(awk -v cx=$cx -v cy=$cy -v r=$r '$1 >= 120 {
       dx = $1 - cx; dy = $2 - cy; d = sqrt(dx * dx + dy * dy); off = d - r; if (off < 0) off = -off
       if (off > worst) worst = off; if (off > 4) far++
       a = int((atan2(dy, dx) + 3.14159265) / (2 * 3.14159265) * 180); seen[a] = 1; n++ }
