@@ -10,6 +10,7 @@
 #include "app/paint.h"
 #include "app/replay/replay.h"
 #include "app/request_executor.h"
+#include "app/tools/transient_ink.h"
 #include "ui/bubble.h"
 #include "ui/panel.h"
 
@@ -106,8 +107,8 @@ void follow_monitor(App& app, platform::Shell& shell) {
     app.book.toolbar_rect_valid = true;
 }
 
-void paint_canvas_frame(App& app, render::PixmapView frame) {
-    CanvasPaintInputs in{
+CanvasPaintInputs canvas_paint_inputs(const App& app) {
+    return CanvasPaintInputs{
         .doc = app.document,
         .tool = app.tool,
         .scale = app.scale,
@@ -124,8 +125,60 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
         .now = app.now,
         .text = &app.text,
     };
-    paint_canvas(app.canvas_cache, in, frame);
 }
+
+void paint_canvas_frame(App& app, render::PixmapView frame) {
+    paint_canvas(app.canvas_cache, canvas_paint_inputs(app), frame);
+}
+
+namespace {
+
+// The canvas: painted and pushed whole when its flag asks for all of it or the window does
+// not show this buffer at this place yet, otherwise only its damaged rectangle. While more
+// pointer input waits (and nothing else needs the canvas as it is now) the frame is held
+// back for the input to be handled first; the one-shot present timer makes sure it comes.
+void present_canvas(App& app, platform::Shell& shell, bool whole) {
+    const base::RectI r = app.monitor;
+    // What changes with time alone belongs to every frame painted now.
+    damage_aging_ink(app);
+    const base::RectI damage = app.canvas_damage.rect;
+    // A new colour, width or tool restyles the live layers wherever they are.
+    whole = whole || !(app.canvas_cache.live == live_layers_key(canvas_paint_inputs(app)));
+    const bool moved = needs_push(shell, SurfaceId::Canvas, false, r);
+    if (!whole && !moved && damage.empty()) return;
+    if (!moved && !app.book.present_due && app.requests.empty() && shell.pointer_input_queued()) {
+        app.dirty.canvas = app.dirty.canvas || whole;
+        if (!app.book.present_timer) {
+            shell.set_timer(platform::TIMER_PRESENT, 10);
+            app.book.present_timer = true;
+        }
+        return;
+    }
+    app.book.present_due = false;
+    app.canvas_damage = {};
+    if (app.book.present_timer) {
+        shell.kill_timer(platform::TIMER_PRESENT);
+        app.book.present_timer = false;
+    }
+    render::PixmapView view = shell.surface_pixels(SurfaceId::Canvas, std::max(1, r.width), std::max(1, r.height));
+    // A buffer that cannot be made leaves the window as it was; the next frame paints it
+    // whole.
+    if (view.empty()) {
+        app.dirty.canvas = true;
+        return;
+    }
+    if (whole || moved) {
+        paint_canvas_frame(app, view);
+        shell.push(SurfaceId::Canvas, r.x, r.y, std::nullopt);
+        return;
+    }
+    const base::RectI painted = paint_canvas_damage(app.canvas_cache, canvas_paint_inputs(app), view, damage);
+    if (painted.empty()) return;
+    const bool all = painted == base::RectI{0, 0, view.width, view.height};
+    shell.push(SurfaceId::Canvas, r.x, r.y, all ? std::nullopt : std::optional<base::RectI>(painted));
+}
+
+}  // namespace
 
 void present(App& app, platform::Shell& shell) {
     DirtyFlags flags = app.dirty;
@@ -137,8 +190,7 @@ void present(App& app, platform::Shell& shell) {
         app.book.click_through = through;
     }
 
-    present_surface(shell, SurfaceId::Canvas, flags.canvas, app.monitor,
-                    [&](render::PixmapView v) { paint_canvas_frame(app, v); });
+    present_canvas(app, shell, flags.canvas);
 
     present_surface(shell, SurfaceId::Toolbar, flags.toolbar, app.toolbar.rect(), [&](render::PixmapView v) {
         ui::paint_toolbar(v, app.toolbar.layout, toolbar_paint_state(app));

@@ -20,6 +20,8 @@ bool operator==(const StaticLayerKey& a, const StaticLayerKey& b) {
            a.chart == b.chart;
 }
 
+LiveLayersKey live_layers_key(const CanvasPaintInputs& in) { return {in.ink, in.width_index, in.tool, in.scale}; }
+
 StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int32_t height) {
     StaticLayerKey key;
     key.width = width;
@@ -294,7 +296,8 @@ LayerUpdate update_static_layer(CanvasCache& cache, const CanvasPaintInputs& in,
 }
 
 // The layers that follow the pointer, over a copy of the static layer, inside frame's clip.
-void paint_over_layer(const CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame) {
+void paint_over_layer(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame) {
+    cache.live = live_layers_key(in);
     frame.copy_from(cache.layer.view());
     draw_gesture_preview(frame, in);
     // Selection boxes (Select tool), trade end handles, the paste preview, the magnet
@@ -317,7 +320,9 @@ base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in,
     const base::RectI whole{0, 0, frame.width, frame.height};
     // A layer drawn anew may differ anywhere; appended drawings lie inside the damage
     // their reporter gave.
-    if (update_static_layer(cache, in, frame.width, frame.height) == LayerUpdate::Rendered) {
+    // So may live layers painted with another colour, width or tool.
+    const bool restyled = !(cache.live == live_layers_key(in));
+    if (update_static_layer(cache, in, frame.width, frame.height) == LayerUpdate::Rendered || restyled) {
         paint_over_layer(cache, in, frame);
         return whole;
     }

@@ -66,6 +66,19 @@ struct MaskCache {
     uint64_t misses = 0;  // strokes rasterised
 };
 
+// The settings the live layers of the last frame were painted with: when one changes, all
+// of those layers may look different, wherever they are.
+struct LiveLayersKey {
+    base::Rgba ink{};
+    uint64_t width_index = 0;
+    model::ToolMode tool = model::ToolMode::Mouse;
+    float scale = 0;
+    friend bool operator==(const LiveLayersKey&, const LiveLayersKey&) = default;
+};
+
+// The key of the live layers painted from these inputs.
+LiveLayersKey live_layers_key(const struct CanvasPaintInputs& in);
+
 // The static layer and the key it was rendered for. When the only change since is new
 // annotations at the end of the list, they are drawn over the layer instead of rendering
 // it again; drawn and drawn_hash tell which annotations the layer already holds.
@@ -77,6 +90,7 @@ struct CanvasCache {
     uint64_t renders = 0;     // full renders of the layer (for tests and diagnostics)
     uint64_t appends = 0;     // updates that only drew appended annotations
     MaskCache masks;
+    LiveLayersKey live;       // what the live layers of the last frame were painted with
 };
 
 // What one canvas frame is painted from. The App builds it; later tools add their fields.
