@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -176,6 +177,39 @@ TEST_F(Core, MergedMovesJoinTheStroke) {
     const std::vector<base::Point> want = {{100, 100}, {105, 80}, {120, 60}, {140, 45}, {160, 40}};
     EXPECT_EQ(stroke->points, want);
     EXPECT_EQ(difference(shell(), app()), "");
+}
+
+// A reported rectangle grows by half the line width and a pixel of anti-aliasing, rounds
+// out to whole pixels, stays on the canvas and adds up; one that is not a number cannot be
+// trusted and damages everything.
+TEST_F(Core, DamageGrowsRoundsClampsAndAddsUp) {
+    struct Case {
+        const char* what;
+        base::RectF bounds;
+        float width;
+        base::RectI want;
+        bool whole;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"a point with a 4 px pen", {100.5f, 200.25f, 0, 0}, 4, {97, 197, 7, 7}, false},
+        {"a segment, no width", {10, 20, 30.2f, 0}, 0, {9, 19, 33, 2}, false},
+        {"past the canvas corner", {-50, -50, 60, 70}, 2, {0, 0, 12, 22}, false},
+        {"wholly off the canvas", {5000, 5000, 10, 10}, 4, {}, false},
+        {"not a number", {nan, 0, 10, 10}, 4, {}, true},
+    };
+    for (const Case& c : cases) {
+        app().canvas_damage = {};
+        app().dirty.canvas = false;
+        app::damage_canvas(app(), c.bounds, c.width);
+        EXPECT_EQ(app().canvas_damage.rect, c.want) << c.what;
+        EXPECT_EQ(app().dirty.canvas, c.whole) << c.what;
+    }
+    app().canvas_damage = {};
+    app::damage_canvas(app(), {10, 10, 0, 0}, 0);
+    app::damage_canvas(app(), {30, 40, 0, 0}, 0);
+    EXPECT_EQ(app().canvas_damage.rect, (base::RectI{9, 9, 22, 32}));
+    app().canvas_damage = {};
 }
 
 }  // namespace
