@@ -1,5 +1,6 @@
 #include "app/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -133,10 +134,20 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
 
 namespace {
 
+// Holds the canvas frame back and makes sure the present timer brings it in wait_ms.
+void hold_canvas(App& app, platform::Shell& shell, bool whole, int64_t wait_ms) {
+    app.dirty.canvas = app.dirty.canvas || whole;
+    if (app.book.present_timer) return;
+    shell.set_timer(platform::TIMER_PRESENT, uint32_t(std::clamp<int64_t>(wait_ms, 1, 1000)));
+    app.book.present_timer = true;
+}
+
 // The canvas: painted and pushed whole when its flag asks for all of it or the window does
-// not show this buffer at this place yet, otherwise only its damaged rectangle. While more
-// pointer input waits (and nothing else needs the canvas as it is now) the frame is held
-// back for the input to be handled first; the one-shot present timer makes sure it comes.
+// not show this buffer at this place yet, otherwise only its damaged rectangle. Input is
+// never left waiting behind the canvas: while more pointer input is queued the frame is
+// held back for it, and after a push the next one waits as long as that push took (where
+// pushing is slow, as on a system that copies the whole layer every time, at most half the
+// time goes to it). The one-shot present timer brings a held frame at the latest.
 void present_canvas(App& app, platform::Shell& shell, bool whole) {
     const base::RectI r = app.monitor;
     // What changes with time alone belongs to every frame painted now.
@@ -146,13 +157,15 @@ void present_canvas(App& app, platform::Shell& shell, bool whole) {
     whole = whole || !(app.canvas_cache.live == live_layers_key(canvas_paint_inputs(app)));
     const bool moved = needs_push(shell, SurfaceId::Canvas, false, r);
     if (!whole && !moved && damage.empty()) return;
-    if (!moved && !app.book.present_due && app.requests.empty() && shell.pointer_input_queued()) {
-        app.dirty.canvas = app.dirty.canvas || whole;
-        if (!app.book.present_timer) {
-            shell.set_timer(platform::TIMER_PRESENT, 10);
-            app.book.present_timer = true;
+    if (!moved && app.requests.empty()) {
+        if (app.now < app.book.canvas_ready) {
+            hold_canvas(app, shell, whole, (app.book.canvas_ready - app.now).ms() + 1);
+            return;
         }
-        return;
+        if (!app.book.present_due && shell.pointer_input_queued()) {
+            hold_canvas(app, shell, whole, 10);
+            return;
+        }
     }
     app.book.present_due = false;
     app.canvas_damage = {};
@@ -167,15 +180,18 @@ void present_canvas(App& app, platform::Shell& shell, bool whole) {
         app.dirty.canvas = true;
         return;
     }
+    std::optional<base::RectI> dirty;
     if (whole || moved) {
         paint_canvas_frame(app, view);
-        shell.push(SurfaceId::Canvas, r.x, r.y, std::nullopt);
-        return;
+    } else {
+        const base::RectI painted = paint_canvas_damage(app.canvas_cache, canvas_paint_inputs(app), view, damage);
+        if (painted.empty()) return;
+        if (painted != base::RectI{0, 0, view.width, view.height}) dirty = painted;
     }
-    const base::RectI painted = paint_canvas_damage(app.canvas_cache, canvas_paint_inputs(app), view, damage);
-    if (painted.empty()) return;
-    const bool all = painted == base::RectI{0, 0, view.width, view.height};
-    shell.push(SurfaceId::Canvas, r.x, r.y, all ? std::nullopt : std::optional<base::RectI>(painted));
+    const base::Instant start = shell.now();
+    shell.push(SurfaceId::Canvas, r.x, r.y, dirty);
+    const base::Instant end = shell.now();
+    app.book.canvas_ready = end + (end - start);
 }
 
 }  // namespace
