@@ -81,7 +81,7 @@ run_at() {
   missed=$(awk 'NR == FNR { ink[$1 " " $2] = 1; next }
     { hit = 0; for (dx = -2; dx <= 2 && !hit; dx++) for (dy = -2; dy <= 2 && !hit; dy++) if ((($1 + dx) " " ($2 + dy)) in ink) hit = 1
       if (!hit) { missed++; if (missed <= 5) printf "%s,%s ", $1, $2 > "/dev/stderr" } }
-    END { printf "%d\n", missed }' "$out/wave-ink.txt" "$out/wave.txt")
+    END { if (missed) printf "(first points without ink)\n" > "/dev/stderr"; printf "%d\n", missed }' "$out/wave-ink.txt" "$out/wave.txt")
   e2e_log "${1}x$2 wave: points without ink: $missed"
   shell_hotkey ctrl+alt+z
 
