@@ -109,7 +109,14 @@ void canvas_pointer(App& app, const platform::Event& e) {
                     add_stroke_point(app, p);
                     break;
                 }
-                case platform::PointerPhase::Release: release_stroke(app); break;
+                case platform::PointerPhase::Release:
+                    // Moves merged into the release still belong to the stroke (the release
+                    // itself adds no point).
+                    if (std::holds_alternative<gesture::Stroke>(t.gesture))
+                        for (base::Point q : recover_merged_moves(t.move_history, e.history, e.screen - e.client))
+                            add_stroke_point(app, q);
+                    release_stroke(app);
+                    break;
             }
             break;
         case ToolMode::Laser:

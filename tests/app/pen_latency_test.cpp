@@ -177,6 +177,20 @@ TEST_F(Core, MergedMovesJoinTheStroke) {
     const std::vector<base::Point> want = {{100, 100}, {105, 80}, {120, 60}, {140, 45}, {160, 40}};
     EXPECT_EQ(stroke->points, want);
     EXPECT_EQ(difference(shell(), app()), "");
+    // Moves merged into the release join too; the release adds no point of its own.
+    platform::Event release = move;
+    release.phase = PointerPhase::Release;
+    release.client = release.screen = {180, 38};
+    release.time = 1020;
+    release.history = {{180, 38, 1020}, {170, 39, 1016}, {160, 40, 1012}};
+    sim.send(release);
+    ASSERT_FALSE(app().document.annotations.empty());
+    const auto* done = std::get_if<model::Stroke>(&app().document.annotations.back().kind);
+    ASSERT_NE(done, nullptr);
+    std::vector<base::Point> all = want;
+    all.push_back({170, 39});
+    EXPECT_EQ(done->points, all);
+    EXPECT_EQ(difference(shell(), app()), "");
 }
 
 // A reported rectangle grows by half the line width and a pixel of anti-aliasing, rounds

@@ -66,7 +66,13 @@ void add_move_history(platform::Event& e) {
     in.y = LONG(std::lround(e.screen.y)) & 0xFFFF;
     in.time = DWORD(e.time);
     MOUSEMOVEPOINT points[64];
-    const int n = GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &in, points, 64, GMMP_USE_DISPLAY_POINTS);
+    int n = GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &in, points, 64, GMMP_USE_DISPLAY_POINTS);
+    // The system may have stamped the position with another time than the message: without
+    // a time it looks for the newest entry at this position.
+    if (n <= 0) {
+        in.time = 0;
+        n = GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &in, points, 64, GMMP_USE_DISPLAY_POINTS);
+    }
     // −1: this position is no longer (or not yet) in the system's record; nothing to add.
     if (n <= 0) return;
     e.history.reserve(size_t(n));
@@ -92,10 +98,11 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     if (!event) return DefWindowProcW(hwnd, message, wparam, lparam);
     if (event->kind == platform::EventKind::Pointer) {
         event->time = uint32_t(GetMessageTime());
-        // While the left button drags on the canvas, the positions the system recorded since
-        // the last move come along, so moves merged while the program was busy are not lost.
-        if (*id == SurfaceId::Canvas && event->phase == platform::PointerPhase::Move && (wparam & MK_LBUTTON))
-            add_move_history(*event);
+        // While the left button drags on the canvas (and when it is let go), the positions the
+        // system recorded since the last move come along, so moves merged while the program
+        // was busy are not lost.
+        const bool dragging = event->phase == platform::PointerPhase::Move && (wparam & MK_LBUTTON);
+        if (*id == SurfaceId::Canvas && (dragging || message == WM_LBUTTONUP)) add_move_history(*event);
     }
     app::DispatchResult result;
     {
