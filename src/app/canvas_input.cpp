@@ -1,6 +1,7 @@
 #include "app/canvas_input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/commands.h"
 
@@ -14,16 +15,48 @@ bool draws_freehand(const App& app) {
     return app.settings.tool == ToolMode::Draw && app.settings.draws_with_pen();
 }
 
+// The width the stroke being drawn is previewed with.
+float preview_width(const App& app, model::PenKind pen) { return pen_width(pen, app.settings.width_index, app.scale); }
+
+// Adds a point to the stroke being drawn and reports what its new end changed.
+void add_stroke_point(App& app, base::Point p) {
+    auto& t = app.tools;
+    if (!stroke_move(t.gesture, p, app.scale)) return;
+    const auto& stroke = std::get<gesture::Stroke>(t.gesture);
+    damage_canvas(app, stroke_tail_bounds(stroke.points), preview_width(app, stroke.pen));
+}
+
+// What the laser changes when it moves to p: the dot at its old and new place and the
+// trail's newest segment (the dot is the widest of them).
+void damage_laser_move(App& app, base::Point p) {
+    const auto& t = app.tools;
+    const float reach = LASER_DOT_RADIUS * app.scale * 2;
+    base::RectF changed{p.x, p.y, 0, 0};
+    if (t.laser_active) changed = base::union_rect(changed, base::rect_from_corners(t.laser_position, p));
+    if (!t.laser_trail.empty()) changed = base::union_rect(changed, base::rect_from_corners(t.laser_trail.back().position, p));
+    damage_canvas(app, changed, reach);
+}
+
 }  // namespace
+
+// Ends a stroke: it leaves the preview for the document or the vanishing ink, in the same
+// place and look.
+bool release_stroke(App& app) {
+    auto& t = app.tools;
+    const auto* stroke = std::get_if<gesture::Stroke>(&t.gesture);
+    if (!stroke) return false;
+    const base::RectF bounds = stroke_bounds(stroke->points);
+    const float width = preview_width(app, stroke->pen);
+    if (!stroke_release(t.gesture, app.document, t.freehand, pen_style(app), app.now)) return false;
+    damage_canvas(app, bounds, width);
+    app.dirty.toolbar = true;
+    return true;
+}
 
 void finish_gesture(App& app) {
     auto& t = app.tools;
     if (std::holds_alternative<gesture::Idle>(t.gesture)) return;
-    if (stroke_release(t.gesture, app.document, t.freehand, pen_style(app), app.now)) {
-        app.dirty.canvas = true;
-        app.dirty.toolbar = true;
-        return;
-    }
+    if (release_stroke(app)) return;
     t.gesture = gesture::Idle{};
     app.dirty.canvas = true;
 }
@@ -54,22 +87,38 @@ void canvas_pointer(App& app, const platform::Event& e) {
         case ToolMode::Draw:
             if (!draws_freehand(app)) break;
             switch (e.phase) {
-                case platform::PointerPhase::Press:
-                    stroke_press(t.gesture, p, app.settings.pen);
-                    app.dirty.canvas = true;
+                case platform::PointerPhase::Press: {
+                    // A gesture of another kind in progress may show anywhere.
+                    if (!std::holds_alternative<gesture::Idle>(t.gesture)) damage_canvas_all(app);
+                    const model::PenKind pen = app.settings.pen;
+                    stroke_press(t.gesture, p, pen);
+                    reset_move_history(t.move_history, e);
+                    damage_canvas(app, {p.x, p.y, 0, 0}, preview_width(app, pen));
                     break;
-                case platform::PointerPhase::Move:
-                    if (stroke_move(t.gesture, p, app.scale)) app.dirty.canvas = true;
+                }
+                case platform::PointerPhase::Move: {
+                    if (!std::holds_alternative<gesture::Stroke>(t.gesture)) break;
+                    // Positions the system merged while the program was busy come first.
+                    for (base::Point q : recover_merged_moves(t.move_history, e.history, e.screen - e.client))
+                        add_stroke_point(app, q);
+                    if (e.history.empty())
+                        t.move_history.last_seen = platform::MovePoint{int32_t(std::lround(e.screen.x)),
+                                                                       int32_t(std::lround(e.screen.y)), e.time};
+                    add_stroke_point(app, p);
                     break;
+                }
                 case platform::PointerPhase::Release:
-                    if (stroke_release(t.gesture, app.document, t.freehand, pen_style(app), app.now)) {
-                        app.dirty.canvas = true;
-                        app.dirty.toolbar = true;
-                    }
+                    // Moves merged into the release still belong to the stroke (the release
+                    // itself adds no point).
+                    if (std::holds_alternative<gesture::Stroke>(t.gesture))
+                        for (base::Point q : recover_merged_moves(t.move_history, e.history, e.screen - e.client))
+                            add_stroke_point(app, q);
+                    release_stroke(app);
                     break;
             }
             break;
         case ToolMode::Laser:
+            damage_laser_move(app, p);
             t.laser_active = true;
             t.laser_position = p;
             t.laser_trail.push_back({p, app.now});

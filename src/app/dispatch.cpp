@@ -233,8 +233,14 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
             show_pending_tooltip(app);
             return;
         case platform::TIMER_ANIMATION:
-            if (tick_transient_ink(app)) app.dirty.canvas = true;
+            tick_transient_ink(app);
             expire_toast(app);
+            return;
+        case platform::TIMER_PRESENT:
+            // A canvas frame held back for input that was thought to wait is due now.
+            shell.kill_timer(platform::TIMER_PRESENT);
+            app.book.present_timer = false;
+            app.book.present_due = true;
             return;
         default: return;
     }

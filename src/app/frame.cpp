@@ -1,5 +1,6 @@
 #include "app/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -10,6 +11,7 @@
 #include "app/paint.h"
 #include "app/replay/replay.h"
 #include "app/request_executor.h"
+#include "app/tools/transient_ink.h"
 #include "ui/bubble.h"
 #include "ui/panel.h"
 
@@ -69,7 +71,7 @@ void present_surface(platform::Shell& shell, SurfaceId id, bool flag, const base
     // again if the window still needs it.
     if (view.empty()) return;
     paint(view);
-    shell.push(id, r.x, r.y);
+    shell.push(id, r.x, r.y, std::nullopt);
 }
 
 ToolbarFrame toolbar_frame(const App& app) { return {app.toolbar.rect(), app.toolbar.layout.orientation}; }
@@ -108,8 +110,8 @@ void follow_monitor(App& app, platform::Shell& shell) {
     app.book.toolbar_rect_valid = true;
 }
 
-void paint_canvas_frame(App& app, render::PixmapView frame) {
-    CanvasPaintInputs in{
+CanvasPaintInputs canvas_paint_inputs(const App& app) {
+    return CanvasPaintInputs{
         .doc = app.document,
         .tool = app.settings.tool,
         .scale = app.scale,
@@ -126,8 +128,75 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
         .now = app.now,
         .text = &app.text,
     };
-    paint_canvas(app.canvas_cache, in, frame);
 }
+
+void paint_canvas_frame(App& app, render::PixmapView frame) {
+    paint_canvas(app.canvas_cache, canvas_paint_inputs(app), frame);
+}
+
+namespace {
+
+// Holds the canvas frame back and makes sure the present timer brings it in wait_ms.
+void hold_canvas(App& app, platform::Shell& shell, bool whole, int64_t wait_ms) {
+    app.dirty.canvas = app.dirty.canvas || whole;
+    if (app.book.present_timer) return;
+    shell.set_timer(platform::TIMER_PRESENT, uint32_t(std::clamp<int64_t>(wait_ms, 1, 1000)));
+    app.book.present_timer = true;
+}
+
+// The canvas: painted and pushed whole when its flag asks for all of it or the window does
+// not show this buffer at this place yet, otherwise only its damaged rectangle. Input is
+// never left waiting behind the canvas: while more pointer input is queued the frame is
+// held back for it, and after a push the next one waits as long as that push took (where
+// pushing is slow, as on a system that copies the whole layer every time, at most half the
+// time goes to it). The one-shot present timer brings a held frame at the latest.
+void present_canvas(App& app, platform::Shell& shell, bool whole) {
+    const base::RectI r = app.monitor;
+    // What changes with time alone belongs to every frame painted now.
+    damage_aging_ink(app);
+    const base::RectI damage = app.canvas_damage.rect;
+    // A new colour, width or tool restyles the live layers wherever they are.
+    whole = whole || !(app.canvas_cache.live == live_layers_key(canvas_paint_inputs(app)));
+    const bool moved = needs_push(shell, SurfaceId::Canvas, false, r);
+    if (!whole && !moved && damage.empty()) return;
+    if (!moved && app.requests.empty()) {
+        if (app.now < app.book.canvas_ready) {
+            hold_canvas(app, shell, whole, (app.book.canvas_ready - app.now).ms() + 1);
+            return;
+        }
+        if (!app.book.present_due && shell.pointer_input_queued()) {
+            hold_canvas(app, shell, whole, 10);
+            return;
+        }
+    }
+    app.book.present_due = false;
+    app.canvas_damage = {};
+    if (app.book.present_timer) {
+        shell.kill_timer(platform::TIMER_PRESENT);
+        app.book.present_timer = false;
+    }
+    render::PixmapView view = shell.surface_pixels(SurfaceId::Canvas, std::max(1, r.width), std::max(1, r.height));
+    // A buffer that cannot be made leaves the window as it was; the next frame paints it
+    // whole.
+    if (view.empty()) {
+        app.dirty.canvas = true;
+        return;
+    }
+    std::optional<base::RectI> dirty;
+    if (whole || moved) {
+        paint_canvas_frame(app, view);
+    } else {
+        const base::RectI painted = paint_canvas_damage(app.canvas_cache, canvas_paint_inputs(app), view, damage);
+        if (painted.empty()) return;
+        if (painted != base::RectI{0, 0, view.width, view.height}) dirty = painted;
+    }
+    const base::Instant start = shell.now();
+    shell.push(SurfaceId::Canvas, r.x, r.y, dirty);
+    const base::Instant end = shell.now();
+    app.book.canvas_ready = end + (end - start);
+}
+
+}  // namespace
 
 void present(App& app, platform::Shell& shell) {
     DirtyFlags flags = app.dirty;
@@ -139,8 +208,7 @@ void present(App& app, platform::Shell& shell) {
         app.book.click_through = through;
     }
 
-    present_surface(shell, SurfaceId::Canvas, flags.canvas, app.monitor,
-                    [&](render::PixmapView v) { paint_canvas_frame(app, v); });
+    present_canvas(app, shell, flags.canvas);
 
     present_surface(shell, SurfaceId::Toolbar, flags.toolbar, app.toolbar.rect(), [&](render::PixmapView v) {
         ui::paint_toolbar(v, app.toolbar.layout, toolbar_paint_state(app));

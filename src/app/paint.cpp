@@ -20,6 +20,8 @@ bool operator==(const StaticLayerKey& a, const StaticLayerKey& b) {
            a.chart == b.chart;
 }
 
+LiveLayersKey live_layers_key(const CanvasPaintInputs& in) { return {in.ink, in.width_index, in.tool, in.scale}; }
+
 StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int32_t height) {
     StaticLayerKey key;
     key.width = width;
@@ -274,27 +276,63 @@ void draw_vanishing(render::PixmapView frame, const CanvasPaintInputs& in) {
     }
 }
 
+// How the static layer was brought up to date for a frame.
+enum class LayerUpdate { Unchanged, Appended, Rendered };
+
+LayerUpdate update_static_layer(CanvasCache& cache, const CanvasPaintInputs& in, int32_t width, int32_t height) {
+    StaticLayerKey key = static_layer_key(in, width, height);
+    if (cache.layer.width() != width || cache.layer.height() != height) {
+        cache.layer.resize(width, height);
+        cache.key = StaticLayerKey{};
+    }
+    if (cache.key == key) return LayerUpdate::Unchanged;
+    LayerUpdate how = LayerUpdate::Appended;
+    if (!append_to_static_layer(cache, key, in)) {
+        render_static_layer(cache, in);
+        how = LayerUpdate::Rendered;
+    }
+    cache.key = key;
+    return how;
+}
+
+// The layers that follow the pointer, over a copy of the static layer, inside frame's clip.
+void paint_over_layer(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame) {
+    cache.live = live_layers_key(in);
+    frame.copy_from(cache.layer.view());
+    draw_gesture_preview(frame, in);
+    // Selection boxes (Select tool), trade end handles, the paste preview, the magnet
+    // indicator and the open text editor are drawn here by their tools.
+    draw_vanishing(frame, in);
+    // The laser trail and dot come last, drawn by the laser tool.
+}
+
 }  // namespace
 
 void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame) {
     if (frame.empty()) return;
-    StaticLayerKey key = static_layer_key(in, frame.width, frame.height);
-    if (cache.layer.width() != frame.width || cache.layer.height() != frame.height) {
-        cache.layer.resize(frame.width, frame.height);
-        cache.key = StaticLayerKey{};
-    }
-    if (!(cache.key == key)) {
-        if (!append_to_static_layer(cache, key, in)) render_static_layer(cache, in);
-        cache.key = key;
-    }
-    frame.copy_from(cache.layer.view());
-
-    draw_gesture_preview(frame, in);
-    // Live overlays of tools (selection boxes, handles, the paste preview, the text editor)
-    // belong between the preview and the vanishing ink; none is drawn today.
-    draw_vanishing(frame, in);
-    // Nothing follows the vanishing ink: the laser trail and dot are not painted today.
+    update_static_layer(cache, in, frame.width, frame.height);
+    paint_over_layer(cache, in, frame);
 }
+
+base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame,
+                                base::RectI damage) {
+    if (frame.empty()) return {};
+    const base::RectI whole{0, 0, frame.width, frame.height};
+    // A layer drawn anew may differ anywhere; appended drawings lie inside the damage
+    // their reporter gave.
+    // So may live layers painted with another colour, width or tool.
+    const bool restyled = !(cache.live == live_layers_key(in));
+    if (update_static_layer(cache, in, frame.width, frame.height) == LayerUpdate::Rendered || restyled) {
+        paint_over_layer(cache, in, frame);
+        return whole;
+    }
+    const render::PixmapView part = frame.clipped(damage);
+    const base::RectI painted = part.clip_rect();
+    if (painted.empty()) return {};
+    paint_over_layer(cache, in, part);
+    return painted;
+}
+
 
 render::Pixmap render_template(float width, float height, std::span<const model::Annotation> items, float s,
                                const render::TextRenderer* text) {

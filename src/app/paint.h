@@ -66,6 +66,19 @@ struct MaskCache {
     uint64_t misses = 0;  // strokes rasterised
 };
 
+// The settings the live layers of the last frame were painted with: when one changes, all
+// of those layers may look different, wherever they are.
+struct LiveLayersKey {
+    base::Rgba ink{};
+    uint64_t width_index = 0;
+    model::ToolMode tool = model::ToolMode::Mouse;
+    float scale = 0;
+    friend bool operator==(const LiveLayersKey&, const LiveLayersKey&) = default;
+};
+
+// The key of the live layers painted from these inputs.
+LiveLayersKey live_layers_key(const struct CanvasPaintInputs& in);
+
 // The static layer and the key it was rendered for. When the only change since is new
 // annotations at the end of the list, they are drawn over the layer instead of rendering
 // it again; drawn and drawn_hash tell which annotations the layer already holds.
@@ -77,6 +90,7 @@ struct CanvasCache {
     uint64_t renders = 0;     // full renders of the layer (for tests and diagnostics)
     uint64_t appends = 0;     // updates that only drew appended annotations
     MaskCache masks;
+    LiveLayersKey live;       // what the live layers of the last frame were painted with
 };
 
 // What one canvas frame is painted from. The App builds it; later tools add their fields.
@@ -108,6 +122,14 @@ StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int3
 
 // Paints one whole frame of the canvas into frame.
 void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame);
+
+// Paints again only the pixels of frame inside damage, given that frame holds the last frame
+// painted and everything that changed since lies inside damage: the static layer is copied
+// there and the live layers drawn clipped to it, so those pixels get exactly the values a
+// whole paint would give, and no other pixel is touched. When the static layer must be drawn
+// anew the whole frame is painted. Returns the rectangle painted (empty: nothing).
+base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame,
+                                base::RectI damage);
 
 // Paints one annotation by its kind (static layer and templates).
 void draw_annotation(render::PixmapView target, const model::Annotation& a, float s,

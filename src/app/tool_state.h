@@ -8,6 +8,7 @@
 
 #include "app/tools/freehand.h"
 #include "app/tools/gesture.h"
+#include "app/tools/merged_moves.h"
 #include "base/geometry.h"
 #include "base/time.h"
 
@@ -21,11 +22,15 @@ struct LaserPoint {
 
 // How long a laser trail point lives.
 inline constexpr base::Duration LASER_TRAIL_LIFETIME = base::Duration::from_ms(350);
+// The laser dot's outer radius and the trail's widest line, in design pixels (× scale).
+inline constexpr float LASER_DOT_RADIUS = 12;
+inline constexpr float LASER_TRAIL_WIDTH = 6;
 
 // What the drawing tools hold between events.
 struct ToolState {
     Gesture gesture;                           // the press-drag-release in progress, Idle between
     FreehandState freehand;                    // vanishing strokes still on screen
+    MoveHistory move_history;                  // the newest recorded pointer position the stroke took
     bool laser_active = false;                 // the laser dot is drawn at laser_position
     base::Point laser_position;                // canvas pixels
     std::vector<LaserPoint> laser_trail;       // oldest first

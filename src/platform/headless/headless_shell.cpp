@@ -41,12 +41,14 @@ render::PixmapView HeadlessShell::surface_pixels(SurfaceId id, int32_t width, in
     return s.pixels.view();
 }
 
-bool HeadlessShell::push(SurfaceId id, int32_t x, int32_t y) {
+bool HeadlessShell::push(SurfaceId id, int32_t x, int32_t y, std::optional<base::RectI> dirty) {
     auto& s = surfaces_[size_t(id)];
     if (s.pixels.empty()) return false;
     s.state.shown = true;
     s.state.shown_rect = {x, y, s.pixels.width(), s.pixels.height()};
     ++s.push_count;
+    s.dirty = dirty;
+    if (dirty) ++s.partial_push_count;
     return true;
 }
 

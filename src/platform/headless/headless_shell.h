@@ -23,6 +23,8 @@ public:
         render::Pixmap pixels;
         SurfaceState state;
         int push_count = 0;
+        int partial_push_count = 0;         // pushes that named a dirty rectangle
+        std::optional<base::RectI> dirty;   // the dirty rectangle of the last push, none: whole
         bool refuse_buffer = false;  // surface_pixels answers with an empty view
     };
 
@@ -65,6 +67,8 @@ public:
     // Hotkeys the "system" refuses to register (another program owns them).
     void refuse_hotkey(int32_t id) { refused_hotkeys_.insert(id); }
     void refuse_buffer(SurfaceId id, bool refuse) { surfaces_[size_t(id)].refuse_buffer = refuse; }
+    // What pointer_input_queued answers (more input waiting behind the event being handled).
+    void set_pointer_input_queued(bool queued) { pointer_input_queued_ = queued; }
 
     // ---- what the core did ----
     const Surface& surface(SurfaceId id) const { return surfaces_[size_t(id)]; }
@@ -98,7 +102,8 @@ public:
     base::Instant now() override { return now_; }
     MonitorInfo monitor_at(int32_t x, int32_t y) override;
     render::PixmapView surface_pixels(SurfaceId id, int32_t width, int32_t height) override;
-    bool push(SurfaceId id, int32_t x, int32_t y) override;
+    bool push(SurfaceId id, int32_t x, int32_t y, std::optional<base::RectI> dirty) override;
+    bool pointer_input_queued() override { return pointer_input_queued_; }
     void hide(SurfaceId id) override;
     SurfaceState surface_state(SurfaceId id) const override { return surfaces_[size_t(id)].state; }
     void set_canvas_click_through(bool through) override { click_through_ = through; }
@@ -154,6 +159,7 @@ private:
     std::vector<int32_t> hotkey_calls_;
     std::set<int32_t> refused_hotkeys_;
     bool click_through_ = true;
+    bool pointer_input_queued_ = false;
     bool quit_posted_ = false;
     bool canvas_focused_ = false;
     int focus_calls_ = 0;

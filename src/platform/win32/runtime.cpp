@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <memory>
 
 #include "app/core.h"
@@ -72,6 +73,30 @@ void handle_deferred(Runtime& rt) {
     }
 }
 
+// The positions the system recorded up to this move, newest first (this move's own first).
+void add_move_history(platform::Event& e) {
+    MOUSEMOVEPOINT in{};
+    in.x = LONG(std::lround(e.screen.x)) & 0xFFFF;
+    in.y = LONG(std::lround(e.screen.y)) & 0xFFFF;
+    in.time = DWORD(e.time);
+    MOUSEMOVEPOINT points[64];
+    int n = GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &in, points, 64, GMMP_USE_DISPLAY_POINTS);
+    // The system may have stamped the position with another time than the message: without
+    // a time it looks for the newest entry at this position.
+    if (n <= 0) {
+        in.time = 0;
+        n = GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &in, points, 64, GMMP_USE_DISPLAY_POINTS);
+    }
+    // −1: this position is no longer (or not yet) in the system's record; nothing to add.
+    if (n <= 0) return;
+    e.history.reserve(size_t(n));
+    // Display points come as 16-bit values: those of monitors left of or above the
+    // primary one wrap round to large positive numbers.
+    auto coordinate = [](int v) { return int32_t(v > 32767 ? v - 65536 : v); };
+    for (int i = 0; i < n; ++i)
+        e.history.push_back({coordinate(points[i].x), coordinate(points[i].y), uint32_t(points[i].time)});
+}
+
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Runtime* rt = t_runtime;
     if (!rt) return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -85,6 +110,14 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     if (message == WM_CHAR) context.shift_down = GetKeyState(VK_SHIFT) < 0;
     std::optional<platform::Event> event = event_from_message(*id, message, wparam, lparam, context);
     if (!event) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (event->kind == platform::EventKind::Pointer) {
+        event->time = uint32_t(GetMessageTime());
+        // While the left button drags on the canvas (and when it is let go), the positions the
+        // system recorded since the last move come along, so moves merged while the program
+        // was busy are not lost.
+        const bool dragging = event->phase == platform::PointerPhase::Move && (wparam & MK_LBUTTON);
+        if (*id == SurfaceId::Canvas && (dragging || message == WM_LBUTTONUP)) add_move_history(*event);
+    }
     if (rt->borrowed) {
         // The core is busy with another message (or a dialog runs inside it): keep what
         // must not be lost for when it is free, and let the system handle this one.

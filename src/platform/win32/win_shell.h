@@ -66,7 +66,8 @@ public:
     base::Instant now() override;
     platform::MonitorInfo monitor_at(int32_t x, int32_t y) override;
     render::PixmapView surface_pixels(platform::SurfaceId id, int32_t width, int32_t height) override;
-    bool push(platform::SurfaceId id, int32_t x, int32_t y) override;
+    bool push(platform::SurfaceId id, int32_t x, int32_t y, std::optional<base::RectI> dirty) override;
+    bool pointer_input_queued() override;
     void hide(platform::SurfaceId id) override;
     platform::SurfaceState surface_state(platform::SurfaceId id) const override;
     void set_canvas_click_through(bool through) override;

@@ -65,8 +65,9 @@ bool read_whole_file(const std::filesystem::path& path, std::string& out) {
 
 // Blends one glyph's coverage in colour into the target with its top-left at (gx, gy).
 void blend_glyph(const PixmapView& target, const Glyph& g, int32_t gx, int32_t gy, base::Rgba colour) {
-    int32_t x0 = std::max(0, -gx), x1 = std::min(g.width, target.width - gx);
-    int32_t y0 = std::max(0, -gy), y1 = std::min(g.height, target.height - gy);
+    const base::RectI clip = target.clip_rect();
+    int32_t x0 = std::max(0, clip.x - gx), x1 = std::min(g.width, clip.right() - gx);
+    int32_t y0 = std::max(0, clip.y - gy), y1 = std::min(g.height, clip.bottom() - gy);
     if (x0 >= x1 || y0 >= y1) return;
     // Where alpha × coverage reaches 255 × 255 - 127 the blend weight is 255 and the pixel
     // simply becomes the colour: the inside of every glyph drawn in an opaque colour.
