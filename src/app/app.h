@@ -12,6 +12,7 @@
 
 #include "app/requests.h"
 #include "app/tool_state.h"
+#include "app/tools/candle_block.h"
 #include "app/workers.h"
 #include "base/geometry.h"
 #include "base/rgba.h"
@@ -124,11 +125,17 @@ struct ReplayState {
     bool playing = false;   // its playback clock runs
     bool choosing_day = false;
     uint8_t speed_index = 3;  // 5×, 10×, 15×, 20× — outlives a session
+    uint8_t time_frame = 0;             // 1, 5, 15, 60 minutes
+    uint8_t time_frames_allowed = 0x0F; // bit i: time frame i can be shown
+    bool number_day_candles = false;    // "Numerar candles do dia"
     base::RectF chart_rect;   // monitor coordinates
     std::vector<int64_t> calendar_days;  // days the calendar offers (day numbers)
 };
 struct BotState {
     bool on = false;
+    uint8_t target_index = 1;  // 50, 100, 150, 200 points
+    uint8_t stop_index = 0;    // behind the wick, fixed 50, 100, 150 points
+    bool observing = false;    // the user's own trades are written as examples
 };
 struct AiState {
     std::optional<AiConfig> config;
@@ -142,6 +149,8 @@ struct AccountState {
 struct TemplateState {
     size_t count = 0;                // templates read from disk
     std::optional<uint64_t> chosen;  // the template pasted by the paste tool
+    std::vector<uint64_t> ids;       // saved templates, newest first
+    std::optional<uint64_t> pending_delete;  // the × clicked once
 };
 
 // Everything the program knows while it runs.
@@ -174,6 +183,7 @@ struct App {
     bool magnet = false;
     bool gap_armed = false;
     bool candle_numbering = false;  // "Numerar candles": each hand-drawn candle's place in its block
+    BlockContinuation candle_block;  // which block the candle tool's next candle joins
     std::optional<base::Rgba> board_custom;  // the colour last chosen in the dialog
 
     // Drawings and the transient drawing state.

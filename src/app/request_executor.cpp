@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/commands.h"
+#include "app/panels/colours.h"
 #include "app/workers.h"
 
 namespace app {
@@ -39,19 +40,8 @@ void take_screenshot(App& app, platform::Shell& shell) {
 }
 
 void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {
-    auto chosen = shell.choose_colour(initial);
-    if (!chosen) return;
-    base::Rgba c = chosen->with_alpha(255);
-    app.board_custom = c;
-    app.dirty.panel = true;
-    if (base::same_rgb(c, app.ink)) {
-        show_status(app, "Fundo igual à cor da ferramenta — escolha outro", ToolbarButton::Board);
-        return;
-    }
-    app.board_colour = c;
-    app.board_on = true;
-    app.dirty.toolbar = true;
-    app.dirty.canvas = true;
+    // A cancelled dialog changes nothing.
+    if (auto chosen = shell.choose_colour(initial)) board_dialog_result(app, *chosen);
 }
 
 void ask_ai(App& app, const request::AskAi& ask) {
