@@ -21,6 +21,7 @@
 #include "model/tool_mode.h"
 #include "platform/shell.h"
 #include "render/text/text_renderer.h"
+#include "ui/flyout.h"
 #include "ui/toolbar.h"
 
 namespace app {
@@ -80,14 +81,8 @@ struct ShortcutsPanel {
     float scale = 1;
 };
 
-// The open option flyout. Its grid of items is laid out by the flyout catalogue; the core
-// keeps the kind, its subject and the window size.
-struct Flyout {
-    FlyoutKind kind = FlyoutKind::Text;
-    int64_t param = 0;  // block series (CandleBlock) or shown month (Calendar)
-    uint32_t width = 1, height = 1;
-    float scale = 1;
-};
+// The open option flyout: its kind, titles, items in hit-test order and window size.
+using Flyout = ui::Flyout;
 
 // The toolbar window: where it is, its layout and the pointer over it.
 struct ToolbarState {
@@ -192,7 +187,7 @@ struct App {
 
     // Panels and messages.
     std::optional<Flyout> flyout;
-    std::optional<uint8_t> flyout_hovered;  // item index in the flyout
+    std::optional<ui::FlyoutItem> flyout_hovered;  // the item under the pointer
     std::optional<Toast> toast;
     std::vector<PlatformRequest> requests;
 

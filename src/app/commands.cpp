@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/drawing_glue.h"
+#include "app/panels/items.h"
 
 namespace app {
 
@@ -90,6 +91,11 @@ void select_tool_with_flyout(App& app, ToolMode tool, FlyoutKind flyout) {
 }
 
 void open_flyout(App& app, FlyoutKind kind, int64_t param) {
+    if (kind == FlyoutKind::Calendar) {
+        // The month grid opens with the Replay; until then nothing opens.
+        close_panels(app);
+        return;
+    }
     close_about(app);
     close_shortcuts(app);
     app.flyout = layout_flyout(app, kind, param);
@@ -167,69 +173,12 @@ void open_about_panel(App& app) {
     app.dirty.panel = true;
 }
 
-ToolbarButton flyout_anchor(FlyoutKind kind) {
-    switch (kind) {
-        case FlyoutKind::Text: return ToolbarButton::Text;
-        case FlyoutKind::Draw: return ToolbarButton::Draw;
-        case FlyoutKind::Trade: return ToolbarButton::Trade;
-        case FlyoutKind::Stamps: return ToolbarButton::Stamps;
-        case FlyoutKind::Templates: return ToolbarButton::Templates;
-        case FlyoutKind::Color: return ToolbarButton::Color;
-        case FlyoutKind::Board: return ToolbarButton::Board;
-        case FlyoutKind::Bot: return ToolbarButton::Bot;
-        case FlyoutKind::CandleBlock:
-        case FlyoutKind::Replay:
-        case FlyoutKind::Calendar: return ToolbarButton::Replay;
-    }
-    std::unreachable();
-}
+ToolbarButton flyout_anchor(FlyoutKind kind) { return ui::flyout_anchor(kind); }
 
 Flyout layout_flyout(const App& app, FlyoutKind kind, int64_t param) {
-    float s = app.scale;
-    auto r = [s](float v) { return float(round_px(v * s)); };
-    Flyout f{.kind = kind, .param = param, .scale = s};
-    if (kind == FlyoutKind::Calendar) {
-        // A month grid: seven columns of days under an arrow row and a weekday header,
-        // always with room for six weeks.
-        float fm = r(12), u = r(4), g = r(28), hw = r(18), e = r(26), h = r(2);
-        float ay = r(22) + fm - u;
-        float gy = hw + g + ay + u;
-        f.width = uint32_t(7 * (g + h) - h + 2 * fm);
-        f.height = uint32_t(std::ceil(fm + 6 * (e + h) + gy - h));
-        return f;
-    }
-    int columns = 4;
-    float cw = 36, ch = 32;
-    std::vector<int> sections;
-    bool templates_empty = false;
-    switch (kind) {
-        case FlyoutKind::Text: sections = {4}; break;
-        case FlyoutKind::Draw: sections = {4, 4, 12}; break;
-        case FlyoutKind::Trade: sections = {7, 3, 8, 4}; break;
-        case FlyoutKind::Stamps: cw = 50; sections = {12, 4}; break;
-        case FlyoutKind::Color: sections = {12}; break;
-        case FlyoutKind::Board: sections = {8}; break;
-        case FlyoutKind::Templates:
-            columns = 3;
-            cw = 84;
-            ch = 60;
-            sections = {1 + int(app.templates.count)};
-            templates_empty = app.templates.count == 0;
-            break;
-        case FlyoutKind::CandleBlock: sections = {4, 8}; break;
-        case FlyoutKind::Replay: sections = {4, 7, 4, 4, 4}; break;
-        case FlyoutKind::Bot: sections = {2, 4, 4}; break;
-        case FlyoutKind::Calendar: break;
-    }
-    float m = r(12), band = r(22), gap = r(6), w = r(cw), h = r(ch);
-    float y = m - r(4);
-    for (int count : sections) {
-        int rows = (count + columns - 1) / columns;
-        y += band + float(rows) * (h + gap);
-    }
-    if (templates_empty) y += band;  // the line that invites the first cut-out
-    f.width = uint32_t(float(columns) * w + float(columns - 1) * gap + 2 * m);
-    f.height = uint32_t(std::ceil(y - gap + m));
+    Flyout f = ui::build_flyout(kind, app.scale, flyout_state(app), param);
+    // A flyout taller than the monitor (a long Templates list) scrolls inside it.
+    ui::limit_flyout_height(f, app.monitor.height);
     return f;
 }
 

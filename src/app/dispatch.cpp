@@ -9,6 +9,7 @@
 #include "app/drawing_glue.h"
 #include "app/frame.h"
 #include "app/hotkeys.h"
+#include "app/panels/panel_view.h"
 #include "base/utf8.h"
 
 namespace app {
@@ -125,35 +126,6 @@ void toolbar_pointer(App& app, const Event& e) {
 
 namespace {
 
-void panel_pointer(App& app, const Event& e) {
-    if (app.shortcuts_panel.open) return;
-    if (app.about_panel.open) {
-        auto& p = app.about_panel;
-        uint8_t over = NO_BUTTON;
-        for (const auto& row : p.rows) {
-            if (row.rect().contains(e.client)) {
-                over = uint8_t(row.id);
-                break;
-            }
-        }
-        if (e.phase == PointerPhase::Move && over != p.hovered) {
-            p.hovered = over;
-            app.dirty.panel = true;
-        }
-        if (e.phase == PointerPhase::Release && over != NO_BUTTON) {
-            if (AboutRowId(over) == AboutRowId::Shortcuts) {
-                open_shortcuts_panel(app);
-            } else if (app.account.signed_in) {
-                app.requests.emplace_back(std::in_place_type<request::AccountSignOut>);
-            } else {
-                app.requests.emplace_back(std::in_place_type<request::AccountSignIn>);
-            }
-        }
-        return;
-    }
-    // Flyout items are laid out and run by the flyout catalogue.
-}
-
 void pointer_event(App& app, platform::Shell& shell, const Event& e) {
     SurfaceId s = e.surface;
     if (e.phase == PointerPhase::Move) {
@@ -195,13 +167,7 @@ void mouse_leave(App& app, SurfaceId s) {
             }
             hide_tooltip(app);
             break;
-        case SurfaceId::Panel:
-            if (app.about_panel.hovered != NO_BUTTON || app.flyout_hovered) {
-                app.about_panel.hovered = NO_BUTTON;
-                app.flyout_hovered.reset();
-                app.dirty.panel = true;
-            }
-            break;
+        case SurfaceId::Panel: panel_leave(app); break;
         case SurfaceId::Ticket: app.dirty.ticket = true; break;
         case SurfaceId::Bubble:
         case SurfaceId::ChartInput: break;
@@ -269,8 +235,10 @@ DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
             select_tool(app, ToolMode::Mouse);
             break;
         case EventKind::Wheel:
-            // The wheel zooms the Replay chart when the pointer is over it.
-            if (!on(s, {SurfaceId::Canvas, SurfaceId::ChartInput})) return {};
+            // The wheel zooms the Replay chart when the pointer is over it, and scrolls a
+            // flyout too tall for the monitor.
+            if (!on(s, {SurfaceId::Canvas, SurfaceId::ChartInput, SurfaceId::Panel})) return {};
+            if (s == SurfaceId::Panel) panel_wheel(app, e.wheel_delta);
             break;
         case EventKind::MouseLeave:
             if (!on(s, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket})) return {};

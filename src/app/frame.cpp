@@ -9,8 +9,8 @@
 #include "app/drawing_glue.h"
 #include "app/hotkeys.h"
 #include "app/paint.h"
+#include "app/panels/panel_view.h"
 #include "app/request_executor.h"
-#include "ui/panel.h"
 
 namespace app {
 
@@ -146,21 +146,8 @@ void present(App& app, platform::Shell& shell) {
     });
 
     ToolbarFrame tf = toolbar_frame(app);
-    std::optional<base::RectI> panel;
-    if (app.about_panel.open) {
-        panel = place_panel(int32_t(app.about_panel.width), int32_t(app.about_panel.height),
-                            anchor_rect(app, ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
-    } else if (app.shortcuts_panel.open) {
-        panel = place_panel(int32_t(app.shortcuts_panel.width), int32_t(app.shortcuts_panel.height),
-                            anchor_rect(app, ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
-    } else if (app.flyout) {
-        panel = place_panel(int32_t(app.flyout->width), int32_t(app.flyout->height),
-                            anchor_rect(app, flyout_anchor(app.flyout->kind)), tf, app.monitor, app.scale,
-                            PanelAlign::NearEdge);
-    }
-    if (panel) {
-        present_surface(shell, SurfaceId::Panel, flags.panel, *panel,
-                        [&](render::PixmapView v) { ui::paint_panel_background(v, app.scale); });
+    if (auto panel = panel_rect(app)) {
+        present_surface(shell, SurfaceId::Panel, flags.panel, *panel, [&](render::PixmapView v) { paint_panel(app, v); });
     } else {
         shell.hide(SurfaceId::Panel);
     }
