@@ -4,6 +4,7 @@
 
 #include "app/panels/colours.h"
 #include "app/panels/items.h"
+#include "app/panels/panel_view.h"
 #include "fixture.h"
 
 namespace apptest {
@@ -300,6 +301,106 @@ TEST_F(Items, TemplateDeletionNeedsTwoClicksOnTheSameCross) {
     EXPECT_EQ(app().templates.ids, (std::vector<uint64_t>{8}));
     EXPECT_FALSE(app().templates.pending_delete);
     ASSERT_TRUE(app().flyout);  // rebuilt in place
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+class PanelWindow : public Core {
+public:
+    void panel(PointerPhase phase, float x, float y) { sim.pointer(SurfaceId::Panel, phase, x, y); }
+    void panel_click(float x, float y) { sim.click(SurfaceId::Panel, x, y); }
+    std::string title(size_t i) {
+        return ui::title_text(*app().flyout, i, app::flyout_state(app()), app().flyout_hovered).text;
+    }
+};
+
+TEST_F(PanelWindow, HoverNamesTheItemInItsSectionTitleUntilThePointerLeaves) {
+    click_button(3);
+    panel(PointerPhase::Move, 114, 204);  // shapes: second row, third column
+    EXPECT_EQ(title(0), "Desenhar");
+    EXPECT_EQ(title(1), "Espessura");
+    EXPECT_EQ(title(2), "Elipse translúcida");
+    EXPECT_TRUE(app().dirty.panel == false);  // presented already
+    sim.leave(SurfaceId::Panel);
+    EXPECT_FALSE(app().flyout_hovered);
+    EXPECT_EQ(title(2), "Formas");
+}
+
+TEST_F(PanelWindow, AnItemActsOnTheReleaseOverIt) {
+    click_button(3);
+    panel(PointerPhase::Press, 156, 106);  // "Extra grossa"
+    EXPECT_EQ(app().width_index, 1u);
+    panel(PointerPhase::Release, 156, 106);
+    EXPECT_EQ(app().width_index, 3u);
+    panel_click(5, 5);  // the margin: no item
+    ASSERT_TRUE(app().flyout);
+    // Draw clicked a second time closes the flyout and returns to Mouse.
+    click_button(3);
+    EXPECT_FALSE(app().flyout);
+    EXPECT_EQ(app().tool, ToolMode::Mouse);
+}
+
+TEST_F(PanelWindow, AtMostOnePanelAndTheSheetIgnoresClicks) {
+    click_button(13);
+    ASSERT_TRUE(app().flyout);
+    sim.hotkey(11);  // Ctrl+Alt+A replaces the flyout by the sheet
+    EXPECT_FALSE(app().flyout);
+    EXPECT_TRUE(app().shortcuts_panel.open);
+    auto sheet = shell().surface(SurfaceId::Panel).state;
+    EXPECT_EQ(sheet.shown_rect.width, 790);
+    panel_click(100, 100);
+    EXPECT_TRUE(app().shortcuts_panel.open);
+    EXPECT_EQ(app().ink, (base::Rgba{255, 45, 166, 255}));
+    // A press on the canvas puts it away.
+    sim.hotkey(1);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 900, 500);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Release, 900, 500);
+    EXPECT_FALSE(app().shortcuts_panel.open);
+
+    click_button(19);
+    ASSERT_TRUE(app().about_panel.open);
+    sim.hotkey(11);
+    EXPECT_FALSE(app().about_panel.open);
+    EXPECT_TRUE(app().shortcuts_panel.open);
+    sim.hotkey(11);
+    EXPECT_FALSE(app().shortcuts_panel.open);
+    EXPECT_FALSE(shell().surface(SurfaceId::Panel).state.shown);
+}
+
+TEST_F(PanelWindow, AccountRowSaysTheServiceIsNotSetUp) {
+    click_button(19);
+    panel(PointerPhase::Move, 150, 169);
+    EXPECT_EQ(app().about_panel.hovered, uint8_t(app::AboutRowId::Account));
+    panel_click(150, 169);
+    EXPECT_EQ(bubble_text(), app::ACCOUNT_UNAVAILABLE_TEXT);
+    EXPECT_TRUE(app().about_panel.open);
+    panel_click(150, 295);  // the shortcuts button replaces the About panel by the sheet
+    EXPECT_TRUE(app().shortcuts_panel.open);
+    EXPECT_FALSE(app().about_panel.open);
+}
+
+TEST_F(PanelWindow, VerticalBarAtTheRightEdgeOpensTheFlyoutToItsLeft) {
+    app().toolbar.x = 1920 - 8 - 44;
+    app::sync_frame(app(), shell());
+    click_button(3);
+    auto r = shell().surface(SurfaceId::Panel).state.shown_rect;
+    EXPECT_EQ(r.x, 1920 - 8 - 44 - 8 - 186);
+}
+
+TEST_F(PanelWindow, LongTemplateListScrollsWithTheWheel) {
+    for (uint64_t id = 1; id <= 60; ++id) app().templates.ids.push_back(id);
+    click_button(6);
+    ASSERT_TRUE(app().flyout);
+    EXPECT_EQ(app().flyout->height, 1080u);
+    EXPECT_EQ(shell().surface(SurfaceId::Panel).state.shown_rect.height, 1080);
+    sim.wheel(SurfaceId::Panel, 100, 500, -120 * 3);
+    EXPECT_EQ(app().flyout->scroll, 3 * 66.0f);
+    sim.wheel(SurfaceId::Panel, 100, 500, 120 * 30);
+    EXPECT_EQ(app().flyout->scroll, 0.0f);
 }
 
 }  // namespace
