@@ -2,7 +2,8 @@
 # Option panels: "Desenhar" opens its flyout beside the bar; a width item keeps it open and
 # thickens what the pen draws; a shape item closes it and the drag no longer leaves a
 # freehand line; Ctrl+Alt+A shows the shortcuts sheet; "Escolher outra cor" opens the
-# colour dialog, and confirming it puts the board behind the drawings in that colour.
+# colour dialog on the remembered board colour, and the colour confirmed there becomes the
+# board behind the drawings.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
@@ -94,8 +95,9 @@ e2e_screenshot "$LV_E2E_OUT/board_off.png"
 off=$(e2e_pixel "$LV_E2E_OUT/board_off.png" 1500 900)
 near "$off" "11 30 63" && e2e_fail "\"Transparente\" left the board on"
 
-# "Escolher outra cor" (cell 8) opens the system colour dialog on the remembered colour;
-# Enter confirms it and the board comes back behind the drawings in that colour.
+# "Escolher outra cor" (cell 8) opens the system colour dialog on the remembered colour.
+# Set red, green and blue to 16, 32, 48 and confirm: the board comes back behind the
+# drawings in #102030.
 open_board
 e2e_click $(( fly_x + 156 )) $(( board_y + 84 ))
 dialog=""
@@ -107,15 +109,38 @@ done
 [ -n "$dialog" ] || e2e_fail "no colour dialog after \"Escolher outra cor\""
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 e2e_log "colour dialog ${WIDTH}x${HEIGHT} at ($X, $Y)"
-# Without a window manager the keyboard follows the pointer: rest it on the dialog.
-xdotool mousemove $(( X + WIDTH / 2 )) $(( Y + 8 ))
-sleep 0.3
-e2e_key Return
 sleep 0.5
-e2e_screenshot "$LV_E2E_OUT/board_dialog.png"
-chosen=$(e2e_pixel "$LV_E2E_OUT/board_dialog.png" 1500 900)
+e2e_screenshot "$LV_E2E_OUT/dialog.png"
+# Wine's full dialog (450 × 278) shows the current colour in its swatch at (240, 199).
+initial=$(e2e_pixel "$LV_E2E_OUT/dialog.png" $(( X + 240 )) $(( Y + 199 )))
+e2e_log "dialog opened on ($initial)"
+near "$initial" "11 30 63" || e2e_fail "the dialog did not open on the remembered board colour: $initial"
+# Its Red, Green and Blue fields at (427, 195 / 216 / 237); OK at (42, 261).
+set_field() {
+  xdotool mousemove $(( X + 427 )) $(( Y + $1 )) click 1
+  sleep 0.2
+  xdotool key --clearmodifiers End BackSpace BackSpace BackSpace
+  xdotool type --delay 50 "$2"
+  sleep 0.2
+}
+set_field 195 16
+set_field 216 32
+set_field 237 48
+xdotool mousemove $(( X + 42 )) $(( Y + 261 ))
+sleep 0.2
+xdotool mousedown 1
+sleep 0.15
+xdotool mouseup 1
+# Without a window manager Wine waits a few seconds for the dialog to be withdrawn.
+chosen=""
+for _ in $(seq 1 40); do
+  e2e_screenshot "$LV_E2E_OUT/board_dialog.png"
+  chosen=$(e2e_pixel "$LV_E2E_OUT/board_dialog.png" 1500 900)
+  near "$chosen" "16 32 48" && break
+  sleep 0.5
+done
 e2e_log "board after the dialog: ($chosen)"
-near "$chosen" "11 30 63" || e2e_fail "the confirmed dialog colour is not the board: $chosen"
+near "$chosen" "16 32 48" || e2e_fail "the confirmed dialog colour is not the board: $chosen"
 # The drawings lie over the board: the thick pen line is still pink.
 ink=$(column_ink "$LV_E2E_OUT/board_dialog.png" 950 470 530)
 [ "$ink" -ge 9 ] || e2e_fail "the pen line is hidden by the board ($ink px)"
