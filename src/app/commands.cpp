@@ -5,61 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/drawing_glue.h"
-#include "app/panels/items.h"
+#include "app/canvas_input.h"
+#include "app/panels/panels.h"
+#include "app/replay/replay.h"
 
 namespace app {
-
-namespace {
-
-int32_t round_px(float v) { return int32_t(std::lround(v)); }
-
-bool any_panel_open(const App& app) {
-    return app.flyout.has_value() || app.about_panel.open || app.shortcuts_panel.open;
-}
-
-void close_about(App& app) {
-    app.about_panel.open = false;
-    app.about_panel.hovered = NO_BUTTON;
-}
-
-void close_shortcuts(App& app) { app.shortcuts_panel.open = false; }
-
-void close_flyout(App& app) {
-    app.flyout.reset();
-    app.flyout_hovered.reset();
-}
-
-// Two flyouts are the same panel when their kinds match and, for the panels that show one
-// subject (a candle block, a month), their subjects match too.
-bool same_flyout(const Flyout& f, FlyoutKind kind, int64_t param) {
-    if (f.kind != kind) return false;
-    if (kind == FlyoutKind::CandleBlock || kind == FlyoutKind::Calendar) return f.param == param;
-    return true;
-}
-
-}  // namespace
-
-void show_status(App& app, std::string_view text, ToolbarButton anchor) {
-    app.toast = Toast{std::string(text), app.now + TOAST_LIFETIME, uint8_t(anchor)};
-    if (app.tooltip.state != TooltipState::None) app.tooltip.state = TooltipState::None;
-    app.dirty.bubble = true;
-}
-
-std::optional<BubbleContent> bubble_content(const App& app) {
-    if (app.toast) return BubbleContent{app.toast->text, app.toast->anchor};
-    if (app.tooltip.state == TooltipState::Shown) {
-        if (auto id = ui::toolbar_button_from_byte(app.tooltip.button))
-            return BubbleContent{std::string(ui::toolbar_tooltip(*id)), app.tooltip.button};
-    }
-    return std::nullopt;
-}
-
-void hide_tooltip(App& app) {
-    if (app.tooltip.state == TooltipState::None) return;
-    app.tooltip.state = TooltipState::None;
-    app.dirty.bubble = true;
-}
 
 void finish_gesture_and_text(App& app) {
     finish_gesture(app);
@@ -88,98 +38,6 @@ void select_tool_with_flyout(App& app, ToolMode tool, FlyoutKind flyout) {
         return;
     }
     open_flyout(app, flyout, 0);
-}
-
-void open_flyout(App& app, FlyoutKind kind, int64_t param) {
-    if (kind == FlyoutKind::Calendar) {
-        // The month grid opens with the Replay; until then nothing opens.
-        close_panels(app);
-        return;
-    }
-    close_about(app);
-    close_shortcuts(app);
-    app.flyout = layout_flyout(app, kind, param);
-    app.flyout_hovered.reset();
-    hide_tooltip(app);
-    app.dirty.toolbar = true;
-    app.dirty.panel = true;
-}
-
-void toggle_flyout(App& app, FlyoutKind kind, int64_t param) {
-    if (app.flyout && same_flyout(*app.flyout, kind, param)) {
-        close_flyout(app);
-        app.dirty.toolbar = true;
-        app.dirty.panel = true;
-        return;
-    }
-    open_flyout(app, kind, param);
-}
-
-void close_panels(App& app) {
-    if (!any_panel_open(app)) return;
-    close_flyout(app);
-    close_about(app);
-    close_shortcuts(app);
-    app.dirty.toolbar = true;
-    app.dirty.panel = true;
-}
-
-void close_about_panels(App& app) {
-    if (!app.about_panel.open && !app.shortcuts_panel.open) return;
-    close_about(app);
-    close_shortcuts(app);
-    app.dirty.toolbar = true;
-    app.dirty.panel = true;
-}
-
-void open_shortcuts_panel(App& app) {
-    close_about(app);
-    close_flyout(app);
-    app.shortcuts_panel.open = true;
-    layout_shortcuts_panel(app);
-    hide_tooltip(app);
-    app.dirty.toolbar = true;
-    app.dirty.panel = true;
-}
-
-void layout_shortcuts_panel(App& app) {
-    app.shortcuts_panel.width = uint32_t(round_px(790 * app.scale));
-    app.shortcuts_panel.height = uint32_t(round_px(544 * app.scale));
-    app.shortcuts_panel.scale = app.scale;
-}
-
-void layout_about_panel(App& app) {
-    float s = app.scale;
-    auto& p = app.about_panel;
-    p.width = uint32_t(round_px(300 * s));
-    p.height = uint32_t(round_px(348 * s));
-    float left = float(round_px(16 * s));
-    float w = float(p.width) - 2 * left;
-    float h = float(round_px(34 * s));
-    p.rows = {
-        AboutRow{AboutRowId::Account, left, float(round_px(152 * s)), w, h},
-        AboutRow{AboutRowId::Shortcuts, left, float(round_px(278 * s)), w, h},
-    };
-}
-
-void open_about_panel(App& app) {
-    close_shortcuts(app);
-    close_flyout(app);
-    layout_about_panel(app);
-    app.about_panel.open = true;
-    app.about_panel.hovered = NO_BUTTON;
-    hide_tooltip(app);
-    app.dirty.toolbar = true;
-    app.dirty.panel = true;
-}
-
-ToolbarButton flyout_anchor(FlyoutKind kind) { return ui::flyout_anchor(kind); }
-
-Flyout layout_flyout(const App& app, FlyoutKind kind, int64_t param) {
-    Flyout f = ui::build_flyout(kind, app.scale, flyout_state(app), param);
-    // A flyout taller than the monitor (a long Templates list) scrolls inside it.
-    ui::limit_flyout_height(f, app.monitor.height);
-    return f;
 }
 
 void relayout_toolbar(App& app, ui::ToolbarOrientation orientation) {
@@ -276,31 +134,8 @@ void run_toolbar_button(App& app, uint8_t id) {
         case ToolbarButton::Trade: select_tool_with_flyout(app, ToolMode::Trade, FlyoutKind::Trade); return;
         case ToolbarButton::Stamps: select_tool_with_flyout(app, ToolMode::Stamps, FlyoutKind::Stamps); return;
         case ToolbarButton::Templates: toggle_flyout(app, FlyoutKind::Templates); return;
-        case ToolbarButton::Replay: {
-            bool replay_panel = app.flyout && (app.flyout->kind == FlyoutKind::Replay ||
-                                               app.flyout->kind == FlyoutKind::Calendar);
-            if (replay_panel) {
-                close_panels(app);
-            } else if (!app.replay.open && !app.replay.choosing_day) {
-                // Opening a Replay starts with the calendar of the carried days; with no day
-                // to offer nothing opens.
-                if (!app.replay.calendar_days.empty()) open_flyout(app, FlyoutKind::Calendar, 0);
-            } else {
-                close_panels(app);
-                open_flyout(app, FlyoutKind::Replay, 0);
-            }
-            return;
-        }
-        case ToolbarButton::Hand:
-            if (app.tool == ToolMode::Hand) {
-                select_tool(app, ToolMode::Mouse);
-            } else if (!app.replay.open) {
-                show_status(app, NO_REPLAY_TEXT, ToolbarButton::Replay);
-            } else {
-                select_tool(app, ToolMode::Hand);
-                show_status(app, "Mãozinha: arraste o gráfico para trás e para frente", ToolbarButton::Replay);
-            }
-            return;
+        case ToolbarButton::Replay: replay_button(app); return;
+        case ToolbarButton::Hand: hand_button(app); return;
         case ToolbarButton::Bot: toggle_flyout(app, FlyoutKind::Bot); return;
         case ToolbarButton::Magnet: toggle_magnet(app); return;
         case ToolbarButton::Laser: toggle_tool(app, ToolMode::Laser); return;

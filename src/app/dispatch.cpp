@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/canvas_input.h"
 #include "app/commands.h"
 #include "app/core.h"
-#include "app/drawing_glue.h"
 #include "app/frame.h"
 #include "app/hotkeys.h"
-#include "app/panels/panel_view.h"
+#include "app/panels/panels.h"
+#include "app/replay/replay.h"
 #include "base/utf8.h"
 
 namespace app {
@@ -49,8 +50,7 @@ void set_hovered(App& app, uint8_t hovered) {
     if (hovered == tb.hovered) return;
     tb.hovered = hovered;
     app.dirty.toolbar = true;
-    bool panel_open = app.flyout || app.about_panel.open || app.shortcuts_panel.open;
-    if (hovered != NO_BUTTON && !panel_open && tb.pressed == NO_BUTTON) {
+    if (hovered != NO_BUTTON && !any_panel_open(app) && tb.pressed == NO_BUTTON) {
         if (app.tooltip.state != TooltipState::Pending || app.tooltip.button != hovered) {
             app.tooltip = {TooltipState::Pending, hovered};
             app.dirty.bubble = true;
@@ -138,13 +138,14 @@ void pointer_event(App& app, platform::Shell& shell, const Event& e) {
     }
     switch (s) {
         case SurfaceId::Canvas:
-            // The middle button pans the Replay chart; with no chart it does nothing.
-            if (!e.middle) canvas_pointer(app, e);
+            // The middle button pans the Replay chart.
+            if (e.middle) replay_pointer(app, e);
+            else canvas_pointer(app, e);
             break;
         case SurfaceId::Toolbar: toolbar_pointer(app, e); break;
         case SurfaceId::Panel: panel_pointer(app, e); break;
         case SurfaceId::ChartInput:
-        case SurfaceId::Ticket:
+        case SurfaceId::Ticket: replay_pointer(app, e); break;
         case SurfaceId::Bubble: break;
     }
     if (e.phase == PointerPhase::Release) shell.release_capture();
@@ -167,8 +168,8 @@ void mouse_leave(App& app, SurfaceId s) {
             }
             hide_tooltip(app);
             break;
-        case SurfaceId::Panel: panel_leave(app); break;
-        case SurfaceId::Ticket: app.dirty.ticket = true; break;
+        case SurfaceId::Panel: panel_mouse_leave(app); break;
+        case SurfaceId::Ticket: replay_ticket_leave(app); break;
         case SurfaceId::Bubble:
         case SurfaceId::ChartInput: break;
     }
@@ -183,17 +184,11 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
         case platform::TIMER_TOOLTIP:
             shell.kill_timer(platform::TIMER_TOOLTIP);
             app.book.tooltip_timer_key = NO_BUTTON;
-            if (app.tooltip.state == TooltipState::Pending) {
-                app.tooltip.state = TooltipState::Shown;
-                app.dirty.bubble = true;
-            }
+            show_pending_tooltip(app);
             return;
         case platform::TIMER_ANIMATION:
             if (tick_transient_ink(app)) app.dirty.canvas = true;
-            if (app.toast && app.now >= app.toast->deadline) {
-                app.toast.reset();
-                app.dirty.bubble = true;
-            }
+            expire_toast(app);
             return;
         default: return;
     }
@@ -235,10 +230,10 @@ DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
             select_tool(app, ToolMode::Mouse);
             break;
         case EventKind::Wheel:
-            // The wheel zooms the Replay chart when the pointer is over it, and scrolls a
-            // flyout too tall for the monitor.
+            // A flyout too tall for the monitor scrolls; the chart zooms.
             if (!on(s, {SurfaceId::Canvas, SurfaceId::ChartInput, SurfaceId::Panel})) return {};
             if (s == SurfaceId::Panel) panel_wheel(app, e.wheel_delta);
+            else replay_wheel(app, e);
             break;
         case EventKind::MouseLeave:
             if (!on(s, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket})) return {};

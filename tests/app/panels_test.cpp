@@ -4,7 +4,10 @@
 
 #include "app/panels/colours.h"
 #include "app/panels/items.h"
-#include "app/panels/panel_view.h"
+#include "app/account/account.h"
+#include "app/frame.h"
+#include "app/panels/panels.h"
+#include "app/replay/replay.h"
 #include "fixture.h"
 
 namespace apptest {

@@ -1,6 +1,8 @@
 #include "app/panels/colours.h"
 
 #include "app/commands.h"
+#include "app/panels/panels.h"
+#include "app/status/status.h"
 
 namespace app {
 

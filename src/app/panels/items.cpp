@@ -4,6 +4,9 @@
 #include <variant>
 
 #include "app/commands.h"
+#include "app/panels/panels.h"
+#include "app/replay/replay.h"
+#include "app/status/status.h"
 #include "app/panels/colours.h"
 
 namespace app {
@@ -63,8 +66,8 @@ void toggle_bot(App& app) {
 }
 
 void toggle_observe(App& app) {
-    app.bot.observing = !app.bot.observing;
-    show_status(app, app.bot.observing ? OBSERVE_ON_TEXT : OBSERVE_OFF_TEXT, ToolbarButton::Bot);
+    app.observe.observing = !app.observe.observing;
+    show_status(app, app.observe.observing ? OBSERVE_ON_TEXT : OBSERVE_OFF_TEXT, ToolbarButton::Bot);
     repaint_in_place(app);
 }
 
@@ -155,7 +158,7 @@ ui::FlyoutState flyout_state(const App& app) {
     s.number_day_candles = app.replay.number_day_candles;
     s.replay_status = replay_status_line(app);
     s.bot_on = app.bot.on;
-    s.observe_on = app.bot.observing;
+    s.observe_on = app.observe.observing;
     s.bot_target = app.bot.target_index;
     s.bot_stop = app.bot.stop_index;
     s.bot_status = bot_status_line(app);

@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/frame.h"
 #include "app/panels/items.h"
-#include "ui/about_panel.h"
 #include "base/utf8.h"
 #include "render/png/png.h"
+#include "ui/about_panel.h"
 
 namespace platform {
 

@@ -1,13 +1,146 @@
-#include "app/panels/panel_view.h"
+#include "app/panels/panels.h"
 
-#include "app/commands.h"
-#include "app/dispatch.h"
+#include <cmath>
+
 #include "app/frame.h"
+#include "app/placement.h"
+#include "app/account/account.h"
+#include "app/dispatch.h"
 #include "app/panels/items.h"
+#include "app/status/status.h"
 #include "app/tools/candle_block.h"
 #include "ui/about_panel.h"
 
 namespace app {
+
+using platform::PointerPhase;
+
+namespace {
+
+int32_t round_px(float v) { return int32_t(std::lround(v)); }
+
+void close_about(App& app) {
+    app.about_panel.open = false;
+    app.about_panel.hovered = NO_BUTTON;
+}
+
+void close_shortcuts(App& app) { app.shortcuts_panel.open = false; }
+
+void close_flyout(App& app) {
+    app.flyout.reset();
+    app.flyout_hovered.reset();
+}
+
+
+}  // namespace
+
+bool same_flyout(const Flyout& f, FlyoutKind kind, int64_t param) {
+    if (f.kind != kind) return false;
+    if (kind == FlyoutKind::CandleBlock || kind == FlyoutKind::Calendar) return f.param == param;
+    return true;
+}
+
+bool any_panel_open(const App& app) {
+    return app.flyout.has_value() || app.about_panel.open || app.shortcuts_panel.open;
+}
+
+void open_flyout(App& app, FlyoutKind kind, int64_t param) {
+    if (kind == FlyoutKind::Calendar) {
+        // The month grid opens with the Replay; until then nothing opens.
+        close_panels(app);
+        return;
+    }
+    close_about(app);
+    close_shortcuts(app);
+    app.flyout = layout_flyout(app, kind, param);
+    app.flyout_hovered.reset();
+    hide_tooltip(app);
+    app.dirty.toolbar = true;
+    app.dirty.panel = true;
+}
+
+void toggle_flyout(App& app, FlyoutKind kind, int64_t param) {
+    if (app.flyout && same_flyout(*app.flyout, kind, param)) {
+        close_flyout(app);
+        app.dirty.toolbar = true;
+        app.dirty.panel = true;
+        return;
+    }
+    open_flyout(app, kind, param);
+}
+
+void close_panels(App& app) {
+    if (!any_panel_open(app)) return;
+    close_flyout(app);
+    close_about(app);
+    close_shortcuts(app);
+    app.dirty.toolbar = true;
+    app.dirty.panel = true;
+}
+
+void close_about_panels(App& app) {
+    if (!app.about_panel.open && !app.shortcuts_panel.open) return;
+    close_about(app);
+    close_shortcuts(app);
+    app.dirty.toolbar = true;
+    app.dirty.panel = true;
+}
+
+void open_shortcuts_panel(App& app) {
+    close_about(app);
+    close_flyout(app);
+    app.shortcuts_panel.open = true;
+    layout_shortcuts_panel(app);
+    hide_tooltip(app);
+    app.dirty.toolbar = true;
+    app.dirty.panel = true;
+}
+
+void layout_shortcuts_panel(App& app) {
+    app.shortcuts_panel.width = uint32_t(round_px(790 * app.scale));
+    app.shortcuts_panel.height = uint32_t(round_px(544 * app.scale));
+    app.shortcuts_panel.scale = app.scale;
+}
+
+void layout_about_panel(App& app) {
+    float s = app.scale;
+    auto& p = app.about_panel;
+    p.width = uint32_t(round_px(300 * s));
+    p.height = uint32_t(round_px(348 * s));
+    float left = float(round_px(16 * s));
+    float w = float(p.width) - 2 * left;
+    float h = float(round_px(34 * s));
+    p.rows = {
+        AboutRow{AboutRowId::Account, left, float(round_px(152 * s)), w, h},
+        AboutRow{AboutRowId::Shortcuts, left, float(round_px(278 * s)), w, h},
+    };
+}
+
+void open_about_panel(App& app) {
+    close_shortcuts(app);
+    close_flyout(app);
+    layout_about_panel(app);
+    app.about_panel.open = true;
+    app.about_panel.hovered = NO_BUTTON;
+    hide_tooltip(app);
+    app.dirty.toolbar = true;
+    app.dirty.panel = true;
+}
+
+ToolbarButton flyout_anchor(FlyoutKind kind) { return ui::flyout_anchor(kind); }
+
+Flyout layout_flyout(const App& app, FlyoutKind kind, int64_t param) {
+    Flyout f = ui::build_flyout(kind, app.scale, flyout_state(app), param);
+    // A flyout taller than the monitor (a long Templates list) scrolls inside it.
+    ui::limit_flyout_height(f, app.monitor.height);
+    return f;
+}
+
+void relayout_panels(App& app) {
+    if (app.flyout) app.flyout = layout_flyout(app, app.flyout->kind, app.flyout->param);
+    layout_about_panel(app);
+    if (app.shortcuts_panel.open) layout_shortcuts_panel(app);
+}
 
 namespace {
 
@@ -108,16 +241,12 @@ void panel_wheel(App& app, int32_t wheel_delta) {
     }
 }
 
-void panel_leave(App& app) {
+void panel_mouse_leave(App& app) {
     if (app.about_panel.hovered != NO_BUTTON || app.flyout_hovered) {
         app.about_panel.hovered = NO_BUTTON;
         app.flyout_hovered.reset();
         app.dirty.panel = true;
     }
 }
-
-void account_sign_in(App& app) { show_status(app, ACCOUNT_UNAVAILABLE_TEXT, ToolbarButton::About); }
-
-void account_sign_out(App& app) { show_status(app, ACCOUNT_UNAVAILABLE_TEXT, ToolbarButton::About); }
 
 }  // namespace app
