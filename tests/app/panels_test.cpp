@@ -298,6 +298,18 @@ TEST_F(Items, TemplateDeletionNeedsTwoClicksOnTheSameCross) {
     run(FlyoutItem::plain(FlyoutItemKind::NewTemplate));
     EXPECT_FALSE(app().templates.pending_delete);
 
+    // So do a press on the canvas and the opening of another panel.
+    open(FlyoutKind::Templates);
+    run(cross9);
+    sim.hotkey(1);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 900, 500);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Release, 900, 500);
+    EXPECT_FALSE(app().templates.pending_delete);
+    open(FlyoutKind::Templates);
+    run(cross9);
+    click_button(19);
+    EXPECT_FALSE(app().templates.pending_delete);
+
     open(FlyoutKind::Templates);
     run(cross9);
     run(cross9);

@@ -44,7 +44,14 @@ bool any_panel_open(const App& app) {
     return app.flyout.has_value() || app.about_panel.open || app.shortcuts_panel.open;
 }
 
+void disarm_template_delete(App& app) {
+    if (!app.templates.pending_delete) return;
+    app.templates.pending_delete.reset();
+    app.dirty.panel = true;
+}
+
 void open_flyout(App& app, FlyoutKind kind, int64_t param) {
+    disarm_template_delete(app);
     if (kind == FlyoutKind::Calendar) {
         // The month grid opens with the Replay; until then nothing opens.
         close_panels(app);
@@ -87,6 +94,7 @@ void close_about_panels(App& app) {
 }
 
 void open_shortcuts_panel(App& app) {
+    disarm_template_delete(app);
     close_about(app);
     close_flyout(app);
     app.shortcuts_panel.open = true;
@@ -117,6 +125,7 @@ void layout_about_panel(App& app) {
 }
 
 void open_about_panel(App& app) {
+    disarm_template_delete(app);
     close_shortcuts(app);
     close_flyout(app);
     layout_about_panel(app);

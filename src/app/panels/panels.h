@@ -30,6 +30,9 @@ ToolbarButton flyout_anchor(FlyoutKind kind);
 bool same_flyout(const Flyout& f, FlyoutKind kind, int64_t param);
 // Whether the flyout, the about panel or the shortcuts sheet is open.
 bool any_panel_open(const App& app);
+// Forgets a template deletion armed by a first click on its × (a change of tool, a panel
+// opening or a press on the canvas cancels it).
+void disarm_template_delete(App& app);
 // Lays the open panels out again after a change of scale.
 void relayout_panels(App& app);
 
