@@ -28,6 +28,18 @@ near() {
     [ "${d#-}" -le 4 ] || return 1
   done
 }
+# Screenshots into $1 until the pixel at ($2, $3) is near "$4" (up to about 5 s, for a
+# busy machine); prints the last value seen.
+wait_pixel() {
+  local file=$1 x=$2 y=$3 want=$4 got=""
+  for _ in $(seq 1 20); do
+    e2e_screenshot "$file"
+    got=$(e2e_pixel "$file" "$x" "$y")
+    near "$got" "$want" && break
+    sleep 0.25
+  done
+  echo "$got"
+}
 # Pink pixels of one column between two rows: the thickness of a horizontal line.
 column_ink() { e2e_count_colour "$1" 255,45,166 "1x$(( $4 - $3 ))+$2+$3"; }
 
@@ -38,8 +50,7 @@ probe_x=$(( fly_x + 120 )) probe_y=$(( fly_y + 5 ))
 e2e_screenshot "$LV_E2E_OUT/before.png"
 before=$(e2e_pixel "$LV_E2E_OUT/before.png" "$probe_x" "$probe_y")
 e2e_click "$btn_x" $(( bar_y + 121 ))
-e2e_screenshot "$LV_E2E_OUT/draw_flyout.png"
-after=$(e2e_pixel "$LV_E2E_OUT/draw_flyout.png" "$probe_x" "$probe_y")
+after=$(wait_pixel "$LV_E2E_OUT/draw_flyout.png" "$probe_x" "$probe_y" "34 36 40")
 e2e_log "flyout probe: before ($before) after ($after)"
 near "$after" "34 36 40" || e2e_fail "no flyout background at ($probe_x, $probe_y): $after"
 near "$before" "34 36 40" && e2e_fail "the flyout's place was already panel-coloured"
@@ -57,12 +68,17 @@ e2e_log "pen thickness with \"Extra grossa\": $thick"
 [ "$thick" -ge 9 ] || e2e_fail "the pen drew $thick px wide after \"Extra grossa\""
 
 # The solid rectangle (shapes row 3, column 2, centre (72, 242)) closes the flyout and
-# takes the drag from the pen: no freehand line is left along it.
-e2e_click "$btn_x" $(( bar_y + 121 ))  # Desenhar again: Draw is on, so it only reopens
+# takes the drag from the pen: no freehand line is left along it (shapes are drawn by
+# their own tool).
+# Drawing leaves the flyout open (only its own choices and the closers put it away).
+again=$(e2e_pixel "$LV_E2E_OUT/thick.png" "$probe_x" "$probe_y")
+near "$again" "34 36 40" || e2e_fail "the Draw flyout closed while drawing: $again"
 e2e_click $(( fly_x + 72 )) $(( fly_y + 242 ))
-e2e_screenshot "$LV_E2E_OUT/shape_chosen.png"
-gone=$(e2e_pixel "$LV_E2E_OUT/shape_chosen.png" "$probe_x" "$probe_y")
-near "$gone" "34 36 40" && e2e_fail "the shape item left the flyout open"
+gone=$(wait_pixel "$LV_E2E_OUT/shape_chosen.png" "$probe_x" "$probe_y" "0 0 0")
+near "$gone" "0 0 0" || e2e_fail "the shape item left the flyout open: $gone"
+# Still the Draw tool: the button keeps its accent.
+accent=$(e2e_count_colour "$LV_E2E_OUT/shape_chosen.png" 14,113,235 "30x30+$(( bar_x + 7 ))+$(( bar_y + 106 ))")
+[ "$accent" -gt 300 ] || e2e_fail "the shape item did not keep the Draw tool"
 e2e_drag 600 700 1300 700 20
 e2e_screenshot "$LV_E2E_OUT/shape_drag.png"
 line=$(column_ink "$LV_E2E_OUT/shape_drag.png" 950 690 710)
@@ -71,9 +87,8 @@ line=$(column_ink "$LV_E2E_OUT/shape_drag.png" 950 690 710)
 # Ctrl+Alt+A: the sheet (790 × 544) ends level with the About button (along 608..638):
 # top at 185 + 638 − 544 = 279; its first key cap (58, 61, 68) at (68 + 19, 279 + 88).
 shell_hotkey ctrl+alt+a
-e2e_screenshot "$LV_E2E_OUT/sheet.png"
 sheet_y=$(( bar_y + 638 - 544 ))
-bg=$(e2e_pixel "$LV_E2E_OUT/sheet.png" $(( fly_x + 300 )) $(( sheet_y + 10 )))
+bg=$(wait_pixel "$LV_E2E_OUT/sheet.png" $(( fly_x + 300 )) $(( sheet_y + 10 )) "34 36 40")
 cap=$(e2e_pixel "$LV_E2E_OUT/sheet.png" $(( fly_x + 19 )) $(( sheet_y + 88 )))
 e2e_log "sheet background ($bg), first key cap ($cap)"
 near "$bg" "34 36 40" || e2e_fail "no shortcuts sheet after Ctrl+Alt+A: $bg"
@@ -83,16 +98,19 @@ shell_hotkey ctrl+alt+a
 # Fundo (button 14): its flyout at (68, 185 + 436 − 8). Pick the board #0B1E3F (cell 6),
 # then "Transparente" (cell 1): the board goes, its colour is remembered.
 board_y=$(( bar_y + 436 - 8 ))
-open_board() { e2e_click "$btn_x" $(( bar_y + 451 )); }
+open_board() {
+  e2e_click "$btn_x" $(( bar_y + 451 ))
+  local bg
+  bg=$(wait_pixel "$LV_E2E_OUT/board_flyout.png" $(( fly_x + 120 )) $(( board_y + 5 )) "34 36 40")
+  near "$bg" "34 36 40" || e2e_fail "the Fundo flyout did not open: $bg"
+}
 open_board
 e2e_click $(( fly_x + 72 )) $(( board_y + 84 ))
-e2e_screenshot "$LV_E2E_OUT/board_on.png"
-on=$(e2e_pixel "$LV_E2E_OUT/board_on.png" 1500 900)
+on=$(wait_pixel "$LV_E2E_OUT/board_on.png" 1500 900 "11 30 63")
 near "$on" "11 30 63" || e2e_fail "the board #0B1E3F is not shown: $on"
 open_board
 e2e_click $(( fly_x + 30 )) $(( board_y + 46 ))
-e2e_screenshot "$LV_E2E_OUT/board_off.png"
-off=$(e2e_pixel "$LV_E2E_OUT/board_off.png" 1500 900)
+off=$(wait_pixel "$LV_E2E_OUT/board_off.png" 1500 900 "0 0 0")
 near "$off" "11 30 63" && e2e_fail "\"Transparente\" left the board on"
 
 # "Escolher outra cor" (cell 8) opens the system colour dialog on the remembered colour.
