@@ -161,7 +161,7 @@ bool item_selected(const FlyoutItem& item, const FlyoutState& state);
 // that would make the ink and the board the same).
 bool item_unavailable(const FlyoutItem& item, const FlyoutState& state);
 
-// The first ink swatch colours and the board colours offered, in flyout order.
+// The twelve ink colours and the six board colours offered, in flyout order.
 extern const std::array<base::Rgba, 12> INK_PALETTE;
 extern const std::array<base::Rgba, 6> BOARD_PALETTE;
 

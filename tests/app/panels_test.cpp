@@ -406,6 +406,21 @@ TEST_F(PanelWindow, VerticalBarAtTheRightEdgeOpensTheFlyoutToItsLeft) {
     EXPECT_EQ(r.x, 1920 - 8 - 44 - 8 - 186);
 }
 
+TEST_F(PanelWindow, CandleBlockFlyoutSitsBesideItsBlockAndGoesWithIt) {
+    const uint64_t id = model::add(app().document, model::Candle{400, 500, 480, 530, 510, 16, 2}, app().ink, 2);
+    app::open_flyout(app(), FlyoutKind::CandleBlock, 2);
+    app::sync_frame(app(), shell());
+    auto panel = shell().surface(SurfaceId::Panel).state;
+    ASSERT_TRUE(panel.shown);
+    // Right of the candle (x 392..408) by 10, level with its top.
+    EXPECT_EQ(panel.shown_rect.x, 418);
+    EXPECT_EQ(panel.shown_rect.y, 480);
+    model::remove_ids(app().document, std::span<const uint64_t>(&id, 1));
+    app().dirty.panel = true;
+    app::sync_frame(app(), shell());
+    EXPECT_FALSE(shell().surface(SurfaceId::Panel).state.shown);
+}
+
 TEST_F(PanelWindow, LongTemplateListScrollsWithTheWheel) {
     for (uint64_t id = 1; id <= 60; ++id) app().templates.ids.push_back(id);
     click_button(6);
