@@ -38,14 +38,14 @@ public:
 TEST_F(Items, WidthKeepsTheDrawFlyoutOpenAndAPenClosesIt) {
     click_button(3);  // Desenhar: Draw tool and its flyout
     run(FlyoutItem::index(FlyoutItemKind::LineWidth, 3));
-    EXPECT_EQ(app().width_index, 3u);
+    EXPECT_EQ(app().settings.width_index, 3u);
     ASSERT_TRUE(app().flyout);
     EXPECT_EQ(app().flyout->kind, FlyoutKind::Draw);
 
     sim.hotkey(1);  // back to Mouse; a pen choice switches to Draw again
     open(FlyoutKind::Draw);
     run(FlyoutItem::pen(model::PenKind::Highlighter));
-    EXPECT_EQ(app().tool, ToolMode::Draw);
+    EXPECT_EQ(app().settings.tool, ToolMode::Draw);
     EXPECT_FALSE(app().flyout);
     EXPECT_TRUE(selected(FlyoutItem::pen(model::PenKind::Highlighter)));
 
@@ -81,7 +81,7 @@ TEST_F(Items, SettingsThatKeepTheFlyoutOpen) {
         EXPECT_TRUE(selected(c.item)) << int(c.item.kind);
         EXPECT_NE(toast(), app::NO_REPLAY_TEXT) << int(c.item.kind);
     }
-    EXPECT_EQ(app().text_size_index, 3u);
+    EXPECT_EQ(app().settings.text_size_index, 3u);
     EXPECT_EQ(app().bot.target_index, 3u);
     EXPECT_EQ(app().replay.speed_index, 0u);
     EXPECT_EQ(toast(), app::OBSERVE_ON_TEXT);
@@ -105,13 +105,13 @@ TEST_F(Items, ToolChoicesSelectTheirModeAndClose) {
         sim.hotkey(1);  // Draw, then Mouse
         open(c.kind);
         run(c.item);
-        EXPECT_EQ(app().tool, c.mode) << int(c.item.kind);
+        EXPECT_EQ(app().settings.tool, c.mode) << int(c.item.kind);
         EXPECT_FALSE(app().flyout) << int(c.item.kind);
         EXPECT_TRUE(selected(c.item)) << int(c.item.kind);
     }
     // A candle width chosen in the Trade flyout also picks the candle tool.
-    EXPECT_EQ(app().trade_tool, model::TradeTool::Candle);
-    EXPECT_EQ(app().candle_width_index, 6u);
+    EXPECT_EQ(app().settings.trade_tool, model::TradeTool::Candle);
+    EXPECT_EQ(app().settings.candle_width_index, 6u);
 }
 
 TEST_F(Items, NewBlockAndContinue) {
@@ -130,16 +130,16 @@ TEST_F(Items, CandleBlockFlyoutActsOnItsBlock) {
     auto candle = [](float x, float body, uint32_t series) {
         return model::Candle{x, 500, 480, 530, 510, body, series};
     };
-    model::add(app().document, candle(300, 21, 4), app().ink, 2);
-    model::add(app().document, candle(330, 21, 4), app().ink, 2);
-    model::add(app().document, candle(600, 9, 5), app().ink, 2);
+    model::add(app().document, candle(300, 21, 4), app().settings.ink, 2);
+    model::add(app().document, candle(330, 21, 4), app().settings.ink, 2);
+    model::add(app().document, candle(600, 9, 5), app().settings.ink, 2);
     app::open_flyout(app(), FlyoutKind::CandleBlock, 4);
     // The block's width (21 → "Largura 5") is the chosen one in its own flyout.
     EXPECT_TRUE(selected(FlyoutItem::index(FlyoutItemKind::CandleWidth, 4)));
     run(FlyoutItem::index(FlyoutItemKind::CandleWidth, 7));
     ASSERT_TRUE(app().flyout);  // only the block changes
-    EXPECT_EQ(app().tool, ToolMode::Mouse);
-    EXPECT_EQ(app().candle_width_index, 3u);
+    EXPECT_EQ(app().settings.tool, ToolMode::Mouse);
+    EXPECT_EQ(app().settings.candle_width_index, 3u);
     EXPECT_EQ(std::get<model::Candle>(app().document.annotations[1].kind).body, 42);
     EXPECT_EQ(std::get<model::Candle>(app().document.annotations[2].kind).body, 9);
     model::undo(app().document);  // one step for the whole block
@@ -148,8 +148,8 @@ TEST_F(Items, CandleBlockFlyoutActsOnItsBlock) {
     run(FlyoutItem::plain(FlyoutItemKind::ContinueThisBlock));
     EXPECT_EQ(app().candle_block.mode, app::BlockMode::Continue);
     EXPECT_EQ(app().candle_block.series, 4u);
-    EXPECT_EQ(app().candle_width_index, 4u);
-    EXPECT_EQ(app().tool, ToolMode::Trade);
+    EXPECT_EQ(app().settings.candle_width_index, 4u);
+    EXPECT_EQ(app().settings.tool, ToolMode::Trade);
 
     app::open_flyout(app(), FlyoutKind::CandleBlock, 4);
     run(FlyoutItem::plain(FlyoutItemKind::DeleteBlock));
@@ -218,39 +218,39 @@ TEST_F(Items, ColourRefusalsLeaveEverythingAndTheFlyoutOpen) {
          FlyoutItem::board(WHITE), app::BOARD_CLASHES_TEXT, ui::ToolbarButton::Board},
     };
     for (const Case& c : cases) {
-        app().board_on = c.board_on;
-        app().board_colour = c.board;
-        app().ink = c.ink;
+        app().settings.board_on = c.board_on;
+        app().settings.board_colour = c.board;
+        app().settings.ink = c.ink;
         open(c.kind);
         EXPECT_TRUE(ui::item_unavailable(c.item, app::flyout_state(app()))) << c.name;
         run(c.item);
         EXPECT_EQ(toast(), c.text) << c.name;
         EXPECT_EQ(toast_anchor(), uint8_t(c.anchor)) << c.name;
         ASSERT_TRUE(app().flyout) << c.name;
-        EXPECT_EQ(app().board_on, c.board_on) << c.name;
-        EXPECT_EQ(app().board_colour, c.board) << c.name;
-        EXPECT_EQ(app().ink, c.ink) << c.name;
+        EXPECT_EQ(app().settings.board_on, c.board_on) << c.name;
+        EXPECT_EQ(app().settings.board_colour, c.board) << c.name;
+        EXPECT_EQ(app().settings.ink, c.ink) << c.name;
     }
 }
 
 TEST_F(Items, AcceptedColoursCloseTheFlyout) {
     open(FlyoutKind::Color);
     run(FlyoutItem::swatch(WHITE));  // no board: white ink is fine
-    EXPECT_EQ(app().ink, WHITE);
+    EXPECT_EQ(app().settings.ink, WHITE);
     EXPECT_FALSE(app().flyout);
 
     open(FlyoutKind::Board);
     run(FlyoutItem::board(ui::BOARD_PALETTE[4]));
-    EXPECT_TRUE(app().board_on);
-    EXPECT_EQ(app().board_colour, ui::BOARD_PALETTE[4]);
+    EXPECT_TRUE(app().settings.board_on);
+    EXPECT_EQ(app().settings.board_colour, ui::BOARD_PALETTE[4]);
     EXPECT_FALSE(app().flyout);
     // "Transparente", then Ctrl+Alt+B brings the last board colour back.
     open(FlyoutKind::Board);
     run(FlyoutItem::board(std::nullopt));
-    EXPECT_FALSE(app().board_on);
+    EXPECT_FALSE(app().settings.board_on);
     sim.hotkey(10);
-    EXPECT_TRUE(app().board_on);
-    EXPECT_EQ(app().board_colour, ui::BOARD_PALETTE[4]);
+    EXPECT_TRUE(app().settings.board_on);
+    EXPECT_EQ(app().settings.board_colour, ui::BOARD_PALETTE[4]);
 }
 
 TEST_F(Items, BoardDialogRoundTrip) {
@@ -261,21 +261,21 @@ TEST_F(Items, BoardDialogRoundTrip) {
     EXPECT_FALSE(app().flyout);
     EXPECT_EQ(shell().colour_dialog_count(), 1);
     EXPECT_EQ(shell().last_colour_initial(), WHITE);  // the remembered board colour
-    EXPECT_TRUE(app().board_on);
-    EXPECT_EQ(app().board_colour, base::rgb(0x10, 0x20, 0x30));
+    EXPECT_TRUE(app().settings.board_on);
+    EXPECT_EQ(app().settings.board_colour, base::rgb(0x10, 0x20, 0x30));
     EXPECT_TRUE(selected(custom));
 
     // The ink's own colour from the dialog: refused, but kept on the item and offered next time.
     open(FlyoutKind::Board);
-    shell().set_colour_answer(app().ink.with_alpha(255));
+    shell().set_colour_answer(app().settings.ink.with_alpha(255));
     run(custom);
     EXPECT_EQ(toast(), app::BOARD_CLASHES_TEXT);
-    EXPECT_EQ(app().board_colour, base::rgb(0x10, 0x20, 0x30));
-    EXPECT_EQ(app().board_custom, app().ink.with_alpha(255));
+    EXPECT_EQ(app().settings.board_colour, base::rgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(app().settings.board_custom, app().settings.ink.with_alpha(255));
     shell().set_colour_answer(std::nullopt);  // cancelled: nothing changes
     run(custom);
-    EXPECT_EQ(shell().last_colour_initial(), app().ink.with_alpha(255));
-    EXPECT_EQ(app().board_colour, base::rgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(shell().last_colour_initial(), app().settings.ink.with_alpha(255));
+    EXPECT_EQ(app().settings.board_colour, base::rgb(0x10, 0x20, 0x30));
 
     // A preset colour from the dialog selects the preset, not the custom item.
     shell().set_colour_answer(base::rgb(0x1E, 0x1E, 0x1E));
@@ -348,15 +348,15 @@ TEST_F(PanelWindow, HoverNamesTheItemInItsSectionTitleUntilThePointerLeaves) {
 TEST_F(PanelWindow, AnItemActsOnTheReleaseOverIt) {
     click_button(3);
     panel(PointerPhase::Press, 156, 106);  // "Extra grossa"
-    EXPECT_EQ(app().width_index, 1u);
+    EXPECT_EQ(app().settings.width_index, 1u);
     panel(PointerPhase::Release, 156, 106);
-    EXPECT_EQ(app().width_index, 3u);
+    EXPECT_EQ(app().settings.width_index, 3u);
     panel_click(5, 5);  // the margin: no item
     ASSERT_TRUE(app().flyout);
     // Draw clicked a second time closes the flyout and returns to Mouse.
     click_button(3);
     EXPECT_FALSE(app().flyout);
-    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, ToolMode::Mouse);
 }
 
 TEST_F(PanelWindow, AtMostOnePanelAndTheSheetIgnoresClicks) {
@@ -369,7 +369,7 @@ TEST_F(PanelWindow, AtMostOnePanelAndTheSheetIgnoresClicks) {
     EXPECT_EQ(sheet.shown_rect.width, 790);
     panel_click(100, 100);
     EXPECT_TRUE(app().shortcuts_panel.open);
-    EXPECT_EQ(app().ink, (base::Rgba{255, 45, 166, 255}));
+    EXPECT_EQ(app().settings.ink, (base::Rgba{255, 45, 166, 255}));
     // A press on the canvas puts it away.
     sim.hotkey(1);
     sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 900, 500);
@@ -407,7 +407,7 @@ TEST_F(PanelWindow, VerticalBarAtTheRightEdgeOpensTheFlyoutToItsLeft) {
 }
 
 TEST_F(PanelWindow, CandleBlockFlyoutSitsBesideItsBlockAndGoesWithIt) {
-    const uint64_t id = model::add(app().document, model::Candle{400, 500, 480, 530, 510, 16, 2}, app().ink, 2);
+    const uint64_t id = model::add(app().document, model::Candle{400, 500, 480, 530, 510, 16, 2}, app().settings.ink, 2);
     app::open_flyout(app(), FlyoutKind::CandleBlock, 2);
     app::sync_frame(app(), shell());
     auto panel = shell().surface(SurfaceId::Panel).state;

@@ -35,19 +35,15 @@ bool needs_replay(App& app) {
 }
 
 void select_candle_tool(App& app) {
-    app.trade_tool = model::TradeTool::Candle;
+    app.settings.trade_tool = model::TradeTool::Candle;
     select_tool(app, ToolMode::Trade);
     app.dirty.panel = true;
 }
 
 void set_drawing_tool(App& app, const ui::FlyoutItem& item) {
-    if (auto shape = ui::item_shape(item)) {
-        app.shape = uint8_t(shape->form);
-        app.pen_or_fill = uint8_t(shape->fill);
-    } else {
-        app.shape = 0xFF;
-        app.pen_or_fill = uint8_t(ui::item_pen(item));
-    }
+    // A shape replaces the pen until a pen is chosen again; the pen kind is kept meanwhile.
+    app.settings.shape = ui::item_shape(item);
+    if (!app.settings.shape) app.settings.pen = ui::item_pen(item);
     select_tool(app, ToolMode::Draw);
 }
 
@@ -98,7 +94,7 @@ void candle_width(App& app, uint64_t index) {
         app.dirty.panel = true;
         return;
     }
-    app.candle_width_index = index;
+    app.settings.candle_width_index = index;
     select_candle_tool(app);
 }
 
@@ -106,7 +102,7 @@ void continue_this_block(App& app) {
     auto series = open_block(app);
     if (!series) return;
     app.candle_block = {BlockMode::Continue, *series};
-    if (auto preset = block_width_preset(app.document, *series, app.scale)) app.candle_width_index = *preset;
+    if (auto preset = block_width_preset(app.document, *series, app.scale)) app.settings.candle_width_index = *preset;
     select_candle_tool(app);
 }
 
@@ -125,31 +121,27 @@ void delete_block(App& app) {
 
 ui::FlyoutState flyout_state(const App& app) {
     ui::FlyoutState s;
-    s.tool = app.tool;
-    if (app.shape != 0xFF) {
-        s.shape = model::ShapeKind(model::ShapeForm(std::min<uint8_t>(app.shape, 5)),
-                                   model::Fill(std::min<uint8_t>(app.pen_or_fill, 2)));
-    } else {
-        s.pen = model::PenKind(std::min<uint8_t>(app.pen_or_fill, 3));
-    }
-    s.width_index = app.width_index;
-    s.trade_tool = app.trade_tool;
+    s.tool = app.settings.tool;
+    s.shape = app.settings.shape;
+    s.pen = app.settings.pen;
+    s.width_index = app.settings.width_index;
+    s.trade_tool = app.settings.trade_tool;
     s.new_block = app.candle_block.mode == BlockMode::New;
-    s.candle_numbering = app.candle_numbering;
-    s.candle_width_index = app.candle_width_index;
+    s.candle_numbering = app.settings.candle_numbering;
+    s.candle_width_index = app.settings.candle_width_index;
     if (auto series = open_block(app)) s.block_width_index = block_width_preset(app.document, *series, app.scale);
-    s.template_cutting = app.tool == ToolMode::TemplateCut && !app.replay.choosing_day;
-    s.stamp = app.stamp;
-    s.stamp_size_index = app.stamp_size_index;
+    s.template_cutting = app.settings.tool == ToolMode::TemplateCut && !app.replay.choosing_day;
+    s.stamp = app.settings.stamp;
+    s.stamp_size_index = app.settings.stamp_size_index;
     uint32_t last_number = 0;
     for (const auto& a : app.document.annotations)
         if (const auto* st = std::get_if<model::Stamp>(&a.kind); st && st->stamp == model::StampKind::Number)
             last_number = std::max(last_number, st->number);
     s.next_number = last_number + 1;
-    s.text_size_index = app.text_size_index;
-    s.ink = app.ink;
-    if (app.board_on) s.board = app.board_colour;
-    s.board_custom = app.board_custom;
+    s.text_size_index = app.settings.text_size_index;
+    s.ink = app.settings.ink;
+    if (app.settings.board_on) s.board = app.settings.board_colour;
+    s.board_custom = app.settings.board_custom;
     s.replay_loaded = app.replay.open;
     s.playing = app.replay.playing;
     s.speed_index = app.replay.speed_index;
@@ -163,7 +155,7 @@ ui::FlyoutState flyout_state(const App& app) {
     s.bot_stop = app.bot.stop_index;
     s.bot_status = bot_status_line(app);
     s.templates = app.templates.ids;
-    if (app.tool == ToolMode::TemplatePaste) s.placing_template = app.templates.chosen;
+    if (app.settings.tool == ToolMode::TemplatePaste) s.placing_template = app.templates.chosen;
     s.pending_delete = app.templates.pending_delete;
     return s;
 }
@@ -178,12 +170,12 @@ void run_item(App& app, const ui::FlyoutItem& item) {
     switch (item.kind) {
         case K::DrawTool: set_drawing_tool(app, item); return;
         case K::LineWidth:
-            app.width_index = std::min<uint64_t>(v, 3);
+            app.settings.width_index = std::min<uint64_t>(v, 3);
             app.dirty.canvas = true;
             repaint_in_place(app);
             return;
         case K::TradeToolChoice:
-            app.trade_tool = model::TradeTool(std::min<uint8_t>(item.e0, 6));
+            app.settings.trade_tool = model::TradeTool(std::min<uint8_t>(item.e0, 6));
             select_tool(app, ToolMode::Trade);
             return;
         case K::BlockMode:
@@ -192,7 +184,7 @@ void run_item(App& app, const ui::FlyoutItem& item) {
             select_candle_tool(app);
             return;
         case K::NumberCandles:
-            app.candle_numbering = !app.candle_numbering;
+            app.settings.candle_numbering = !app.settings.candle_numbering;
             app.dirty.canvas = true;
             repaint_in_place(app);
             return;
@@ -255,16 +247,16 @@ void run_item(App& app, const ui::FlyoutItem& item) {
             return;
         case K::CandleWidth: candle_width(app, v); return;
         case K::StampChoice:
-            app.stamp = model::StampKind(std::min<uint8_t>(item.e0, 11));
+            app.settings.stamp = model::StampKind(std::min<uint8_t>(item.e0, 11));
             select_tool(app, ToolMode::Stamps);
             return;
         case K::StampSize:
-            app.stamp_size_index = std::min<uint64_t>(v, 3);
+            app.settings.stamp_size_index = std::min<uint64_t>(v, 3);
             app.dirty.canvas = true;
             repaint_in_place(app);
             return;
         case K::TextSize:
-            app.text_size_index = std::min<uint64_t>(v, 3);
+            app.settings.text_size_index = std::min<uint64_t>(v, 3);
             app.dirty.canvas = true;
             repaint_in_place(app);
             return;

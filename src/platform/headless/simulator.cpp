@@ -229,7 +229,7 @@ std::string Simulator::state_line() const {
     char toolbar[64];
     std::snprintf(toolbar, sizeof toolbar, "%d,%d,%d,%d", r.x, r.y, r.width, r.height);
     std::string out;
-    out += "tool=" + std::string(tool_name(uint8_t(a.tool)));
+    out += "tool=" + std::string(tool_name(uint8_t(a.settings.tool)));
     out += " annotations=" + std::to_string(a.document.annotations.size());
     out += " undo=" + std::to_string(a.document.undo.size());
     out += " redo=" + std::to_string(a.document.redo.size());
@@ -238,8 +238,8 @@ std::string Simulator::state_line() const {
     out += " toolbar=" + std::string(toolbar);
     out += " timers=" + id_list(shell_.timers());
     out += " hotkeys=" + id_list(shell_.hotkeys());
-    out += " ink=" + hex_colour(a.ink, true);
-    out += " board=" + (a.board_on ? hex_colour(a.board_colour, false) : std::string("none"));
+    out += " ink=" + hex_colour(a.settings.ink, true);
+    out += " board=" + (a.settings.board_on ? hex_colour(a.settings.board_colour, false) : std::string("none"));
     uint32_t pw = 0, ph = 0;
     std::string title, hovered;
     if (a.about_panel.open) {
