@@ -23,6 +23,7 @@
 #include "app/templates/templates_state.h"
 #include "app/tool_settings.h"
 #include "app/tool_state.h"
+#include "app/tools/candle_block.h"
 #include "app/workers.h"
 #include "base/geometry.h"
 #include "base/rgba.h"
@@ -99,6 +100,7 @@ struct App {
     base::Instant now;                        // the shell's clock when the current event arrived
 
     ToolSettings settings;  // tool, pen or shape, colours, board, presets; every run starts with the defaults
+    BlockContinuation candle_block;  // which block the candle tool's next candle joins
 
     // Drawings and the transient drawing state.
     model::AnnotationDocument document;  // the annotations with their undo history
@@ -107,7 +109,7 @@ struct App {
 
     // Panels and messages.
     std::optional<Flyout> flyout;            // app/panels: the open flyout, none when closed
-    std::optional<uint8_t> flyout_hovered;   // item index in the flyout
+    std::optional<ui::FlyoutItem> flyout_hovered;  // the flyout item under the pointer
     std::optional<Toast> toast;              // app/status: the status message shown, if any
     std::vector<PlatformRequest> requests;   // carried out by the next sync_frame, in order
 

@@ -81,8 +81,12 @@ void canvas_pointer(App& app, const platform::Event& e) {
     auto& t = app.tools;
     base::Point p = e.client;
     t.pointer = p;
-    // A press on the drawing surface puts the about and shortcuts panels away.
-    if (e.phase == platform::PointerPhase::Press) close_about_panels(app);
+    // A press on the drawing surface puts the about and shortcuts panels away and cancels
+    // an armed template deletion.
+    if (e.phase == platform::PointerPhase::Press) {
+        close_about_panels(app);
+        disarm_template_delete(app);
+    }
     switch (app.settings.tool) {
         case ToolMode::Draw:
             if (!draws_freehand(app)) break;

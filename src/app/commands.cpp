@@ -20,6 +20,7 @@ void select_tool(App& app, ToolMode tool) {
     finish_gesture_and_text(app);
     close_panels(app);
     if (tool == app.settings.tool) return;
+    disarm_template_delete(app);
     leave_tool(app, tool);
     app.settings.tool = tool;
     app.settings.gap_armed = false;

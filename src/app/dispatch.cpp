@@ -265,7 +265,7 @@ bool surface_takes(SurfaceId s, EventKind kind) {
         case EventKind::RightDown: return s == SurfaceId::Canvas;
         // The toolbar owns the tooltip and login timers, the canvas the animation timer.
         case EventKind::Timer: return on(s, {SurfaceId::Toolbar, SurfaceId::Canvas});
-        case EventKind::Wheel: return on(s, {SurfaceId::Canvas, SurfaceId::ChartInput});
+        case EventKind::Wheel: return on(s, {SurfaceId::Canvas, SurfaceId::ChartInput, SurfaceId::Panel});
         // Hover is tracked where something is highlighted under the pointer.
         case EventKind::MouseLeave:
             return on(s, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket});
@@ -294,7 +294,11 @@ DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
         case EventKind::Timer: timer_event(app, shell, e.timer_id); break;
         case EventKind::Pointer: pointer_event(app, shell, e); break;
         case EventKind::RightDown: select_tool(app, ToolMode::Mouse); break;
-        case EventKind::Wheel: replay_wheel(app, e); break;
+        case EventKind::Wheel:
+            // A flyout too tall for the monitor scrolls; the chart zooms.
+            if (s == SurfaceId::Panel) panel_wheel(app, e.wheel_delta);
+            else replay_wheel(app, e);
+            break;
         case EventKind::MouseLeave: mouse_leave(app, s); break;
         case EventKind::Hotkey: run_hotkey(app, e.hotkey_id); break;
         case EventKind::CaptureLost: capture_lost(app, shell, s); break;

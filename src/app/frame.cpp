@@ -13,7 +13,6 @@
 #include "app/request_executor.h"
 #include "app/tools/transient_ink.h"
 #include "ui/bubble.h"
-#include "ui/panel.h"
 
 namespace app {
 
@@ -216,8 +215,7 @@ void present(App& app, platform::Shell& shell) {
 
     ToolbarFrame tf = toolbar_frame(app);
     if (auto panel = panel_rect(app)) {
-        present_surface(shell, SurfaceId::Panel, flags.panel, *panel,
-                        [&](render::PixmapView v) { ui::paint_panel_background(v, app.scale); });
+        present_surface(shell, SurfaceId::Panel, flags.panel, *panel, [&](render::PixmapView v) { paint_panel(app, v); });
     } else {
         shell.hide(SurfaceId::Panel);
     }

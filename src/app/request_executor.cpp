@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/commands.h"
+#include "app/panels/colours.h"
 #include "app/screenshot/screenshot.h"
 #include "app/workers.h"
 #include "base/debug_log.h"
@@ -47,18 +48,8 @@ void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {
     auto chosen = shell.choose_colour(initial);
     // The dialog may have been open for seconds: a toast raised now must last its full time.
     app.now = shell.now();
-    if (!chosen) return;
-    base::Rgba c = chosen->with_alpha(255);
-    app.settings.board_custom = c;
-    app.dirty.panel = true;
-    if (base::same_rgb(c, app.settings.ink)) {
-        show_status(app, "Fundo igual à cor da ferramenta — escolha outro", ToolbarButton::Board);
-        return;
-    }
-    app.settings.board_colour = c;
-    app.settings.board_on = true;
-    app.dirty.toolbar = true;
-    app.dirty.canvas = true;
+    // A cancelled dialog changes nothing.
+    if (chosen) board_dialog_result(app, *chosen);
 }
 
 void ask_ai(App& app, const request::AskAi& ask) {

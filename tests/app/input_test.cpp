@@ -203,7 +203,7 @@ TEST_F(Core, EachEventIsTakenOnlyOnItsSurfaces) {
         {EventKind::Char, {SurfaceId::Canvas}},
         {EventKind::RightDown, {SurfaceId::Canvas}},
         {EventKind::Timer, {SurfaceId::Canvas, SurfaceId::Toolbar}},
-        {EventKind::Wheel, {SurfaceId::Canvas, SurfaceId::ChartInput}},
+        {EventKind::Wheel, {SurfaceId::Canvas, SurfaceId::ChartInput, SurfaceId::Panel}},
         {EventKind::MouseLeave, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket}},
         {EventKind::Hotkey, {SurfaceId::Toolbar}},
         {EventKind::WorkerWake, {SurfaceId::Toolbar}},

@@ -51,7 +51,8 @@ TEST(Script, DrawsAStrokeAndReportsTheState) {
     std::getline(lines, second);
     EXPECT_EQ(first,
               "tool=Draw annotations=1 undo=1 redo=0 panel=none toast=none toolbar=16,185,44,710 timers=none "
-              "hotkeys=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,100,101");
+              "hotkeys=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,100,101 ink=#FF2DA6FF board=none "
+              "panel_size=0x0 title=\"\" hovered=\"\"");
     EXPECT_NE(second.find("annotations=0 undo=0 redo=1"), std::string::npos) << second;
 }
 
@@ -73,6 +74,24 @@ TEST(Script, TimersToastsAndPanelsShowInTheState) {
     EXPECT_NE(r.out.find("toast=\"Gap armado: o próximo candle abre onde você clicar\""), std::string::npos);
     EXPECT_NE(r.out.find("timers=2 "), std::string::npos);
     EXPECT_NE(r.out.find("panel=shortcuts toast=none"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("panel_size=790x544 title=\"Atalhos\""), std::string::npos) << r.out;
+}
+
+TEST(Script, FlyoutTitleHoverAndColours) {
+    auto r = run(
+        "press toolbar 22 121\n"   // Desenhar
+        "release toolbar 22 121\n"
+        "move panel 114 204\n"     // shapes: second row, third column
+        "state\n"
+        "press toolbar 22 451\n"   // Fundo
+        "release toolbar 22 451\n"
+        "press panel 114 46\n"     // the black board
+        "release panel 114 46\n"
+        "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("panel_size=186x270 title=\"Desenhar\" hovered=\"Elipse translúcida\""), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ink=#FF2DA6FF board=#000000 panel_size=0x0 title=\"\""), std::string::npos) << r.out;
 }
 
 TEST(Script, SnapshotsWriteShownSurfacesAndSayWhenHidden) {

@@ -54,7 +54,9 @@ public:
     // The centre of a toolbar button in toolbar client pixels (none when it is not shown).
     std::optional<base::Point> button_centre(uint8_t id) const;
 
-    // key=value pairs: tool, annotations, undo, redo, panel, toast, toolbar, timers, hotkeys.
+    // key=value pairs: tool, annotations, undo, redo, panel, toast, toolbar, timers, hotkeys,
+    // ink, board, panel_size, title (the open panel's first title as painted) and hovered
+    // (the hovered flyout item's label); values that may hold spaces are quoted.
     std::string state_line() const;
     // Writes the surface as last pushed to a PNG file; false (with the reason) when the
     // surface is hidden or the file cannot be written.
