@@ -10,6 +10,7 @@
 #include "app/paint.h"
 #include "app/replay/replay.h"
 #include "app/request_executor.h"
+#include "app/tools/magnet.h"
 #include "ui/bubble.h"
 #include "ui/panel.h"
 
@@ -123,6 +124,11 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
         .pointer = app.tools.pointer,
         .now = app.now,
         .text = &app.text,
+        .stamp = current_stamp_style(app),
+        // Counting costs a pass over the drawings, so only the Stamps tool pays for it.
+        .next_number = app.tool == ToolMode::Stamps ? next_stamp_number(app.document) : 1,
+        .magnet_point = magnet_indicator(app),
+        .editor = app.tools.editor ? &*app.tools.editor : nullptr,
     };
     paint_canvas(app.canvas_cache, in, frame);
 }
