@@ -43,35 +43,47 @@ void fill_and_stroke(render::PixmapView target, const render::Path& path, Fill f
 }
 
 void draw_arrow(render::PixmapView target, bool both_ends, Point start, Point end, base::Rgba colour, float w) {
-    const Point d = end - start;
-    const float len = std::hypot(d.x, d.y);
-    if (!(len >= 1)) return;  // also refuses NaN
-    const Point u = d * (1 / len);
-    const float ratio = both_ends ? 0.45f : 0.9f;
-    // Short arrows take heads in proportion; long ones a head that grows with the width,
-    // never below 12 pixels.
-    const float g = std::min(ratio * len, std::max(3.5f * w, 12.0f));
+    const auto geo = arrow_geometry(both_ends, start, end, w);
+    if (!geo) return;
     render::Path shaft;
-    shaft.move_to(both_ends ? start + u * (0.8f * g) : start);
-    shaft.line_to(end - u * (0.8f * g));
+    shaft.move_to(geo->shaft_from);
+    shaft.line_to(geo->shaft_to);
     render::stroke_path(target, shaft, shape_stroke(w), colour);
-
-    // A head as wide at its base as it is long.
-    auto head = [&](Point tip, Point back) {
-        const Point base_centre = tip + back * g;
-        const Point across{-back.y * (g / 2), back.x * (g / 2)};
-        render::Path tri;
-        tri.move_to(tip);
-        tri.line_to(base_centre + across);
-        tri.line_to(base_centre - across);
-        tri.close();
-        render::fill_path(target, tri, colour);
+    auto head = [&](const std::array<Point, 3>& tri) {
+        render::Path path;
+        path.move_to(tri[0]);
+        path.line_to(tri[1]);
+        path.line_to(tri[2]);
+        path.close();
+        render::fill_path(target, path, colour);
     };
-    head(end, u * -1.0f);
-    if (both_ends) head(start, u);
+    head(geo->end_head);
+    if (geo->double_headed) head(geo->start_head);
 }
 
 }  // namespace
+
+std::optional<ArrowGeometry> arrow_geometry(bool double_headed, Point start, Point end, float w) {
+    const Point d = end - start;
+    const float len = std::hypot(d.x, d.y);
+    if (!(len >= 1) || !std::isfinite(len)) return std::nullopt;
+    const Point u = d * (1 / len);
+    // Short arrows take heads in proportion; long ones a head that grows with the width,
+    // never below 12 pixels.
+    const float g = std::min((double_headed ? 0.45f : 0.9f) * len, std::max(3.5f * w, 12.0f));
+    ArrowGeometry out;
+    out.head = g;
+    out.double_headed = double_headed;
+    out.shaft_from = double_headed ? start + u * (0.8f * g) : start;
+    out.shaft_to = end - u * (0.8f * g);
+    // A head as wide at its base as it is long.
+    const Point across{-u.y * (g / 2), u.x * (g / 2)};
+    const Point end_base = end - u * g;
+    out.end_head = {end, end_base + across, end_base - across};
+    const Point start_base = start + u * g;
+    if (double_headed) out.start_head = {start, start_base - across, start_base + across};
+    return out;
+}
 
 Point shift_locked_end(model::ShapeKind shape, Point start, Point p) {
     const Point d = p - start;
