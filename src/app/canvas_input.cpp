@@ -20,7 +20,8 @@ bool draws_freehand(const App& app) {
 // Ends a shape or stamp held by the pointer as its release would; false for other gestures.
 bool release_shape_or_stamp(App& app) {
     auto& t = app.tools;
-    if (shape_release(t.gesture, app.document, app.ink, model::preset_width(app.width_index, app.scale), app.scale) ||
+    if (shape_release(t.gesture, app.document, app.settings.ink,
+                      model::preset_width(app.settings.width_index, app.scale), app.scale) ||
         stamp_release(t.gesture, app.document, current_stamp_style(app), &app.text)) {
         app.dirty.canvas = true;
         app.dirty.toolbar = true;
@@ -62,12 +63,11 @@ void stamps_pointer(App& app, const platform::Event& e) {
 }  // namespace
 
 model::ShapeKind current_shape(const App& app) {
-    return model::ShapeKind(model::ShapeForm(std::min<uint8_t>(app.shape, 5)),
-                            model::Fill(std::min<uint8_t>(app.pen_or_fill, 2)));
+    return app.settings.shape.value_or(model::ShapeKind(model::ShapeForm::Line));
 }
 
 StampStyle current_stamp_style(const App& app) {
-    return {app.stamp, model::stamp_size(app.stamp_size_index, app.scale), app.ink};
+    return {app.settings.stamp, model::stamp_size(app.settings.stamp_size_index, app.scale), app.settings.ink};
 }
 
 void finish_gesture(App& app) {

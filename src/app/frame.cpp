@@ -126,7 +126,7 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
         .text = &app.text,
         .stamp = current_stamp_style(app),
         // Counting costs a pass over the drawings, so only the Stamps tool pays for it.
-        .next_number = app.tool == ToolMode::Stamps ? next_stamp_number(app.document) : 1,
+        .next_number = app.settings.tool == ToolMode::Stamps ? next_stamp_number(app.document) : 1,
         .magnet_point = magnet_indicator(app),
         .editor = app.tools.editor ? &*app.tools.editor : nullptr,
     };

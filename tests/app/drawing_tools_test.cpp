@@ -17,8 +17,7 @@ class DrawingTools : public Core {
 public:
     void choose_shape(ShapeForm form, model::Fill fill = model::Fill::Outline) {
         app::select_tool(app(), app::ToolMode::Draw);
-        app().shape = uint8_t(form);
-        app().pen_or_fill = uint8_t(fill);
+        app().settings.shape = model::ShapeKind(form, fill);
     }
     void drag(Point from, Point to, bool shift = false) {
         sim.pointer(SurfaceId::Canvas, PointerPhase::Press, from.x, from.y, shift);
@@ -37,13 +36,13 @@ public:
 
 TEST_F(DrawingTools, AClickAddsNoShapeADragAddsOneWithThePresetWidth) {
     choose_shape(ShapeForm::Arrow);
-    app().width_index = 2;
+    app().settings.width_index = 2;
     sim.click(SurfaceId::Canvas, 100, 100);
     EXPECT_TRUE(app().document.annotations.empty());
     drag({100, 100}, {103, 100});
     ASSERT_EQ(app().document.annotations.size(), 1u);
     EXPECT_EQ(app().document.annotations[0].width, 7);
-    EXPECT_EQ(app().document.annotations[0].color, app().ink);
+    EXPECT_EQ(app().document.annotations[0].color, app().settings.ink);
     EXPECT_EQ(last_shape().shape, model::ShapeKind(ShapeForm::Arrow));
 }
 
@@ -62,7 +61,7 @@ TEST_F(DrawingTools, MagnetSnapsBothEndsAndShiftWinsOverIt) {
     drag({190, 110}, {510, 335});
     EXPECT_EQ(last_shape().start, (Point{190, 110}));  // the magnet is off
     sim.hotkey(9);                                      // Ctrl+Alt+M
-    ASSERT_TRUE(app().magnet);
+    ASSERT_TRUE(app().settings.magnet);
     drag({190, 110}, {510, 335});
     EXPECT_EQ(last_shape().start, (Point{200, 100}));
     EXPECT_EQ(last_shape().end, (Point{500, 340}));
@@ -74,22 +73,22 @@ TEST_F(DrawingTools, MagnetSnapsBothEndsAndShiftWinsOverIt) {
     // Pens, stamps and text never snap.
     const struct {
         app::ToolMode tool;
-        uint8_t shape;
+        std::optional<model::ShapeKind> shape;
         model::TradeTool trade;
         bool active;
     } cases[] = {
-        {app::ToolMode::Draw, 0xFF, model::TradeTool::Candle, false},
-        {app::ToolMode::Draw, 4, model::TradeTool::Candle, true},
-        {app::ToolMode::Trade, 0xFF, model::TradeTool::Candle, false},
-        {app::ToolMode::Trade, 0xFF, model::TradeTool::Fibonacci, true},
-        {app::ToolMode::Stamps, 0, model::TradeTool::Fibonacci, false},
-        {app::ToolMode::Text, 0, model::TradeTool::Fibonacci, false},
+        {app::ToolMode::Draw, std::nullopt, model::TradeTool::Candle, false},
+        {app::ToolMode::Draw, model::ShapeKind(ShapeForm::Ellipse), model::TradeTool::Candle, true},
+        {app::ToolMode::Trade, std::nullopt, model::TradeTool::Candle, false},
+        {app::ToolMode::Trade, std::nullopt, model::TradeTool::Fibonacci, true},
+        {app::ToolMode::Stamps, model::ShapeKind(), model::TradeTool::Fibonacci, false},
+        {app::ToolMode::Text, model::ShapeKind(), model::TradeTool::Fibonacci, false},
     };
     for (const auto& c : cases) {
-        app().tool = c.tool;
-        app().shape = c.shape;
-        app().trade_tool = c.trade;
-        EXPECT_EQ(app::magnet_active(app()), c.active) << int(c.tool) << " " << int(c.shape);
+        app().settings.tool = c.tool;
+        app().settings.shape = c.shape;
+        app().settings.trade_tool = c.trade;
+        EXPECT_EQ(app::magnet_active(app()), c.active) << int(c.tool) << " " << c.shape.has_value();
         EXPECT_EQ(app::snap(app(), {195, 110}) == (Point{200, 100}), c.active);
     }
 }
@@ -110,7 +109,7 @@ TEST_F(DrawingTools, MagnetIndicatorShowsNearASnapPoint) {
 
 TEST_F(DrawingTools, NumeratorCountsOnUndoAndClear) {
     app::select_tool(app(), app::ToolMode::Stamps);
-    app().stamp = StampKind::Number;
+    app().settings.stamp = StampKind::Number;
     for (float x : {100.0f, 200.0f, 300.0f}) sim.click(SurfaceId::Canvas, x, 100);
     EXPECT_EQ(stamp_number(0), 1u);
     EXPECT_EQ(stamp_number(1), 2u);
@@ -119,11 +118,11 @@ TEST_F(DrawingTools, NumeratorCountsOnUndoAndClear) {
     sim.click(SurfaceId::Canvas, 300, 100);
     EXPECT_EQ(stamp_number(2), 3u);
     // Other stamps count as 0; the largest number wins, wherever it is in the list.
-    app().stamp = StampKind::Star;
+    app().settings.stamp = StampKind::Star;
     sim.click(SurfaceId::Canvas, 400, 100);
     EXPECT_EQ(stamp_number(3), 0u);
-    model::add(app().document, model::Stamp{StampKind::Number, {500, 100}, 32, 7, {16, 16}}, app().ink, 0);
-    app().stamp = StampKind::Number;
+    model::add(app().document, model::Stamp{StampKind::Number, {500, 100}, 32, 7, {16, 16}}, app().settings.ink, 0);
+    app().settings.stamp = StampKind::Number;
     sim.click(SurfaceId::Canvas, 600, 100);
     EXPECT_EQ(stamp_number(5), 8u);
     sim.hotkey(5);  // Limpar tudo
@@ -133,8 +132,8 @@ TEST_F(DrawingTools, NumeratorCountsOnUndoAndClear) {
 
 TEST_F(DrawingTools, StampPreviewIsHalfOpaqueTheHeldStampWhole) {
     app::select_tool(app(), app::ToolMode::Stamps);
-    app().stamp = StampKind::Star;
-    app().ink = {255, 0, 0, 255};
+    app().settings.stamp = StampKind::Star;
+    app().settings.ink = {255, 0, 0, 255};
     sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 300, 300);
     EXPECT_NEAR(int(canvas_pixel(300, 300) >> 24), 128, 2);
     sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 300, 300);

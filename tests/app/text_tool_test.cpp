@@ -69,8 +69,8 @@ TEST_F(TextTool, WhatIsStoredFromWhatIsTyped) {
 }
 
 TEST_F(TextTool, ANewTextTakesTheCurrentStyleAndOpensAboveTheClick) {
-    app().text_size_index = 2;  // 30 px
-    app().ink = {10, 200, 30, 255};
+    app().settings.text_size_index = 2;  // 30 px
+    app().settings.ink = {10, 200, 30, 255};
     click(300, 200);
     EXPECT_EQ(editor().px, 30);
     EXPECT_EQ(editor().origin, (base::Point{300, 200 - 0.65f * 30}));
@@ -134,7 +134,7 @@ TEST_F(TextTool, EveryWayOutCommitsWhatWasTyped) {
         c.leave(*this);
         EXPECT_FALSE(app().tools.editor.has_value());
         EXPECT_FALSE(shell().canvas_focused());
-        EXPECT_EQ(app().tool, c.tool_after);
+        EXPECT_EQ(app().settings.tool, c.tool_after);
         if (c.bring_back) {
             EXPECT_TRUE(app().document.annotations.empty());
             c.bring_back(*this);
@@ -144,14 +144,14 @@ TEST_F(TextTool, EveryWayOutCommitsWhatWasTyped) {
 }
 
 TEST_F(TextTool, ReopeningEditsInPlaceWithItsOwnColourAndSize) {
-    app().ink = {255, 0, 0, 255};
+    app().settings.ink = {255, 0, 0, 255};
     click(300, 200);
     sim.type("alvo");
     enter();
     const uint64_t id = only()->id;
     const size_t steps = app().document.undo.size();
-    app().ink = {0, 0, 255, 255};
-    app().text_size_index = 3;
+    app().settings.ink = {0, 0, 255, 255};
+    app().settings.text_size_index = 3;
     click(305, 195);  // on the text
     ASSERT_TRUE(app().tools.editor.has_value());
     EXPECT_EQ(editor().text, "alvo");
@@ -206,7 +206,7 @@ TEST_F(TextTool, MovesAndReleasesDoNothingAndOtherDrawingsAreNotReopened) {
 }
 
 TEST_F(TextTool, TheEditorShowsItsTextCaretAndFrame) {
-    app().ink = {255, 255, 0, 255};
+    app().settings.ink = {255, 255, 0, 255};
     click(300, 200);
     // Yellow ink, wherever it covers at least half a pixel.
     auto count_ink = [&] {

@@ -25,10 +25,10 @@ std::optional<base::Point> snap_point(std::span<const model::Candle> candidates,
 }
 
 bool magnet_active(const App& app) {
-    if (!app.magnet) return false;
-    switch (app.tool) {
-        case ToolMode::Draw: return app.shape != 0xFF;
-        case ToolMode::Trade: return app.trade_tool != model::TradeTool::Candle;
+    if (!app.settings.magnet) return false;
+    switch (app.settings.tool) {
+        case ToolMode::Draw: return !app.settings.draws_with_pen();
+        case ToolMode::Trade: return app.settings.trade_tool != model::TradeTool::Candle;
         case ToolMode::Mouse:
         case ToolMode::Select:
         case ToolMode::Text:

@@ -48,8 +48,8 @@ void text_press(App& app, base::Point p) {
         // While it is edited only the editor shows it.
         model::replace_kind(app.document, a.id, model::Text{text->origin, std::string(), text->px, 0});
     } else {
-        e.px = model::text_px(app.text_size_index, app.scale);
-        e.colour = app.ink;
+        e.px = model::text_px(app.settings.text_size_index, app.scale);
+        e.colour = app.settings.ink;
         e.origin = {p.x, p.y - 0.65f * e.px};
     }
     app.tools.editor = std::move(e);
