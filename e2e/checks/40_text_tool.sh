@@ -19,6 +19,8 @@ e2e_click $(( x + 22 )) $(( y + 16 + 2 * 30 + 15 ))
 cx=700 cy=500
 e2e_click "$cx" "$cy"
 sleep 0.3
+# Wine 8 drops characters that xdotool types through a keycode it remaps on the fly
+# (the "á"), so the first line may read "Ol".
 xdotool type --delay 80 'Olá'
 e2e_key shift+Return
 xdotool type --delay 80 'mundo'
