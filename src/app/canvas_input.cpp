@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "app/commands.h"
+#include "app/tools/magnet.h"
+#include "app/tools/shapes.h"
+#include "app/tools/text_tool.h"
 
 namespace app {
 
@@ -37,6 +40,49 @@ void damage_laser_move(App& app, base::Point p) {
     damage_canvas(app, changed, reach);
 }
 
+// Ends a shape or stamp held by the pointer as its release would; false for other gestures.
+bool release_shape_or_stamp(App& app) {
+    auto& t = app.tools;
+    if (shape_release(t.gesture, app.document, app.settings.ink,
+                      model::preset_width(app.settings.width_index, app.scale), app.scale) ||
+        stamp_release(t.gesture, app.document, current_stamp_style(app), &app.text)) {
+        app.dirty.canvas = true;
+        app.dirty.toolbar = true;
+        return true;
+    }
+    return false;
+}
+
+void shape_pointer(App& app, const platform::Event& e) {
+    auto& t = app.tools;
+    const base::Point p = e.client;
+    switch (e.phase) {
+        case platform::PointerPhase::Press: shape_press(t.gesture, snap(app, p), current_shape(app)); break;
+        case platform::PointerPhase::Move:
+            if (const auto* g = std::get_if<gesture::Shape>(&t.gesture)) {
+                // Shift locks the shape; only without it do the ends stick to candles.
+                shape_move(t.gesture, e.shift ? shift_locked_end(g->shape, g->start, p) : snap(app, p));
+            }
+            break;
+        case platform::PointerPhase::Release: release_shape_or_stamp(app); break;
+    }
+    // The preview and the magnet's indicator follow the pointer.
+    if (!std::holds_alternative<gesture::Idle>(t.gesture) || e.phase != platform::PointerPhase::Move ||
+        magnet_active(app))
+        app.dirty.canvas = true;
+}
+
+void stamps_pointer(App& app, const platform::Event& e) {
+    auto& t = app.tools;
+    switch (e.phase) {
+        case platform::PointerPhase::Press: stamp_press(t.gesture, e.client); break;
+        case platform::PointerPhase::Move: stamp_move(t.gesture, e.client); break;
+        case platform::PointerPhase::Release: release_shape_or_stamp(app); break;
+    }
+    // The held stamp or the hover preview follows the pointer.
+    app.dirty.canvas = true;
+}
+
 }  // namespace
 
 // Ends a stroke: it leaves the preview for the document or the vanishing ink, in the same
@@ -53,17 +99,26 @@ bool release_stroke(App& app) {
     return true;
 }
 
+model::ShapeKind current_shape(const App& app) {
+    return app.settings.shape.value_or(model::ShapeKind(model::ShapeForm::Line));
+}
+
+StampStyle current_stamp_style(const App& app) {
+    return {app.settings.stamp, model::stamp_size(app.settings.stamp_size_index, app.scale), app.settings.ink};
+}
+
 void finish_gesture(App& app) {
     auto& t = app.tools;
     if (std::holds_alternative<gesture::Idle>(t.gesture)) return;
     if (release_stroke(app)) return;
+    if (release_shape_or_stamp(app)) return;
     t.gesture = gesture::Idle{};
     app.dirty.canvas = true;
 }
 
-void commit_text(App& app) { app.tools.editing_text = false; }
+void commit_text(App& app) { text_commit(app); }
 
-bool editing_text(const App& app) { return app.tools.editing_text; }
+bool editing_text(const App& app) { return app.tools.editor.has_value(); }
 
 void leave_tool(App& app, ToolMode next) {
     auto& t = app.tools;
@@ -89,7 +144,10 @@ void canvas_pointer(App& app, const platform::Event& e) {
     }
     switch (app.settings.tool) {
         case ToolMode::Draw:
-            if (!draws_freehand(app)) break;
+            if (!draws_freehand(app)) {
+                shape_pointer(app, e);
+                break;
+            }
             switch (e.phase) {
                 case platform::PointerPhase::Press: {
                     // A gesture of another kind in progress may show anywhere.
@@ -121,6 +179,10 @@ void canvas_pointer(App& app, const platform::Event& e) {
                     break;
             }
             break;
+        case ToolMode::Text:
+            if (e.phase == platform::PointerPhase::Press) text_press(app, p);
+            break;
+        case ToolMode::Stamps: stamps_pointer(app, e); break;
         case ToolMode::Laser:
             damage_laser_move(app, p);
             t.laser_active = true;
@@ -128,11 +190,12 @@ void canvas_pointer(App& app, const platform::Event& e) {
             t.laser_trail.push_back({p, app.now});
             app.dirty.canvas = true;
             break;
+        case ToolMode::Trade:
+            // The indicator of the magnet follows the pointer while it would snap.
+            if (magnet_active(app)) app.dirty.canvas = true;
+            break;
         case ToolMode::Mouse:
         case ToolMode::Select:
-        case ToolMode::Text:
-        case ToolMode::Trade:
-        case ToolMode::Stamps:
         case ToolMode::Eraser:
         case ToolMode::TemplateCut:
         case ToolMode::TemplatePaste:
@@ -141,6 +204,6 @@ void canvas_pointer(App& app, const platform::Event& e) {
     }
 }
 
-void text_input(App&, char32_t) {}
+void text_input(App& app, char32_t code_point) { text_char(app, code_point); }
 
 }  // namespace app

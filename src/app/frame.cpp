@@ -12,6 +12,7 @@
 #include "app/replay/replay.h"
 #include "app/request_executor.h"
 #include "app/tools/transient_ink.h"
+#include "app/tools/magnet.h"
 #include "ui/bubble.h"
 
 namespace app {
@@ -126,6 +127,11 @@ CanvasPaintInputs canvas_paint_inputs(const App& app) {
         .pointer = app.tools.pointer,
         .now = app.now,
         .text = &app.text,
+        .stamp = current_stamp_style(app),
+        // Counting costs a pass over the drawings, so only the Stamps tool pays for it.
+        .next_number = app.settings.tool == ToolMode::Stamps ? next_stamp_number(app.document) : 1,
+        .magnet_point = magnet_indicator(app),
+        .editor = app.tools.editor ? &*app.tools.editor : nullptr,
     };
 }
 

@@ -6,9 +6,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/tools/magnet.h"
+#include "app/tools/shapes.h"
 #include "base/hash.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
+#include "render/text/text_renderer.h"
+#include "ui/stamp_paint.h"
 
 namespace app {
 
@@ -39,18 +43,17 @@ StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int3
 void draw_annotation(render::PixmapView target, const model::Annotation& a, float s,
                      const render::TextRenderer* text) {
     (void)s;
-    (void)text;
     std::visit(
         [&](const auto& k) {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, model::Stroke>) {
                 draw_stroke(target, k.points, k.pen, a.color, a.width);
             } else if constexpr (std::is_same_v<K, model::Shape>) {
-                // Shapes have no painter yet: they are kept and undone but not drawn.
+                draw_shape(target, k.shape, k.start, k.end, a.color, a.width);
             } else if constexpr (std::is_same_v<K, model::Text>) {
-                // Texts have no painter yet: they are kept and undone but not drawn.
+                if (text) text->draw_text(target, k.origin, k.text, k.px, a.color);
             } else if constexpr (std::is_same_v<K, model::Stamp>) {
-                // Stamps have no painter yet: they are kept and undone but not drawn.
+                ui::draw_stamp(target, k.stamp, k.center, k.size, k.number, a.color, text);
             } else if constexpr (std::is_same_v<K, model::Trade>) {
                 // Trade drawings have no painter yet: they are kept and undone but not drawn.
             } else if constexpr (std::is_same_v<K, model::Candle>) {
@@ -255,11 +258,18 @@ void draw_gesture_preview(render::PixmapView frame, const CanvasPaintInputs& in)
                 draw_stroke(frame, g.points, pen, in.ink, pen_width(g.pen, in.width_index, in.scale));
             } else if constexpr (std::is_same_v<G, gesture::Region>) {
                 draw_region(frame, g, in.scale);
-            } else if constexpr (std::is_same_v<G, gesture::Shape> || std::is_same_v<G, gesture::Trade> ||
-                                 std::is_same_v<G, gesture::Stamp> || std::is_same_v<G, gesture::Candle>) {
+            } else if constexpr (std::is_same_v<G, gesture::Shape>) {
+                draw_shape(frame, g.shape, g.start, g.end, in.ink, model::preset_width(in.width_index, in.scale));
+            } else if constexpr (std::is_same_v<G, gesture::Stamp>) {
+                // The held stamp shows whole, as it will be placed.
+                ui::draw_stamp(frame, in.stamp.kind, g.position, in.stamp.size, in.next_number, in.stamp.colour,
+                               in.text);
+            } else if constexpr (std::is_same_v<G, gesture::Trade> || std::is_same_v<G, gesture::Candle>) {
                 // Previewed by their tools' painters once they exist.
             } else if constexpr (std::is_same_v<G, gesture::Idle>) {
-                // The candle and stamp tools preview what a click would place, once they exist.
+                // The candle tool previews what a click would place once it exists.
+                if (in.tool == model::ToolMode::Stamps && in.pointer)
+                    draw_stamp_preview(frame, in.stamp, in.next_number, *in.pointer, in.text);
             } else {
                 // Move, Resize, BlockResize, HandleDrag change the annotations themselves and
                 // show through the static layer; Erase shows nothing.
@@ -300,8 +310,10 @@ void paint_over_layer(CanvasCache& cache, const CanvasPaintInputs& in, render::P
     cache.live = live_layers_key(in);
     frame.copy_from(cache.layer.view());
     draw_gesture_preview(frame, in);
-    // Selection boxes (Select tool), trade end handles, the paste preview, the magnet
-    // indicator and the open text editor are drawn here by their tools.
+    // Selection boxes (Select tool), trade end handles and the paste preview are drawn here
+    // by their tools.
+    if (in.magnet_point) draw_magnet_indicator(frame, *in.magnet_point, in.scale);
+    if (in.editor) draw_text_editor(frame, *in.editor, in.scale, in.text);
     draw_vanishing(frame, in);
     // The laser trail and dot come last, drawn by the laser tool.
 }

@@ -11,6 +11,8 @@
 
 #include "app/tools/freehand.h"
 #include "app/tools/gesture.h"
+#include "app/tools/stamps.h"
+#include "app/tools/text_editor.h"
 #include "base/geometry.h"
 #include "base/rgba.h"
 #include "base/time.h"
@@ -115,6 +117,13 @@ struct CanvasPaintInputs {
     base::Instant now{};
     // Draws annotation texts and labels; none draws no text.
     const render::TextRenderer* text = nullptr;
+    // What a click of the Stamps tool places, and the number a numerator would show.
+    StampStyle stamp{};
+    uint32_t next_number = 1;
+    // Where the magnet's indicator shows; none while it does not.
+    std::optional<base::Point> magnet_point{};
+    // The text being typed; none while no editor is open.
+    const TextEditor* editor = nullptr;
 };
 
 // The key the static layer must have for these inputs and this frame size.

@@ -9,6 +9,7 @@
 #include "app/tools/freehand.h"
 #include "app/tools/gesture.h"
 #include "app/tools/merged_moves.h"
+#include "app/tools/text_editor.h"
 #include "base/geometry.h"
 #include "base/time.h"
 
@@ -37,7 +38,7 @@ struct ToolState {
     std::optional<uint64_t> selected_text;     // annotation id of the selected text
     std::optional<uint32_t> selected_block;    // candle block series of the selection
     uint8_t select_hover = 0;                  // what the Select tool's pointer is over (0 = nothing)
-    bool editing_text = false;                 // a text editor is open on the canvas
+    std::optional<TextEditor> editor;          // the text being typed, none when no editor is open
     std::optional<base::Point> pointer;        // over the canvas, none when elsewhere
 };
 

@@ -127,7 +127,7 @@ struct Event {
     // the positions it recorded up to this one, newest first (history[0] is this one);
     // moves it merged while the program was busy are among them. Empty when unknown.
     uint32_t time = 0;
-    std::vector<MovePoint> history;
+    std::vector<MovePoint> history{};
 };
 
 // Services a platform gives the core. Everything except wake() is called on the

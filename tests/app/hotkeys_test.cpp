@@ -28,14 +28,14 @@ TEST_F(Core, EscapeAndDeleteAreRegisteredExactlyUnderTheirConditions) {
         {"a tool while text is edited",
          [](Core& c) {
              c.sim.hotkey(1);
-             c.app().tools.editing_text = true;
+             c.app().tools.editor.emplace();
              c.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);
          },
          true, false},
     };
     for (auto& c : cases) {
         sim.hotkey(100);  // back to Mouse with nothing open
-        app().tools.editing_text = false;
+        app().tools.editor.reset();
         sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 4);
         c.setup(*this);
         EXPECT_EQ(registered(shell(), app::HOTKEY_ESCAPE), c.escape) << c.situation;

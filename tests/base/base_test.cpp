@@ -91,6 +91,22 @@ TEST(Utf8, MalformedInputAlwaysProgresses) {
     EXPECT_EQ(base::combine_surrogates(0xD83D, 0xDCC8), U'\U0001F4C8');
 }
 
+TEST(Utf8, TrailingWhiteSpaceOfEveryKindIsTrimmed) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"abc\n", "abc"},
+        {"abc \t\r\n\n", "abc"},
+        {"\nabc", "\nabc"},                             // leading white space stays
+        {"a b", "a b"},
+        {"abc\u00A0\u3000\u2028\u205F", "abc"},       // no-break, ideographic, line separator
+        {"abc\u200B", "abc\u200B"},                     // zero width space is not white space
+        {"caf\u00E9 ", "caf\u00E9"},                    // a multi-byte letter before the space stays whole
+        {" \n\t", ""},
+        {"", ""},
+        {"abc\xC2", "abc\xC2"},                         // a stray byte is not white space
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(base::trim_trailing_space(in), out) << in;
+}
+
 TEST(Rgba, PackingPutsRedInTheLowByte) {
     base::Rgba ink{255, 45, 166, 255};
     EXPECT_EQ(ink.packed(), 0xFFA62DFFu);
