@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/commands.h"
+#include "app/tools/tool_input.h"
 
 namespace app {
 
@@ -26,6 +27,7 @@ void finish_gesture(App& app) {
         app.dirty.toolbar = true;
         return;
     }
+    if (release_tool_gesture(app)) return;
     t.gesture = gesture::Idle{};
     app.dirty.canvas = true;
 }
@@ -42,7 +44,8 @@ void leave_tool(App& app, ToolMode next) {
     }
     t.selected_text.reset();
     t.selected_block.reset();
-    t.select_hover = 0;
+    t.select_hover = SelectHover::Nothing;
+    t.hover_target.reset();
     app.dirty.canvas = true;
 }
 
@@ -77,12 +80,12 @@ void canvas_pointer(App& app, const platform::Event& e) {
             t.laser_trail.push_back({p, app.now});
             app.dirty.canvas = true;
             break;
+        case ToolMode::Select: select_pointer(app, e); break;
+        case ToolMode::Trade: trade_pointer(app, e); break;
+        case ToolMode::Eraser: eraser_pointer(app, e); break;
         case ToolMode::Mouse:
-        case ToolMode::Select:
         case ToolMode::Text:
-        case ToolMode::Trade:
         case ToolMode::Stamps:
-        case ToolMode::Eraser:
         case ToolMode::TemplateCut:
         case ToolMode::TemplatePaste:
         case ToolMode::ReplayPrice:

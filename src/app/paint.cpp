@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/tools/select.h"
+#include "app/tools/trade.h"
 #include "base/hash.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
@@ -36,8 +38,6 @@ StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int3
 
 void draw_annotation(render::PixmapView target, const model::Annotation& a, float s,
                      const render::TextRenderer* text) {
-    (void)s;
-    (void)text;
     std::visit(
         [&](const auto& k) {
             using K = std::decay_t<decltype(k)>;
@@ -50,9 +50,9 @@ void draw_annotation(render::PixmapView target, const model::Annotation& a, floa
             } else if constexpr (std::is_same_v<K, model::Stamp>) {
                 // Drawn by the stamp painter once it exists.
             } else if constexpr (std::is_same_v<K, model::Trade>) {
-                // Drawn by the trade tools' painter (with labels at scale s) once it exists.
+                draw_trade(target, k.tool, k.start, k.end, a.color, a.width, s, text);
             } else if constexpr (std::is_same_v<K, model::Candle>) {
-                // Drawn by the candle tool's painter once it exists.
+                draw_candle(target, k);
             } else {
                 static_assert(sizeof(K) == 0, "every annotation kind needs a painter");
             }
@@ -200,7 +200,7 @@ void render_static_layer(CanvasCache& cache, const CanvasPaintInputs& in) {
         masks.bytes -= kv.second.mask.bytes();
         return true;
     });
-    // Candle numbers join here, drawn by the candle tool's painter, when numbering is on.
+    if (in.numbering && in.text) draw_candle_numbers(layer, in.doc.annotations, in.scale, *in.text);
     cache.drawn = in.doc.annotations.size();
     cache.drawn_hash = h;
     ++cache.renders;
@@ -253,11 +253,16 @@ void draw_gesture_preview(render::PixmapView frame, const CanvasPaintInputs& in)
                 draw_stroke(frame, g.points, pen, in.ink, pen_width(g.pen, in.width_index, in.scale));
             } else if constexpr (std::is_same_v<G, gesture::Region>) {
                 draw_region(frame, g, in.scale);
-            } else if constexpr (std::is_same_v<G, gesture::Shape> || std::is_same_v<G, gesture::Trade> ||
-                                 std::is_same_v<G, gesture::Stamp> || std::is_same_v<G, gesture::Candle>) {
+            } else if constexpr (std::is_same_v<G, gesture::Trade>) {
+                draw_trade(frame, g.tool, g.start, g.end, in.ink, model::preset_width(in.width_index, in.scale),
+                           in.scale, in.text);
+            } else if constexpr (std::is_same_v<G, gesture::Candle>) {
+                draw_candle(frame, g.candle);
+            } else if constexpr (std::is_same_v<G, gesture::Shape> || std::is_same_v<G, gesture::Stamp>) {
                 // Previewed by their tools' painters once they exist.
             } else if constexpr (std::is_same_v<G, gesture::Idle>) {
-                // The candle and stamp tools preview what a click would place, once they exist.
+                // The stamp tool previews what a click would place, once it exists.
+                if (in.candle_preview) draw_candle_preview(frame, *in.candle_preview, in.gap_armed, in.scale);
             } else {
                 // Move, Resize, BlockResize, HandleDrag change the annotations themselves and
                 // show through the static layer; Erase shows nothing.
@@ -290,10 +295,19 @@ void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::Pixma
     frame.copy_from(cache.layer.view());
 
     draw_gesture_preview(frame, in);
-    // Selection boxes (Select tool), trade end handles, the paste preview, the magnet
-    // indicator and the open text editor are drawn here by their tools once they exist.
+    if (in.tool == model::ToolMode::Select) {
+        if (in.selected_block_box) draw_selection_box(frame, *in.selected_block_box, in.scale);
+        if (in.selected_text_box) draw_selection_box(frame, *in.selected_text_box, in.scale);
+    }
+    if (in.handles_of) {
+        const model::Annotation* a = model::find(in.doc, *in.handles_of);
+        if (const auto* t = a ? std::get_if<model::Trade>(&a->kind) : nullptr) draw_trade_handles(frame, *t, in.scale);
+    }
+    // The paste preview, the magnet indicator and the open text editor are drawn here by
+    // their tools once they exist.
     draw_vanishing(frame, in);
-    // The laser trail and dot come last, drawn by the laser tool once it exists.
+    if (in.tool == model::ToolMode::Laser)
+        draw_laser(frame, in.laser_trail, in.laser_active, in.laser_position, in.now, in.scale);
 }
 
 render::Pixmap render_template(float width, float height, std::span<const model::Annotation> items, float s,

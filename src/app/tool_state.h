@@ -6,8 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/tools/candle.h"
 #include "app/tools/freehand.h"
 #include "app/tools/gesture.h"
+#include "app/tools/trade.h"
 #include "base/geometry.h"
 #include "base/time.h"
 
@@ -22,6 +24,9 @@ struct LaserPoint {
 // How long a laser trail point lives.
 inline constexpr base::Duration LASER_TRAIL_LIFETIME = base::Duration::from_ms(350);
 
+// What the Select tool's pointer is over: it chooses the cursor.
+enum class SelectHover : uint8_t { Nothing = 0, Body = 1, Handle = 2 };
+
 // What the drawing tools hold between events.
 struct ToolState {
     Gesture gesture;                           // the press-drag-release in progress, Idle between
@@ -31,7 +36,9 @@ struct ToolState {
     std::vector<LaserPoint> laser_trail;       // oldest first
     std::optional<uint64_t> selected_text;     // annotation id of the selected text
     std::optional<uint32_t> selected_block;    // candle block series of the selection
-    uint8_t select_hover = 0;                  // what the Select tool's pointer is over (0 = nothing)
+    SelectHover select_hover = SelectHover::Nothing;  // what the Select tool's pointer is over
+    std::optional<TradeTarget> hover_target;   // the trade annotation part under the pointer while Idle
+    CandleBlockState candle_block;             // which block the next hand-drawn candle joins
     bool editing_text = false;                 // a text editor is open on the canvas
     std::optional<base::Point> pointer;        // over the canvas, none when elsewhere
 };
