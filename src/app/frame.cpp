@@ -31,18 +31,18 @@ bool needs_push(platform::Shell& shell, SurfaceId id, bool flag, const base::Rec
 
 ui::ToolbarPaintState toolbar_paint_state(const App& app) {
     ui::ToolbarPaintState s;
-    s.tool = uint8_t(app.tool);
+    s.tool = uint8_t(app.settings.tool);
     s.open_flyout = app.flyout ? uint8_t(app.flyout->kind) : ui::ToolbarPaintState::NO_FLYOUT;
     s.hovered = app.toolbar.hovered;
     s.pressed = app.toolbar.pressed;
-    s.ink = app.ink;
+    s.ink = app.settings.ink;
     s.about_open = app.about_panel.open || app.shortcuts_panel.open;
-    s.template_active = app.tool == ToolMode::TemplatePaste || app.tool == ToolMode::TemplateCut;
+    s.template_active = app.settings.tool == ToolMode::TemplatePaste || app.settings.tool == ToolMode::TemplateCut;
     s.replay_active = replay_active(app);
     s.replay_loaded = replay_loaded(app);
     s.bot_on = app.bot.on;
-    s.magnet_on = app.magnet;
-    s.board_on = app.board_on;
+    s.magnet_on = app.settings.magnet;
+    s.board_on = app.settings.board_on;
     s.can_undo = !app.document.undo.empty();
     s.can_redo = !app.document.redo.empty();
     s.has_annotations = !app.document.annotations.empty();
@@ -110,21 +110,21 @@ void follow_monitor(App& app, platform::Shell& shell) {
 void paint_canvas_frame(App& app, render::PixmapView frame) {
     CanvasPaintInputs in{
         .doc = app.document,
-        .tool = app.tool,
+        .tool = app.settings.tool,
         .scale = app.scale,
-        .board_on = app.board_on,
-        .board_colour = app.board_colour,
-        .numbering = app.candle_numbering,
+        .board_on = app.settings.board_on,
+        .board_colour = app.settings.board_colour,
+        .numbering = app.settings.candle_numbering,
         .chart_hash = std::nullopt,
         .draw_chart = {},
         .gesture = app.tools.gesture,
         .freehand = app.tools.freehand,
-        .ink = app.ink,
-        .width_index = app.width_index,
+        .ink = app.settings.ink,
+        .width_index = app.settings.width_index,
         .pointer = app.tools.pointer,
         .now = app.now,
         .text = &app.text,
-        .gap_armed = app.gap_armed,
+        .gap_armed = app.settings.gap_armed,
         .laser_active = app.tools.laser_active,
         .laser_position = app.tools.laser_position,
         .laser_trail = app.tools.laser_trail,
@@ -133,9 +133,9 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
     const bool idle = std::holds_alternative<gesture::Idle>(g);
     if (idle && app.tools.pointer && candle_tool_active(app)) {
         in.candle_preview = make_candle(app.document, app.tools.candle_block, *app.tools.pointer, false,
-                                        app.gap_armed, candle_body(app.candle_width_index, app.scale));
+                                        app.settings.gap_armed, candle_body(app.settings.candle_width_index, app.scale));
     }
-    if (app.tool == ToolMode::Select) {
+    if (app.settings.tool == ToolMode::Select) {
         in.selected_block_box = selected_block_box(app);
         if (app.tools.selected_text) {
             const model::Annotation* a = model::find(app.document, *app.tools.selected_text);
@@ -152,7 +152,7 @@ void present(App& app, platform::Shell& shell) {
     DirtyFlags flags = app.dirty;
     app.dirty = DirtyFlags{false, false, false, false, false};
 
-    bool through = app.tool == ToolMode::Mouse;
+    bool through = app.settings.tool == ToolMode::Mouse;
     if (app.book.click_through != through) {
         shell.set_canvas_click_through(through);
         app.book.click_through = through;
@@ -227,7 +227,7 @@ platform::CursorKind cursor_for(const App& app, SurfaceId surface) {
     }
     // Dragging an instrument's end shows the hand whatever tool started it.
     if (std::holds_alternative<gesture::HandleDrag>(app.tools.gesture)) return CursorKind::Hand;
-    switch (app.tool) {
+    switch (app.settings.tool) {
         case ToolMode::Mouse: return CursorKind::Arrow;
         case ToolMode::Select:
             if (std::holds_alternative<gesture::Move>(app.tools.gesture)) return CursorKind::SizeAll;

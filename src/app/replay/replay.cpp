@@ -22,7 +22,7 @@ void replay_button(App& app) {
 }
 
 void hand_button(App& app) {
-    if (app.tool == ToolMode::Hand) {
+    if (app.settings.tool == ToolMode::Hand) {
         select_tool(app, ToolMode::Mouse);
     } else if (!app.replay.open) {
         show_status(app, NO_REPLAY_TEXT, ToolbarButton::Replay);
@@ -44,7 +44,7 @@ void replay_ticket_leave(App& app) { app.dirty.ticket = true; }
 
 void present_replay(App& app, platform::Shell& shell) {
     using platform::SurfaceId;
-    if (app.tool == ToolMode::Mouse && app.replay.open) {
+    if (app.settings.tool == ToolMode::Mouse && app.replay.open) {
         bool was_shown = shell.surface_state(SurfaceId::ChartInput).shown;
         present_surface(shell, SurfaceId::ChartInput, false, chart_input_rect(app.replay.chart_rect, app.monitor),
                         [](render::PixmapView v) { v.fill(0x01000000); });

@@ -15,7 +15,7 @@ using platform::PointerPhase;
 
 namespace {
 
-float line_width(const App& app) { return model::preset_width(app.width_index, app.scale); }
+float line_width(const App& app) { return model::preset_width(app.settings.width_index, app.scale); }
 
 // The ids a press on annotation `a` moves: a candle takes its whole block along.
 std::vector<uint64_t> ids_to_move(const model::AnnotationDocument& doc, const model::Annotation& a) {
@@ -72,15 +72,15 @@ bool commit_trade(App& app, const gesture::Trade& g) {
     using model::TradeTool;
     bool line = g.tool == TradeTool::HorizontalLine || g.tool == TradeTool::VerticalLine;
     if (!line && base::distance(g.start, g.end) < 3 * app.scale) return false;
-    model::add(app.document, model::Trade{g.tool, g.start, g.end}, app.ink, line_width(app));
+    model::add(app.document, model::Trade{g.tool, g.start, g.end}, app.settings.ink, line_width(app));
     app.dirty.toolbar = true;
     return g.tool == TradeTool::Fibonacci || g.tool == TradeTool::FibHalf;
 }
 
 void commit_candle(App& app, const gesture::Candle& g) {
-    model::add(app.document, g.candle, app.ink, line_width(app));
+    model::add(app.document, g.candle, app.settings.ink, line_width(app));
     app.tools.candle_block = {BlockMode::Continue, g.candle.series};
-    app.gap_armed = false;
+    app.settings.gap_armed = false;
     app.dirty.toolbar = true;
     app.dirty.panel = true;
 }
@@ -219,8 +219,8 @@ void candle_press(App& app, const platform::Event& e) {
         }
         return;
     }
-    CandlePlan plan = make_candle(app.document, app.tools.candle_block, p, e.shift, app.gap_armed,
-                                  candle_body(app.candle_width_index, app.scale));
+    CandlePlan plan = make_candle(app.document, app.tools.candle_block, p, e.shift, app.settings.gap_armed,
+                                  candle_body(app.settings.candle_width_index, app.scale));
     app.tools.gesture = gesture::Candle{plan.candle, p.y};
     app.dirty.canvas = true;
 }
@@ -228,7 +228,7 @@ void candle_press(App& app, const platform::Event& e) {
 }  // namespace
 
 bool candle_tool_active(const App& app) {
-    return app.tool == ToolMode::Trade && app.trade_tool == model::TradeTool::Candle;
+    return app.settings.tool == ToolMode::Trade && app.settings.trade_tool == model::TradeTool::Candle;
 }
 
 base::Point snap(const App& app, base::Point p) {
@@ -289,12 +289,12 @@ bool release_tool_gesture(App& app) {
 void trade_pointer(App& app, const platform::Event& e) {
     auto& t = app.tools;
     base::Point p = e.client;
-    const bool candles = app.trade_tool == model::TradeTool::Candle;
+    const bool candles = app.settings.trade_tool == model::TradeTool::Candle;
     switch (e.phase) {
         case PointerPhase::Press:
             if (candles) return candle_press(app, e);
             if (press_on_trade(app, p)) return;
-            t.gesture = gesture::Trade{snap(app, p), snap(app, p), app.trade_tool};
+            t.gesture = gesture::Trade{snap(app, p), snap(app, p), app.settings.trade_tool};
             app.dirty.canvas = true;
             return;
         case PointerPhase::Move:
@@ -354,14 +354,14 @@ void eraser_pointer(App& app, const platform::Event& e) {
 
 void choose_new_block(App& app) {
     app.tools.candle_block.mode = BlockMode::New;
-    app.trade_tool = model::TradeTool::Candle;
+    app.settings.trade_tool = model::TradeTool::Candle;
     select_tool(app, ToolMode::Trade);
     app.dirty.panel = true;
 }
 
 void choose_continue_block(App& app) {
     if (app.tools.candle_block.mode == BlockMode::New) app.tools.candle_block.mode = BlockMode::Last;
-    app.trade_tool = model::TradeTool::Candle;
+    app.settings.trade_tool = model::TradeTool::Candle;
     select_tool(app, ToolMode::Trade);
     app.dirty.panel = true;
 }
@@ -369,11 +369,11 @@ void choose_continue_block(App& app) {
 void continue_this_block(App& app, uint32_t series) {
     for (const model::Annotation& a : app.document.annotations) {
         if (const auto* c = std::get_if<model::Candle>(&a.kind); c && c->series == series) {
-            app.candle_width_index = nearest_candle_width(c->body, app.scale);
+            app.settings.candle_width_index = nearest_candle_width(c->body, app.scale);
             break;
         }
     }
-    app.trade_tool = model::TradeTool::Candle;
+    app.settings.trade_tool = model::TradeTool::Candle;
     select_tool(app, ToolMode::Trade);
     app.tools.candle_block = {BlockMode::Continue, series};
     app.dirty.panel = true;
