@@ -142,23 +142,33 @@ void draw_candle(render::PixmapView target, const model::Candle& c) {
     render::fill_path(target, body, colour);
 }
 
+std::vector<uint32_t> candle_numbers(std::span<const model::Annotation> list) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (std::holds_alternative<model::Candle>(list[i].kind)) order.push_back(i);
+    auto candle = [&](size_t i) -> const model::Candle& { return std::get<model::Candle>(list[i].kind); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (candle(a).series != candle(b).series) return candle(a).series < candle(b).series;
+        return candle(a).x < candle(b).x;
+    });
+    std::vector<uint32_t> numbers(list.size(), 0);
+    for (size_t k = 0; k < order.size(); ++k) {
+        bool same_block = k > 0 && candle(order[k - 1]).series == candle(order[k]).series;
+        numbers[order[k]] = same_block ? numbers[order[k - 1]] + 1 : 1;
+    }
+    return numbers;
+}
+
 void draw_candle_numbers(render::PixmapView target, std::span<const model::Annotation> list, float s,
                          const render::TextRenderer& text) {
-    std::vector<const model::Candle*> candles;
-    for (const model::Annotation& a : list)
-        if (const auto* c = std::get_if<model::Candle>(&a.kind)) candles.push_back(c);
-    std::stable_sort(candles.begin(), candles.end(), [](const model::Candle* a, const model::Candle* b) {
-        if (a->series != b->series) return a->series < b->series;
-        return a->x < b->x;
-    });
-    uint32_t n = 0;
-    for (size_t i = 0; i < candles.size(); ++i) {
-        const model::Candle& c = *candles[i];
-        n = (i > 0 && candles[i - 1]->series == c.series) ? n + 1 : 1;
-        std::string label = std::to_string(n);
-        float f = std::min(std::max(0.6f * c.body, 10 * s), 15 * s);
-        float x = c.x - text.measure_line(label, f) / 2;
-        float baseline = c.low + 4 * s + f;
+    std::vector<uint32_t> numbers = candle_numbers(list);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto* c = std::get_if<model::Candle>(&list[i].kind);
+        if (!c) continue;
+        std::string label = std::to_string(numbers[i]);
+        float f = std::min(std::max(0.6f * c->body, 10 * s), 15 * s);
+        float x = c->x - text.measure_line(label, f) / 2;
+        float baseline = c->low + 4 * s + f;
         float d = std::max(f / 16, 1.0f);
         text.draw_line(target, label, x + d, baseline + d, f, base::Rgba{0, 0, 0, 150});
         text.draw_line(target, label, x, baseline, f, base::Rgba{0xE6, 0xE8, 0xEC, 255});

@@ -63,6 +63,10 @@ std::optional<base::RectF> block_box(const model::AnnotationDocument& doc, uint3
 // grows to the extremes reached. x and open never change.
 void candle_drag(gesture::Candle& g, float pointer_y);
 
+// Each annotation's number within its block (blocks by series, candles left to right; equal
+// x keeps list order); 0 for annotations that are not candles.
+std::vector<uint32_t> candle_numbers(std::span<const model::Annotation> list);
+
 // Paints one candle: wick and body in green (rising), red (falling) or grey (open = close).
 void draw_candle(render::PixmapView target, const model::Candle& c);
 // The numbers of the candles within their blocks, left to right, under each candle.
