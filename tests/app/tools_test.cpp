@@ -343,3 +343,35 @@ TEST_F(Tools, AFibonacciSwitchesToSelectAndARayStaysInTrade) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// A lesson as a teacher draws it: a candle pattern, a Fibonacci over the swing and a
+// risk/reward box at the pullback, all painted in their order with the labels.
+TEST_F(Tools, LessonCanvasShowsCandlesUnderTheInstruments) {
+    candle_tool();
+    sim.click(SurfaceId::Canvas, 600, 700);
+    const float moves[] = {-60, -40, 30, -80, -50, 25, 20, -70};
+    for (float dy : moves) {
+        drag({0, 500}, {{0, 500 + dy - 10}, {0, 500 + dy}});
+    }
+    // The box first: a press on a Fibonacci level, which runs on to the right border, would
+    // pick the Fibonacci up instead of drawing.
+    trade_tool(TradeTool::RiskReward);
+    drag({1000, 560}, {{1060, 600}});
+    trade_tool(TradeTool::Fibonacci);
+    drag({600, 700}, {{900, candle(count() - 2).close}});
+    app::select_tool(app(), model::ToolMode::Mouse);
+    ASSERT_EQ(count(), 11u);
+    // The fourth candle (up 30 px, so falling) shows red under the Fibonacci's band.
+    const Candle& red = candle(3);
+    uint32_t p = canvas_pixel(int(red.x), int((red.open + red.close) / 2));
+    EXPECT_GT(p >> 16 & 0xFF, p >> 8 & 0xFF);
+    std::string message;
+    EXPECT_TRUE(sim.snapshot(SurfaceId::Canvas, testing_support::temp_dir("lesson") + "/lesson.png", message))
+        << message;
+}
+
+}  // namespace
+}  // namespace apptest
