@@ -7,6 +7,7 @@
 #include "app/tools/magnet.h"
 #include "app/tools/shapes.h"
 #include "app/tools/text_tool.h"
+#include "app/tools/tool_input.h"
 
 namespace app {
 
@@ -112,6 +113,7 @@ void finish_gesture(App& app) {
     if (std::holds_alternative<gesture::Idle>(t.gesture)) return;
     if (release_stroke(app)) return;
     if (release_shape_or_stamp(app)) return;
+    if (release_tool_gesture(app)) return;
     t.gesture = gesture::Idle{};
     app.dirty.canvas = true;
 }
@@ -128,7 +130,8 @@ void leave_tool(App& app, ToolMode next) {
     }
     t.selected_text.reset();
     t.selected_block.reset();
-    t.select_hover = 0;
+    t.select_hover = SelectHover::Nothing;
+    t.hover_target.reset();
     app.dirty.canvas = true;
 }
 
@@ -190,13 +193,14 @@ void canvas_pointer(App& app, const platform::Event& e) {
             t.laser_trail.push_back({p, app.now});
             app.dirty.canvas = true;
             break;
+        case ToolMode::Select: select_pointer(app, e); break;
         case ToolMode::Trade:
+            trade_pointer(app, e);
             // The indicator of the magnet follows the pointer while it would snap.
             if (magnet_active(app)) app.dirty.canvas = true;
             break;
+        case ToolMode::Eraser: eraser_pointer(app, e); break;
         case ToolMode::Mouse:
-        case ToolMode::Select:
-        case ToolMode::Eraser:
         case ToolMode::TemplateCut:
         case ToolMode::TemplatePaste:
         case ToolMode::ReplayPrice:

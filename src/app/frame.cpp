@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/canvas_input.h"
+#include "app/tools/tool_input.h"
 #include "app/commands.h"
 #include "app/core.h"
 #include "app/hotkeys.h"
@@ -111,7 +112,7 @@ void follow_monitor(App& app, platform::Shell& shell) {
 }
 
 CanvasPaintInputs canvas_paint_inputs(const App& app) {
-    return CanvasPaintInputs{
+    CanvasPaintInputs in{
         .doc = app.document,
         .tool = app.settings.tool,
         .scale = app.scale,
@@ -132,7 +133,28 @@ CanvasPaintInputs canvas_paint_inputs(const App& app) {
         .next_number = app.settings.tool == ToolMode::Stamps ? next_stamp_number(app.document) : 1,
         .magnet_point = magnet_indicator(app),
         .editor = app.tools.editor ? &*app.tools.editor : nullptr,
+        .gap_armed = app.settings.gap_armed,
+        .laser_active = app.tools.laser_active,
+        .laser_position = app.tools.laser_position,
+        .laser_trail = app.tools.laser_trail,
     };
+    const auto& g = app.tools.gesture;
+    const bool idle = std::holds_alternative<gesture::Idle>(g);
+    if (idle && app.tools.pointer && candle_tool_active(app)) {
+        in.candle_preview = make_candle(app.document, app.tools.candle_block, *app.tools.pointer, false,
+                                        app.settings.gap_armed, candle_body(app.settings.candle_width_index, app.scale));
+    }
+    if (app.settings.tool == ToolMode::Select) {
+        in.selected_block_box = selected_block_box(app);
+        if (app.tools.selected_text) {
+            const model::Annotation* a = model::find(app.document, *app.tools.selected_text);
+            if (a) in.selected_text_box = model::bbox(*a);
+        }
+    }
+    if (const auto* h = std::get_if<gesture::HandleDrag>(&g)) in.handles_of = h->id;
+    else if (const auto* m = std::get_if<gesture::Move>(&g); m && !m->ids.empty()) in.handles_of = m->ids.front();
+    else if (idle && app.tools.hover_target) in.handles_of = app.tools.hover_target->id;
+    return in;
 }
 
 void paint_canvas_frame(App& app, render::PixmapView frame) {
@@ -278,6 +300,8 @@ platform::CursorKind cursor_for(const App& app, SurfaceId surface) {
         case SurfaceId::ChartInput: return CursorKind::Arrow;
         case SurfaceId::Canvas: break;
     }
+    // Dragging an instrument's end shows the hand whatever tool started it.
+    if (std::holds_alternative<gesture::HandleDrag>(app.tools.gesture)) return CursorKind::Hand;
     switch (app.settings.tool) {
         case ToolMode::Mouse: return CursorKind::Arrow;
         case ToolMode::Select:
@@ -285,7 +309,12 @@ platform::CursorKind cursor_for(const App& app, SurfaceId surface) {
             if (std::holds_alternative<gesture::Resize>(app.tools.gesture) ||
                 std::holds_alternative<gesture::BlockResize>(app.tools.gesture))
                 return CursorKind::Hand;
-            return app.tools.select_hover != 0 ? CursorKind::SizeAll : CursorKind::Arrow;
+            switch (app.tools.select_hover) {
+                case SelectHover::Handle: return CursorKind::Hand;
+                case SelectHover::Body: return CursorKind::SizeAll;
+                case SelectHover::Nothing: return CursorKind::Arrow;
+            }
+            std::unreachable();
         case ToolMode::Text: return CursorKind::IBeam;
         case ToolMode::Laser: return CursorKind::None;
         case ToolMode::Hand: return CursorKind::OpenHand;

@@ -8,6 +8,8 @@
 
 #include "app/tools/magnet.h"
 #include "app/tools/shapes.h"
+#include "app/tools/select.h"
+#include "app/tools/trade.h"
 #include "base/hash.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
@@ -42,7 +44,6 @@ StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int3
 
 void draw_annotation(render::PixmapView target, const model::Annotation& a, float s,
                      const render::TextRenderer* text) {
-    (void)s;
     std::visit(
         [&](const auto& k) {
             using K = std::decay_t<decltype(k)>;
@@ -55,9 +56,9 @@ void draw_annotation(render::PixmapView target, const model::Annotation& a, floa
             } else if constexpr (std::is_same_v<K, model::Stamp>) {
                 ui::draw_stamp(target, k.stamp, k.center, k.size, k.number, a.color, text);
             } else if constexpr (std::is_same_v<K, model::Trade>) {
-                // Trade drawings have no painter yet: they are kept and undone but not drawn.
+                draw_trade(target, k.tool, k.start, k.end, a.color, a.width, s, text);
             } else if constexpr (std::is_same_v<K, model::Candle>) {
-                // Hand-drawn candles have no painter yet: they are kept and undone but not drawn.
+                draw_candle(target, k);
             } else {
                 static_assert(sizeof(K) == 0, "every annotation kind needs a painter");
             }
@@ -205,7 +206,7 @@ void render_static_layer(CanvasCache& cache, const CanvasPaintInputs& in) {
         masks.bytes -= kv.second.mask.bytes();
         return true;
     });
-    // Candle numbers join here, drawn by the candle tool's painter, when numbering is on.
+    if (in.numbering && in.text) draw_candle_numbers(layer, in.doc.annotations, in.scale, *in.text);
     cache.drawn = in.doc.annotations.size();
     cache.drawn_hash = h;
     ++cache.renders;
@@ -264,12 +265,15 @@ void draw_gesture_preview(render::PixmapView frame, const CanvasPaintInputs& in)
                 // The held stamp shows whole, as it will be placed.
                 ui::draw_stamp(frame, in.stamp.kind, g.position, in.stamp.size, in.next_number, in.stamp.colour,
                                in.text);
-            } else if constexpr (std::is_same_v<G, gesture::Trade> || std::is_same_v<G, gesture::Candle>) {
-                // Previewed by their tools' painters once they exist.
+            } else if constexpr (std::is_same_v<G, gesture::Trade>) {
+                draw_trade(frame, g.tool, g.start, g.end, in.ink, model::preset_width(in.width_index, in.scale),
+                           in.scale, in.text);
+            } else if constexpr (std::is_same_v<G, gesture::Candle>) {
+                draw_candle(frame, g.candle);
             } else if constexpr (std::is_same_v<G, gesture::Idle>) {
-                // The candle tool previews what a click would place once it exists.
                 if (in.tool == model::ToolMode::Stamps && in.pointer)
                     draw_stamp_preview(frame, in.stamp, in.next_number, *in.pointer, in.text);
+                if (in.candle_preview) draw_candle_preview(frame, *in.candle_preview, in.gap_armed, in.scale);
             } else {
                 // Move, Resize, BlockResize, HandleDrag change the annotations themselves and
                 // show through the static layer; Erase shows nothing.
@@ -310,12 +314,21 @@ void paint_over_layer(CanvasCache& cache, const CanvasPaintInputs& in, render::P
     cache.live = live_layers_key(in);
     frame.copy_from(cache.layer.view());
     draw_gesture_preview(frame, in);
-    // Selection boxes (Select tool), trade end handles and the paste preview are drawn here
-    // by their tools.
+    if (in.tool == model::ToolMode::Select) {
+        if (in.selected_block_box) draw_selection_box(frame, *in.selected_block_box, in.scale);
+        if (in.selected_text_box) draw_selection_box(frame, *in.selected_text_box, in.scale);
+    }
+    if (in.handles_of) {
+        const model::Annotation* a = model::find(in.doc, *in.handles_of);
+        if (const auto* t = a ? std::get_if<model::Trade>(&a->kind) : nullptr) draw_trade_handles(frame, *t, in.scale);
+    }
+    // The paste preview is drawn here by the template tool.
     if (in.magnet_point) draw_magnet_indicator(frame, *in.magnet_point, in.scale);
     if (in.editor) draw_text_editor(frame, *in.editor, in.scale, in.text);
     draw_vanishing(frame, in);
-    // The laser trail and dot come last, drawn by the laser tool.
+    // The laser trail and dot come last.
+    if (in.tool == model::ToolMode::Laser)
+        draw_laser(frame, in.laser_trail, in.laser_active, in.laser_position, in.now, in.scale);
 }
 
 }  // namespace

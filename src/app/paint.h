@@ -9,6 +9,8 @@
 #include <span>
 #include <unordered_map>
 
+#include "app/tool_state.h"
+#include "app/tools/candle.h"
 #include "app/tools/freehand.h"
 #include "app/tools/gesture.h"
 #include "app/tools/stamps.h"
@@ -124,6 +126,18 @@ struct CanvasPaintInputs {
     std::optional<base::Point> magnet_point{};
     // The text being typed; none while no editor is open.
     const TextEditor* editor = nullptr;
+    // The candle a click would start (candle tool, Idle, pointer over the canvas).
+    std::optional<CandlePlan> candle_preview{};
+    bool gap_armed = false;
+    // Selection boxes of the Select tool.
+    std::optional<base::RectF> selected_block_box{};
+    std::optional<base::RectF> selected_text_box{};
+    // The trade annotation whose end handles show (hovered, moved or dragged by a handle).
+    std::optional<uint64_t> handles_of{};
+    // The laser (drawn with the Laser tool only).
+    bool laser_active = false;
+    base::Point laser_position{};
+    std::span<const LaserPoint> laser_trail{};
 };
 
 // The key the static layer must have for these inputs and this frame size.

@@ -22,23 +22,6 @@ std::vector<uint64_t> block_candle_ids(const model::AnnotationDocument& doc, uin
     return ids;
 }
 
-std::optional<base::RectF> block_box(const model::AnnotationDocument& doc, uint32_t series) {
-    std::optional<base::RectF> box;
-    for (const auto& a : doc.annotations) {
-        const model::Candle* c = as_candle(a, series);
-        if (!c) continue;
-        const float top = std::min(c->high, c->low), bottom = std::max(c->high, c->low);
-        base::RectF r{c->x - c->body / 2, top, c->body, bottom - top};
-        if (!box) {
-            box = r;
-            continue;
-        }
-        const float l = std::min(box->x, r.x), t = std::min(box->y, r.y);
-        const float rr = std::max(box->right(), r.right()), b = std::max(box->bottom(), r.bottom());
-        box = base::RectF{l, t, rr - l, b - t};
-    }
-    return box;
-}
 
 uint64_t nearest_candle_width_preset(float body, float s) {
     const float design = s > 0 ? body / s : body;

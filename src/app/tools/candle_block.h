@@ -7,26 +7,21 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "app/tools/candle.h"
 #include "model/annotation.h"
 
 namespace app {
 
 // Which block the candle tool's next candle joins: the block of the last candle drawn,
 // a given block, or a new one started where the user clicks.
-enum class BlockMode : uint8_t { Last = 0, Continue = 1, New = 2 };
 struct BlockContinuation {
     BlockMode mode = BlockMode::Last;
     uint32_t series = 0;  // the block to continue (Continue only)
 };
 
-// Candle body widths of the eight presets, in design pixels.
-inline constexpr float CANDLE_WIDTHS[8] = {6, 9, 12, 16, 21, 27, 34, 42};
 
 // Ids of the candles of one block, in list order.
 std::vector<uint64_t> block_candle_ids(const model::AnnotationDocument& doc, uint32_t series);
-// The box the block's candles cover on the overlay (each candle x ± body / 2, high to low);
-// none when the block has no candle left.
-std::optional<base::RectF> block_box(const model::AnnotationDocument& doc, uint32_t series);
 // The preset whose width × s is nearest to body (the lower one on a tie).
 uint64_t nearest_candle_width_preset(float body, float s);
 // The preset of a block: the one nearest to its first candle's body; none for an empty block.
