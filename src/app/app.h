@@ -10,7 +10,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/account/account_state.h"
+#include "app/ai/ai_state.h"
+#include "app/bot/bot_state.h"
+#include "app/observe/observe_state.h"
+#include "app/paint.h"
+#include "app/panels/panels_state.h"
+#include "app/replay/replay_state.h"
 #include "app/requests.h"
+#include "app/status/status_state.h"
+#include "app/templates/templates_state.h"
 #include "app/tool_state.h"
 #include "app/workers.h"
 #include "base/geometry.h"
@@ -31,72 +40,24 @@ using ui::ToolbarButton;
 
 // Which windows must be painted again before they are pushed.
 struct DirtyFlags {
-    bool toolbar = true;
-    bool panel = true;
-    bool bubble = true;
-    bool canvas = true;
-    bool ticket = true;
+    bool toolbar = true;  // the toolbar's buttons, hover or states changed
+    bool panel = true;    // the open flyout or panel changed
+    bool bubble = true;   // the tooltip or toast changed
+    bool canvas = true;   // the drawings, the live gesture or the board changed
+    bool ticket = true;   // the Replay's order ticket changed
 
     void set_all() { toolbar = panel = bubble = canvas = ticket = true; }
 };
 
-// A tooltip waits for its delay (Pending) before it is shown.
-enum class TooltipState : uint8_t { None, Pending, Shown };
-
-// The delayed tooltip of the hovered toolbar button.
-struct Tooltip {
-    TooltipState state = TooltipState::None;
-    uint8_t button = NO_BUTTON;
-};
-
-// The status message in the bubble beside a toolbar button; replaced, never queued.
-struct Toast {
-    std::string text;
-    base::Instant deadline;  // creation + 2.5 s
-    uint8_t anchor = 0;      // toolbar button id
-};
-
-// A clickable row of the about panel, relative to the panel's top-left corner.
-enum class AboutRowId : uint8_t { Account = 0, Shortcuts = 1 };
-struct AboutRow {
-    AboutRowId id = AboutRowId::Account;
-    float x = 0, y = 0, width = 0, height = 0;
-    base::RectF rect() const { return {x, y, width, height}; }
-};
-
-// The about panel: its size and rows at the current scale, and the row under the pointer.
-struct AboutPanel {
-    bool open = false;
-    std::vector<AboutRow> rows;  // laid out whenever it opens or the scale changes
-    uint32_t width = 0, height = 0;
-    uint8_t hovered = NO_BUTTON;  // AboutRowId byte
-};
-
-// The sheet of keyboard shortcuts, sized for the scale it was opened or last laid out at.
-struct ShortcutsPanel {
-    bool open = false;
-    uint32_t width = 0, height = 0;
-    float scale = 1;
-};
-
-// The open option flyout. Its grid of items is laid out by the flyout catalogue; the core
-// keeps the kind, its subject and the window size.
-struct Flyout {
-    FlyoutKind kind = FlyoutKind::Text;
-    int64_t param = 0;  // block series (CandleBlock) or shown month (Calendar)
-    uint32_t width = 1, height = 1;
-    float scale = 1;
-};
-
 // The toolbar window: where it is, its layout and the pointer over it.
 struct ToolbarState {
-    int32_t x = 0, y = 0;  // screen position of the window
-    ui::ToolbarLayout layout;
-    bool collapsed = false;
-    bool dragging = false;
-    base::Point grab_offset;  // pointer screen position minus window position
-    uint8_t hovered = NO_BUTTON;
-    uint8_t pressed = NO_BUTTON;
+    int32_t x = 0, y = 0;          // screen position of the window
+    ui::ToolbarLayout layout;      // buttons and size at the current scale and orientation
+    bool collapsed = false;        // only the grip and the expand button show
+    bool dragging = false;         // the grip is held and the window follows the pointer
+    base::Point grab_offset;       // pointer screen position minus window position
+    uint8_t hovered = NO_BUTTON;   // button byte under the pointer
+    uint8_t pressed = NO_BUTTON;   // button byte pressed and not yet released
 
     base::RectI rect() const { return {x, y, layout.width, layout.height}; }
 };
@@ -105,102 +66,77 @@ struct ToolbarState {
 // hotkeys armed, timers running, leave tracking, capture of the canvas style, the toolbar
 // rectangle the monitor was last read for, and the typing focus.
 struct PlatformBook {
-    base::RectI cached_toolbar_rect;
-    bool toolbar_rect_valid = false;
-    std::optional<bool> click_through;  // none until first set
-    bool escape_registered = false;
-    bool delete_registered = false;
-    bool animation_timer = false;
-    uint8_t tooltip_timer_key = NO_BUTTON;
-    bool leave_armed[platform::SURFACE_COUNT] = {};
-    bool typing_focus = false;
+    base::RectI cached_toolbar_rect;                  // the toolbar rectangle the monitor was read for
+    bool toolbar_rect_valid = false;                  // false forces the next monitor read
+    std::optional<bool> click_through;                // none until first set
+    bool escape_registered = false;                   // the Esc hotkey is armed
+    bool delete_registered = false;                   // the Delete hotkey is armed
+    bool animation_timer = false;                     // the 16 ms animation timer runs
+    uint8_t tooltip_timer_key = NO_BUTTON;            // button byte the tooltip timer was set for
+    bool leave_armed[platform::SURFACE_COUNT] = {};   // a leave notice is requested per surface
+    bool typing_focus = false;                        // the canvas holds the keyboard for typing
     std::optional<char16_t> high_surrogate;  // first half of a character being typed
-};
-
-// Sub-states of features that open panels, charts and sessions of their own. Each holds
-// only what the rest of the program asks of it while nothing of the feature is open.
-struct ReplayState {
-    bool open = false;      // a Replay chart exists
-    bool playing = false;   // its playback clock runs
-    bool choosing_day = false;
-    uint8_t speed_index = 3;  // 5×, 10×, 15×, 20× — outlives a session
-    base::RectF chart_rect;   // monitor coordinates
-    std::vector<int64_t> calendar_days;  // days the calendar offers (day numbers)
-};
-struct BotState {
-    bool on = false;
-};
-struct AiState {
-    std::optional<AiConfig> config;
-    std::vector<AiOutcome> outcomes;  // answers received, oldest first
-};
-struct AccountState {
-    bool signed_in = false;
-    bool login_waiting = false;
-    std::vector<AccountResult> results;  // results received, oldest first
-};
-struct TemplateState {
-    size_t count = 0;                // templates read from disk
-    std::optional<uint64_t> chosen;  // the template pasted by the paste tool
 };
 
 // Everything the program knows while it runs.
 struct App {
     // Geometry and presentation.
-    base::RectI monitor{0, 0, 1920, 1080};
-    base::RectI work_area{0, 0, 1920, 1080};
-    float scale = 1;
+    base::RectI monitor{0, 0, 1920, 1080};    // screen rectangle of the toolbar's monitor
+    base::RectI work_area{0, 0, 1920, 1080};  // that monitor without the taskbar
+    float scale = 1;                          // effective DPI ÷ 96 of that monitor
     ToolbarState toolbar;
-    Tooltip tooltip;
-    ShortcutsPanel shortcuts_panel;
-    AboutPanel about_panel;
-    DirtyFlags dirty;
-    bool quit = false;
-    base::Instant now;  // the shell's clock when the current event arrived
+    Tooltip tooltip;                          // app/status
+    ShortcutsPanel shortcuts_panel;           // app/panels
+    AboutPanel about_panel;                   // app/panels
+    DirtyFlags dirty;                         // windows to paint again at the next present
+    bool quit = false;                        // the program ends at the next sync_frame
+    base::Instant now;                        // the shell's clock when the current event arrived
 
     // Tool settings (every run starts with these).
-    ToolMode tool = ToolMode::Mouse;
-    uint8_t shape = 0xFF;  // 0xFF freehand pen, else a shape form 0..5
-    uint8_t pen_or_fill = 0;
-    model::TradeTool trade_tool = model::TradeTool::Candle;
-    model::StampKind stamp = model::StampKind::Buy;
-    uint64_t width_index = 1;
-    uint64_t text_size_index = 1;
-    uint64_t stamp_size_index = 1;
-    uint64_t candle_width_index = 3;
-    base::Rgba ink{255, 45, 166, 255};
-    base::Rgba board_colour{255, 255, 255, 255};
-    bool board_on = false;
-    bool magnet = false;
-    bool gap_armed = false;
+    ToolMode tool = ToolMode::Mouse;                         // the active tool
+    uint8_t shape = 0xFF;                                    // 0xFF freehand pen, else a shape form 0..5
+    uint8_t pen_or_fill = 0;                                 // pen kind 0..3, or a shape's fill choice
+    model::TradeTool trade_tool = model::TradeTool::Candle;  // the Trade tool's current kind
+    model::StampKind stamp = model::StampKind::Buy;          // the stamp the Stamps tool places
+    uint64_t width_index = 1;                                // pen width preset
+    uint64_t text_size_index = 1;                            // text size preset
+    uint64_t stamp_size_index = 1;                           // stamp size preset
+    uint64_t candle_width_index = 3;                         // hand-drawn candle width preset
+    base::Rgba ink{255, 45, 166, 255};                       // the colour new drawings take
+    base::Rgba board_colour{255, 255, 255, 255};             // the board's fill
+    bool board_on = false;                                   // the board covers the screen under the drawings
+    bool magnet = false;                                     // trade tools snap to candle prices
+    bool gap_armed = false;                                  // the next candle opens where the user clicks
     bool candle_numbering = false;  // "Numerar candles": each hand-drawn candle's place in its block
     std::optional<base::Rgba> board_custom;  // the colour last chosen in the dialog
 
     // Drawings and the transient drawing state.
-    model::AnnotationDocument document;
-    ToolState tools;
+    model::AnnotationDocument document;  // the annotations with their undo history
+    ToolState tools;                     // the tools' state between events
+    CanvasCache canvas_cache;            // the static layer and what it was painted from
 
     // Panels and messages.
-    std::optional<Flyout> flyout;
-    std::optional<uint8_t> flyout_hovered;  // item index in the flyout
-    std::optional<Toast> toast;
-    std::vector<PlatformRequest> requests;
+    std::optional<Flyout> flyout;            // app/panels: the open flyout, none when closed
+    std::optional<uint8_t> flyout_hovered;   // item index in the flyout
+    std::optional<Toast> toast;              // app/status: the status message shown, if any
+    std::vector<PlatformRequest> requests;   // carried out by the next sync_frame, in order
 
     // Resources.
-    render::TextRenderer text;
+    render::TextRenderer text;                             // the interface font
     std::unordered_map<std::string, float> measure_cache;  // key: size bits + text
 
-    // Features with panels and sessions of their own.
-    ReplayState replay;
-    BotState bot;
-    AiState ai;
-    AccountState account;
-    TemplateState templates;
+    // Features with panels and sessions of their own (each record lives in its home).
+    ReplayState replay;        // app/replay
+    BotState bot;              // app/bot
+    ObserveState observe;      // app/observe
+    AiState ai;                // app/ai
+    AccountState account;      // app/account
+    TemplateState templates;   // app/templates
 
     // Worker results waiting for the user-interface thread.
     WorkerChannels channels;
 
-    PlatformBook book;
+    PlatformBook book;  // what the platform was last asked for
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
-// The entry points the platform shells call: build the App, hand it events, present.
+// Start-up and shut-down of the App as the platform shells call them; events go to
+// app/dispatch.h, the step after them is in app/frame.h.
 
 #include <cstdint>
 #include <memory>
@@ -28,20 +29,5 @@ namespace app {
 
 // Registers the eighteen global hotkeys (start-up, before the App exists).
 void register_global_hotkeys(platform::Shell& shell);
-
-// The answer to one event: handled (with the platform's result value) or left to the system.
-struct DispatchResult {
-    bool handled = false;
-    int64_t result = 0;
-};
-
-// Routes one event to its owner and, where the message table says so, runs sync_frame.
-DispatchResult dispatch(App& app, platform::Shell& shell, const platform::Event& event);
-
-// After every handled event: monitor follow, presentation, requests, hotkeys, timers.
-void sync_frame(App& app, platform::Shell& shell);
-
-// Invalidates the cached toolbar rectangle so the next sync_frame reads the monitor again.
-void display_changed(App& app);
 
 }  // namespace app

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/canvas_input.h"
 #include "app/commands.h"
 #include "app/core.h"
-#include "app/drawing_glue.h"
 #include "app/frame.h"
 #include "app/hotkeys.h"
+#include "app/panels/panels.h"
+#include "app/replay/replay.h"
 #include "base/utf8.h"
 
 namespace app {
@@ -48,8 +50,7 @@ void set_hovered(App& app, uint8_t hovered) {
     if (hovered == tb.hovered) return;
     tb.hovered = hovered;
     app.dirty.toolbar = true;
-    bool panel_open = app.flyout || app.about_panel.open || app.shortcuts_panel.open;
-    if (hovered != NO_BUTTON && !panel_open && tb.pressed == NO_BUTTON) {
+    if (hovered != NO_BUTTON && !any_panel_open(app) && tb.pressed == NO_BUTTON) {
         if (app.tooltip.state != TooltipState::Pending || app.tooltip.button != hovered) {
             app.tooltip = {TooltipState::Pending, hovered};
             app.dirty.bubble = true;
@@ -125,35 +126,6 @@ void toolbar_pointer(App& app, const Event& e) {
 
 namespace {
 
-void panel_pointer(App& app, const Event& e) {
-    if (app.shortcuts_panel.open) return;
-    if (app.about_panel.open) {
-        auto& p = app.about_panel;
-        uint8_t over = NO_BUTTON;
-        for (const auto& row : p.rows) {
-            if (row.rect().contains(e.client)) {
-                over = uint8_t(row.id);
-                break;
-            }
-        }
-        if (e.phase == PointerPhase::Move && over != p.hovered) {
-            p.hovered = over;
-            app.dirty.panel = true;
-        }
-        if (e.phase == PointerPhase::Release && over != NO_BUTTON) {
-            if (AboutRowId(over) == AboutRowId::Shortcuts) {
-                open_shortcuts_panel(app);
-            } else if (app.account.signed_in) {
-                app.requests.emplace_back(std::in_place_type<request::AccountSignOut>);
-            } else {
-                app.requests.emplace_back(std::in_place_type<request::AccountSignIn>);
-            }
-        }
-        return;
-    }
-    // Flyout items are laid out and run by the flyout catalogue.
-}
-
 void pointer_event(App& app, platform::Shell& shell, const Event& e) {
     SurfaceId s = e.surface;
     if (e.phase == PointerPhase::Move) {
@@ -166,13 +138,14 @@ void pointer_event(App& app, platform::Shell& shell, const Event& e) {
     }
     switch (s) {
         case SurfaceId::Canvas:
-            // The middle button pans the Replay chart; with no chart it does nothing.
-            if (!e.middle) canvas_pointer(app, e);
+            // The middle button pans the Replay chart.
+            if (e.middle) replay_pointer(app, e);
+            else canvas_pointer(app, e);
             break;
         case SurfaceId::Toolbar: toolbar_pointer(app, e); break;
         case SurfaceId::Panel: panel_pointer(app, e); break;
         case SurfaceId::ChartInput:
-        case SurfaceId::Ticket:
+        case SurfaceId::Ticket: replay_pointer(app, e); break;
         case SurfaceId::Bubble: break;
     }
     if (e.phase == PointerPhase::Release) shell.release_capture();
@@ -195,14 +168,8 @@ void mouse_leave(App& app, SurfaceId s) {
             }
             hide_tooltip(app);
             break;
-        case SurfaceId::Panel:
-            if (app.about_panel.hovered != NO_BUTTON || app.flyout_hovered) {
-                app.about_panel.hovered = NO_BUTTON;
-                app.flyout_hovered.reset();
-                app.dirty.panel = true;
-            }
-            break;
-        case SurfaceId::Ticket: app.dirty.ticket = true; break;
+        case SurfaceId::Panel: panel_mouse_leave(app); break;
+        case SurfaceId::Ticket: replay_ticket_leave(app); break;
         case SurfaceId::Bubble:
         case SurfaceId::ChartInput: break;
     }
@@ -217,17 +184,11 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
         case platform::TIMER_TOOLTIP:
             shell.kill_timer(platform::TIMER_TOOLTIP);
             app.book.tooltip_timer_key = NO_BUTTON;
-            if (app.tooltip.state == TooltipState::Pending) {
-                app.tooltip.state = TooltipState::Shown;
-                app.dirty.bubble = true;
-            }
+            show_pending_tooltip(app);
             return;
         case platform::TIMER_ANIMATION:
             if (tick_transient_ink(app)) app.dirty.canvas = true;
-            if (app.toast && app.now >= app.toast->deadline) {
-                app.toast.reset();
-                app.dirty.bubble = true;
-            }
+            expire_toast(app);
             return;
         default: return;
     }
@@ -269,8 +230,8 @@ DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
             select_tool(app, ToolMode::Mouse);
             break;
         case EventKind::Wheel:
-            // The wheel zooms the Replay chart when the pointer is over it.
             if (!on(s, {SurfaceId::Canvas, SurfaceId::ChartInput})) return {};
+            replay_wheel(app, e);
             break;
         case EventKind::MouseLeave:
             if (!on(s, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket})) return {};

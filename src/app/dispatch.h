@@ -1,12 +1,27 @@
 #pragma once
-// Input dispatch helpers that tests and tools reach directly.
+// Routing of platform events: which surface accepts which event, and which feature
+// handles it. Followed by sync_frame (app/frame.h) for every handled event.
 
 #include <cstdint>
 #include <optional>
 
-#include "app/app.h"
+#include "platform/shell.h"
 
 namespace app {
+
+struct App;
+
+// The answer to one event: handled (with the platform's result value) or left to the system.
+struct DispatchResult {
+    bool handled = false;
+    int64_t result = 0;
+};
+
+// Routes one event to its owner and, where the message table says so, runs sync_frame.
+DispatchResult dispatch(App& app, platform::Shell& shell, const platform::Event& event);
+
+// Invalidates the cached toolbar rectangle so the next sync_frame reads the monitor again.
+void display_changed(App& app);
 
 // Zoom steps for a wheel delta: one below a notch, else whole notches up to three.
 int32_t wheel_steps(int32_t delta);

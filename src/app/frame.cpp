@@ -3,13 +3,14 @@
 #include <cmath>
 #include <functional>
 
-#include "app/bubble.h"
+#include "app/canvas_input.h"
 #include "app/commands.h"
 #include "app/core.h"
-#include "app/drawing_glue.h"
 #include "app/hotkeys.h"
 #include "app/paint.h"
+#include "app/replay/replay.h"
 #include "app/request_executor.h"
+#include "ui/bubble.h"
 #include "ui/panel.h"
 
 namespace app {
@@ -36,8 +37,8 @@ ui::ToolbarPaintState toolbar_paint_state(const App& app) {
     s.ink = app.ink;
     s.about_open = app.about_panel.open || app.shortcuts_panel.open;
     s.template_active = app.tool == ToolMode::TemplatePaste || app.tool == ToolMode::TemplateCut;
-    s.replay_active = app.replay.open || app.replay.choosing_day;
-    s.replay_loaded = app.replay.open;
+    s.replay_active = replay_active(app);
+    s.replay_loaded = replay_loaded(app);
     s.bot_on = app.bot.on;
     s.magnet_on = app.magnet;
     s.board_on = app.board_on;
@@ -58,6 +59,8 @@ std::optional<base::RectF> anchor_rect(const App& app, uint8_t id) {
     return anchor_rect(app, *button);
 }
 
+}  // namespace
+
 void present_surface(platform::Shell& shell, SurfaceId id, bool flag, const base::RectI& r,
                      const std::function<void(render::PixmapView)>& paint) {
     if (!needs_push(shell, id, flag, r)) return;
@@ -68,8 +71,6 @@ void present_surface(platform::Shell& shell, SurfaceId id, bool flag, const base
     paint(view);
     shell.push(id, r.x, r.y);
 }
-
-}  // namespace
 
 ToolbarFrame toolbar_frame(const App& app) { return {app.toolbar.rect(), app.toolbar.layout.orientation}; }
 
@@ -98,9 +99,7 @@ void follow_monitor(App& app, platform::Shell& shell) {
         app.scale = m.scale;
         relayout_toolbar(app, app.toolbar.layout.orientation);
         app.measure_cache.clear();
-        if (app.flyout) app.flyout = layout_flyout(app, app.flyout->kind, app.flyout->param);
-        layout_about_panel(app);
-        if (app.shortcuts_panel.open) layout_shortcuts_panel(app);
+        relayout_panels(app);
         app.dirty.set_all();
     }
     app.book.cached_toolbar_rect = app.toolbar.rect();
@@ -125,7 +124,7 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
         .now = app.now,
         .text = &app.text,
     };
-    paint_canvas(app.tools.canvas_cache, in, frame);
+    paint_canvas(app.canvas_cache, in, frame);
 }
 
 void present(App& app, platform::Shell& shell) {
@@ -146,50 +145,28 @@ void present(App& app, platform::Shell& shell) {
     });
 
     ToolbarFrame tf = toolbar_frame(app);
-    std::optional<base::RectI> panel;
-    if (app.about_panel.open) {
-        panel = place_panel(int32_t(app.about_panel.width), int32_t(app.about_panel.height),
-                            anchor_rect(app, ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
-    } else if (app.shortcuts_panel.open) {
-        panel = place_panel(int32_t(app.shortcuts_panel.width), int32_t(app.shortcuts_panel.height),
-                            anchor_rect(app, ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
-    } else if (app.flyout) {
-        panel = place_panel(int32_t(app.flyout->width), int32_t(app.flyout->height),
-                            anchor_rect(app, flyout_anchor(app.flyout->kind)), tf, app.monitor, app.scale,
-                            PanelAlign::NearEdge);
-    }
-    if (panel) {
+    if (auto panel = panel_rect(app)) {
         present_surface(shell, SurfaceId::Panel, flags.panel, *panel,
                         [&](render::PixmapView v) { ui::paint_panel_background(v, app.scale); });
     } else {
         shell.hide(SurfaceId::Panel);
     }
 
-    if (app.tool == ToolMode::Mouse && app.replay.open) {
-        bool was_shown = shell.surface_state(SurfaceId::ChartInput).shown;
-        present_surface(shell, SurfaceId::ChartInput, false, chart_input_rect(app.replay.chart_rect, app.monitor),
-                        [](render::PixmapView v) { v.fill(0x01000000); });
-        if (!was_shown) shell.raise_controls();
-    } else {
-        shell.hide(SurfaceId::ChartInput);
-    }
-
-    // The order ticket is drawn by the Replay; with no Replay open it stays hidden.
-    shell.hide(SurfaceId::Ticket);
+    present_replay(app, shell);
 
     if (auto content = bubble_content(app)) {
         BubbleSize size = bubble_size(app, content->text);
         base::RectI r = place_bubble(size.width, size.height, anchor_rect(app, content->anchor), tf, app.monitor,
                                      app.scale);
         present_surface(shell, SurfaceId::Bubble, flags.bubble, r,
-                        [&](render::PixmapView v) { paint_bubble(v, content->text, app.text, app.scale); });
+                        [&](render::PixmapView v) { ui::paint_bubble(v, content->text, app.text, app.scale); });
     } else {
         shell.hide(SurfaceId::Bubble);
     }
 }
 
 bool animation_needed(const App& app) {
-    return has_transient_ink(app) || app.toast.has_value() || (app.replay.open && app.replay.playing);
+    return has_transient_ink(app) || app.toast.has_value() || replay_animating(app);
 }
 
 void sync_frame(App& app, platform::Shell& shell) {

@@ -3,10 +3,20 @@
 // windows whose content or place changed, carry out the queued requests, and arm or
 // disarm the conditional hotkeys and the two timers.
 
+#include <functional>
+
 #include "app/app.h"
 #include "app/placement.h"
 
 namespace app {
+
+// Paints and pushes one window when its content changed (flag) or it is not shown at r
+// yet; a buffer that cannot be made leaves the window as it was.
+void present_surface(platform::Shell& shell, platform::SurfaceId id, bool flag, const base::RectI& r,
+                     const std::function<void(render::PixmapView)>& paint);
+
+// After every handled event: monitor follow, presentation, requests, hotkeys, timers.
+void sync_frame(App& app, platform::Shell& shell);
 
 // The toolbar as the placement rules see it.
 ToolbarFrame toolbar_frame(const App& app);

@@ -1,7 +1,8 @@
 #include "app/hotkeys.h"
 
+#include "app/canvas_input.h"
 #include "app/commands.h"
-#include "app/drawing_glue.h"
+#include "app/replay/replay.h"
 
 namespace app {
 
@@ -73,7 +74,7 @@ void run_action(App& app, HotkeyAction action) {
         case HotkeyAction::ReplayBuy:
         case HotkeyAction::ReplaySell:
         case HotkeyAction::ReplayFlatten:
-            if (!app.replay.open) show_status(app, NO_REPLAY_TEXT, ToolbarButton::Replay);
+            replay_hotkey(app, action);
             return;
     }
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/commands.h"
+#include "app/screenshot/screenshot.h"
 #include "app/workers.h"
 
 namespace app {
@@ -30,12 +31,6 @@ void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformReq
             return;
         }
     }
-}
-
-void take_screenshot(App& app, platform::Shell& shell) {
-    auto result = shell.save_screenshot(app.monitor);
-    if (result) show_status(app, "Salvo em Imagens\\Lousaviva e copiado", ToolbarButton::SaveImage);
-    else show_status(app, "Falha ao salvar: " + result.error(), ToolbarButton::SaveImage);
 }
 
 void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {

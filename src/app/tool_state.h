@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/paint.h"
 #include "app/tools/freehand.h"
 #include "app/tools/gesture.h"
 #include "base/geometry.h"
@@ -23,18 +22,18 @@ struct LaserPoint {
 // How long a laser trail point lives.
 inline constexpr base::Duration LASER_TRAIL_LIFETIME = base::Duration::from_ms(350);
 
+// What the drawing tools hold between events.
 struct ToolState {
-    Gesture gesture;
-    FreehandState freehand;
-    bool laser_active = false;
-    base::Point laser_position;
-    std::vector<LaserPoint> laser_trail;  // oldest first
-    std::optional<uint64_t> selected_text;
-    std::optional<uint32_t> selected_block;
-    uint8_t select_hover = 0;  // what the Select tool's pointer is over (0 = nothing)
-    bool editing_text = false;
-    std::optional<base::Point> pointer;  // over the canvas, none when elsewhere
-    CanvasCache canvas_cache;
+    Gesture gesture;                           // the press-drag-release in progress, Idle between
+    FreehandState freehand;                    // vanishing strokes still on screen
+    bool laser_active = false;                 // the laser dot is drawn at laser_position
+    base::Point laser_position;                // canvas pixels
+    std::vector<LaserPoint> laser_trail;       // oldest first
+    std::optional<uint64_t> selected_text;     // annotation id of the selected text
+    std::optional<uint32_t> selected_block;    // candle block series of the selection
+    uint8_t select_hover = 0;                  // what the Select tool's pointer is over (0 = nothing)
+    bool editing_text = false;                 // a text editor is open on the canvas
+    std::optional<base::Point> pointer;        // over the canvas, none when elsewhere
 };
 
 }  // namespace app

@@ -7,11 +7,14 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/geometry.h"
 #include "base/rgba.h"
 #include "base/time.h"
+#include "platform/http.h"
 #include "render/raster/pixmap.h"
 
 namespace platform {
@@ -66,6 +69,21 @@ enum class EventKind : uint8_t {
     DisplayChanged,  // display configuration or DPI changed
     SetCursor,       // the platform asks which cursor the surface shows
 };
+
+// A captured monitor: rows top to bottom, bytes blue, green, red and an undefined fourth.
+struct CapturedImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// The parts of the local wall-clock time a file name uses.
+struct LocalTime {
+    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// The user's folders the program writes into.
+enum class KnownFolder : uint8_t { Pictures = 0 };
 
 // One platform event as a plain record; the fields that matter depend on kind.
 struct Event {
@@ -126,9 +144,19 @@ public:
     virtual void focus_canvas() = 0;
     virtual void release_focus() = 0;
 
-    // Captures the monitor with the drawings, writes the PNG into Pictures\Lousaviva and
-    // copies it to the clipboard; the error text (already worded for the toast) on failure.
-    virtual std::expected<void, std::string> save_screenshot(const base::RectI& monitor) = 0;
+    // The monitor as the audience sees it, drawings included (the controls are hidden from
+    // capture); the system's text on failure.
+    virtual std::expected<CapturedImage, std::string> capture_monitor(const base::RectI& monitor) = 0;
+    // The path of a user folder (UTF-8); the system's text on failure.
+    virtual std::expected<std::string, std::string> known_folder(KnownFolder folder) = 0;
+    // Makes the folder and any missing folder above it; an existing folder is fine.
+    virtual std::expected<void, std::string> make_folder(const std::string& path) = 0;
+    // Puts the image on the clipboard; the system's text on failure.
+    virtual std::expected<void, std::string> set_clipboard_image(const CapturedImage& image) = 0;
+    // The local wall-clock time.
+    virtual LocalTime local_time() = 0;
+    // What separates a folder from a name in this system's paths.
+    virtual char path_separator() const = 0;
     // The system colour dialog; none when cancelled.
     virtual std::optional<base::Rgba> choose_colour(base::Rgba initial) = 0;
     virtual void open_url(std::string_view url) = 0;
@@ -137,6 +165,25 @@ public:
     virtual void post_quit() = 0;
     // Thread-safe: wakes the user-interface thread to drain a worker channel.
     virtual void wake(WorkerChannel channel) = 0;
+
+    // Files. Paths are UTF-8; every failure carries the system's own text.
+    // The program's data folder (%APPDATA%\Lousaviva on Windows, $XDG_DATA_HOME/Lousaviva or
+    // ~/.local/share/Lousaviva elsewhere), made when missing.
+    virtual std::expected<std::string, std::string> app_data_dir() = 0;
+    // The whole file; an error when it holds more than max_bytes.
+    virtual std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) = 0;
+    // Writes beside the final name, flushes, then moves over it: the old file stays whole
+    // until the new one is complete.
+    virtual std::expected<void, std::string> write_file_replacing(const std::string& path,
+                                                                  std::span<const uint8_t> bytes) = 0;
+    // Appends the line and a line feed in one write, creating the file (not its folder).
+    virtual std::expected<void, std::string> append_line(const std::string& path, std::string_view line) = 0;
+    // The names of the files in a folder (no sub-folders), sorted.
+    virtual std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) = 0;
+    virtual std::expected<void, std::string> remove_file(const std::string& path) = 0;
+
+    // The HTTP client workers use; it outlives every worker the core starts.
+    virtual HttpClient& http() = 0;
 
     // Folder holding the TrueType fonts (Windows: %WINDIR%\Fonts).
     virtual std::string fonts_folder() = 0;

@@ -171,7 +171,7 @@ TEST_F(Core, SalvarImagemTakesOneScreenshotAfterAFrameWithoutPanels) {
 }
 
 TEST_F(Core, AFailedScreenshotSaysWhy) {
-    shell().set_screenshot_answer(std::unexpected(std::string("área de transferência: ocupada")));
+    shell().set_clipboard_answer(std::unexpected(std::string("ocupada")));
     sim.hotkey(6);
     EXPECT_EQ(bubble_text(), "Falha ao salvar: área de transferência: ocupada");
 }

@@ -21,7 +21,10 @@ inline platform::MonitorInfo full_hd(float scale = 1) {
 
 class Core : public ::testing::Test {
 public:
-    explicit Core(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) { sim.start(); }
+    explicit Core(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) {
+        sim.shell().set_pictures_folder(testing_support::temp_dir("pictures"));
+        sim.start();
+    }
 
     app::App& app() { return sim.app(); }
     platform::HeadlessShell& shell() { return sim.shell(); }

@@ -1,4 +1,4 @@
-// Screenshot file names and the clipboard's packed DIB.
+// The clipboard's packed DIB of a screenshot.
 
 #include <gtest/gtest.h>
 
@@ -6,31 +6,7 @@
 
 namespace {
 
-using win32::CapturedImage;
-
-TEST(ScreenshotFileName, ZeroPaddedLocalDateAndTime) {
-    struct Case {
-        win32::LocalTime t;
-        const char* name;
-    };
-    const Case cases[] = {
-        {{2026, 3, 5, 9, 7, 3}, "Lousaviva_2026-03-05_09-07-03.png"},
-        {{2026, 12, 31, 23, 59, 59}, "Lousaviva_2026-12-31_23-59-59.png"},
-        {{999, 1, 1, 0, 0, 0}, "Lousaviva_0999-01-01_00-00-00.png"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(win32::screenshot_file_name(c.t), c.name);
-}
-
-TEST(CaptureValidity, RefusesSizesTheFileCannotHold) {
-    CapturedImage ok{2, 3, std::vector<uint8_t>(2 * 4 * 3)};
-    EXPECT_TRUE(win32::capture_is_valid(ok));
-    CapturedImage short_buffer{2, 3, std::vector<uint8_t>(2 * 4 * 3 - 1)};
-    EXPECT_FALSE(win32::capture_is_valid(short_buffer));
-    CapturedImage too_wide{0x20000000, 1, {}};
-    EXPECT_FALSE(win32::capture_is_valid(too_wide));
-    CapturedImage empty{0, 5, {}};
-    EXPECT_FALSE(win32::capture_is_valid(empty));
-}
+using platform::CapturedImage;
 
 TEST(PackedDib, HeaderThenRowsBottomUpWithOpaqueFourthByte) {
     // 2 × 3 pixels; byte k of the capture holds k, so each row is recognisable.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "base/debug_log.h"
+#include "platform/headless/posix_files.h"
 
 namespace platform {
 
@@ -80,14 +83,48 @@ void HeadlessShell::unregister_hotkey(int32_t id) {
     hotkeys_.erase(id);
 }
 
-std::expected<void, std::string> HeadlessShell::save_screenshot(const base::RectI& monitor) {
+std::expected<CapturedImage, std::string> HeadlessShell::capture_monitor(const base::RectI& monitor) {
     ++screenshot_count_;
     last_screenshot_rect_ = monitor;
     // What a capture would see of the program: the canvas (the controls are excluded).
     const auto& canvas = surfaces_[size_t(SurfaceId::Canvas)];
     last_screenshot_ = render::Pixmap(canvas.pixels.width(), canvas.pixels.height());
     if (!canvas.pixels.empty()) last_screenshot_.view().copy_from(canvas.pixels.view());
-    return screenshot_answer_;
+    if (capture_failure_) return std::unexpected(*capture_failure_);
+    CapturedImage image;
+    image.width = std::max(1, monitor.width);
+    image.height = std::max(1, monitor.height);
+    image.pixels.assign(size_t(image.width) * 4 * size_t(image.height), 0);
+    // The canvas's pixels where it covers the monitor, black elsewhere.
+    int32_t w = std::min(image.width, last_screenshot_.width());
+    int32_t h = std::min(image.height, last_screenshot_.height());
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(image.pixels.data() + size_t(y) * 4 * size_t(image.width), &last_screenshot_.view().at(0, y),
+                    size_t(w) * 4);
+    return image;
+}
+
+std::expected<std::string, std::string> HeadlessShell::known_folder(KnownFolder folder) {
+    switch (folder) {
+        case KnownFolder::Pictures:
+            if (!pictures_folder_) {
+                const char* tmp = std::getenv("TMPDIR");
+                std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lousaviva-pictures-XXXXXX";
+                if (!::mkdtemp(pattern.data())) return std::unexpected(std::string(std::strerror(errno)));
+                pictures_folder_ = pattern;
+            }
+            return *pictures_folder_;
+    }
+    std::unreachable();
+}
+
+std::expected<void, std::string> HeadlessShell::make_folder(const std::string& path) {
+    return posix::make_folders(path);
+}
+
+std::expected<void, std::string> HeadlessShell::set_clipboard_image(const CapturedImage&) {
+    ++clipboard_count_;
+    return clipboard_answer_;
 }
 
 std::optional<base::Rgba> HeadlessShell::choose_colour(base::Rgba initial) {
@@ -115,5 +152,28 @@ std::optional<std::string> HeadlessShell::environment(const char* name) {
     if (const char* v = std::getenv(name)) return std::string(v);
     return std::nullopt;
 }
+
+std::expected<std::string, std::string> HeadlessShell::app_data_dir() {
+    return posix::app_data_dir(environment("XDG_DATA_HOME"), environment("HOME"));
+}
+
+std::expected<std::string, std::string> HeadlessShell::read_file(const std::string& path, size_t max_bytes) {
+    return posix::read_file(path, max_bytes);
+}
+
+std::expected<void, std::string> HeadlessShell::write_file_replacing(const std::string& path,
+                                                                     std::span<const uint8_t> bytes) {
+    return posix::write_file_replacing(path, bytes);
+}
+
+std::expected<void, std::string> HeadlessShell::append_line(const std::string& path, std::string_view line) {
+    return posix::append_line(path, line);
+}
+
+std::expected<std::vector<std::string>, std::string> HeadlessShell::list_dir(const std::string& path) {
+    return posix::list_dir(path);
+}
+
+std::expected<void, std::string> HeadlessShell::remove_file(const std::string& path) { return posix::remove_file(path); }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/fake_http.h"
 #include "platform/shell.h"
 #include "render/raster/pixmap.h"
 
@@ -51,8 +52,13 @@ public:
     void set_environment(std::string name, std::optional<std::string> value);
     // The answer the next colour dialog gives.
     void set_colour_answer(std::optional<base::Rgba> answer) { colour_answer_ = answer; }
-    // The answer the next screenshot gives (default: success).
-    void set_screenshot_answer(std::expected<void, std::string> answer) { screenshot_answer_ = std::move(answer); }
+    // Screenshot steps: a capture failure (none: the canvas is captured), the Pictures
+    // folder (none: a fresh temporary folder made on first use), the clipboard's answer and
+    // the local time file names are made from.
+    void set_capture_failure(std::optional<std::string> text) { capture_failure_ = std::move(text); }
+    void set_pictures_folder(std::string path) { pictures_folder_ = std::move(path); }
+    void set_clipboard_answer(std::expected<void, std::string> answer) { clipboard_answer_ = std::move(answer); }
+    void set_local_time(LocalTime t) { local_time_ = t; }
     // Hotkeys the "system" refuses to register (another program owns them).
     void refuse_hotkey(int32_t id) { refused_hotkeys_.insert(id); }
     void refuse_buffer(SurfaceId id, bool refuse) { surfaces_[size_t(id)].refuse_buffer = refuse; }
@@ -73,13 +79,17 @@ public:
     int track_leave_calls() const { return track_leave_calls_; }
     // Channels woken since the last call (thread-safe).
     std::vector<WorkerChannel> take_wakes();
+    // Captures taken, and clipboard images set.
     int screenshot_count() const { return screenshot_count_; }
-    // The monitor rectangle of the last screenshot and the canvas as it was captured.
+    int clipboard_count() const { return clipboard_count_; }
+    // The monitor rectangle of the last capture and the canvas as it was captured.
     const base::RectI& last_screenshot_rect() const { return last_screenshot_rect_; }
     const render::Pixmap& last_screenshot() const { return last_screenshot_; }
     int colour_dialog_count() const { return colour_dialog_count_; }
     std::optional<base::Rgba> last_colour_initial() const { return last_colour_initial_; }
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+    // The HTTP client handed to workers: tests queue its answers and read its requests.
+    FakeHttpClient& fake_http() { return http_; }
 
     // ---- Shell ----
     base::Instant now() override { return now_; }
@@ -109,13 +119,27 @@ public:
         canvas_focused_ = false;
         ++focus_calls_;
     }
-    std::expected<void, std::string> save_screenshot(const base::RectI& monitor) override;
+    std::expected<CapturedImage, std::string> capture_monitor(const base::RectI& monitor) override;
+    std::expected<std::string, std::string> known_folder(KnownFolder folder) override;
+    std::expected<void, std::string> make_folder(const std::string& path) override;
+    std::expected<void, std::string> set_clipboard_image(const CapturedImage& image) override;
+    LocalTime local_time() override { return local_time_; }
+    char path_separator() const override { return '/'; }
     std::optional<base::Rgba> choose_colour(base::Rgba initial) override;
     void open_url(std::string_view url) override { opened_urls_.emplace_back(url); }
     void post_quit() override { quit_posted_ = true; }
     void wake(WorkerChannel channel) override;
     std::string fonts_folder() override { return fonts_folder_; }
     std::optional<std::string> environment(const char* name) override;
+    // The real file service (tests point XDG_DATA_HOME at a temporary folder).
+    std::expected<std::string, std::string> app_data_dir() override;
+    std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) override;
+    std::expected<void, std::string> write_file_replacing(const std::string& path,
+                                                          std::span<const uint8_t> bytes) override;
+    std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
+    std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
+    std::expected<void, std::string> remove_file(const std::string& path) override;
+    HttpClient& http() override { return http_; }
 
 private:
     std::vector<MonitorInfo> monitors_;
@@ -139,12 +163,17 @@ private:
     std::map<std::string, std::optional<std::string>> env_overrides_;
     std::optional<base::Rgba> colour_answer_;
     std::optional<base::Rgba> last_colour_initial_;
-    std::expected<void, std::string> screenshot_answer_;
+    std::optional<std::string> capture_failure_;
+    std::optional<std::string> pictures_folder_;
+    std::expected<void, std::string> clipboard_answer_;
+    LocalTime local_time_{2026, 3, 5, 9, 7, 3};
     int screenshot_count_ = 0;
+    int clipboard_count_ = 0;
     base::RectI last_screenshot_rect_{};
     render::Pixmap last_screenshot_;
     int colour_dialog_count_ = 0;
     std::vector<std::string> opened_urls_;
+    FakeHttpClient http_;
 };
 
 }  // namespace platform

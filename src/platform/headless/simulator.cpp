@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/frame.h"
 #include "base/utf8.h"
 #include "render/png/png.h"
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/core.h"
+#include "app/dispatch.h"
 #include "platform/headless/headless_shell.h"
 
 namespace app {

@@ -1,5 +1,6 @@
-// "Salvar imagem": the monitor as the audience sees it, written as a PNG into
-// Pictures\Lousaviva and then put on the clipboard.
+// The screenshot's primitives: the monitor as the audience sees it, the Pictures folder,
+// making a folder, the clipboard image and the local time. The sequence, the names and the
+// texts the user sees are decided by the core.
 
 #include <windows.h>
 
@@ -14,7 +15,6 @@
 #include "platform/win32/debug_output.h"
 #include "platform/win32/screenshot_format.h"
 #include "platform/win32/win_shell.h"
-#include "render/png/png.h"
 
 namespace win32 {
 
@@ -24,11 +24,11 @@ using Failure = std::unexpected<std::string>;
 
 std::string system_text(uint32_t code) { return narrow(error_text(base::hresult_from_error(code))); }
 
-std::expected<CapturedImage, std::string> capture_screen(const base::RectI& monitor) {
-    CapturedImage c;
+std::expected<platform::CapturedImage, std::string> capture_screen(const base::RectI& monitor) {
+    platform::CapturedImage c;
     c.width = std::max<int32_t>(1, monitor.width);
     c.height = std::max<int32_t>(1, monitor.height);
-    auto fail = [](uint32_t code) { return Failure("captura: " + system_text(code)); };
+    auto fail = [](uint32_t code) { return Failure(system_text(code)); };
 
     HDC screen = GetDC(nullptr);
     if (!screen) return fail(last_error_or(ERROR_DC_NOT_FOUND));
@@ -62,53 +62,9 @@ std::expected<CapturedImage, std::string> capture_screen(const base::RectI& moni
     return c;
 }
 
-std::expected<std::wstring, std::string> pictures_folder() {
-    PWSTR path = nullptr;
-    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path);
-    if (FAILED(hr) || !path) {
-        if (path) CoTaskMemFree(path);
-        return Failure("pasta Imagens: " + narrow(error_text(uint32_t(hr))));
-    }
-    std::wstring folder(path);
-    CoTaskMemFree(path);
-    return folder;
-}
-
-// The file name from the local clock.
-std::wstring file_name_now() {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    return widen(screenshot_file_name({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond}));
-}
-
-// Writes the bytes beside the final name first and then moves them over it, so a crash
-// or a full disk never leaves a truncated picture under the final name.
-uint32_t write_file_replacing(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    std::wstring temporary = path + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return last_error_or(ERROR_CANNOT_MAKE);
-    uint32_t error = 0;
-    size_t written_total = 0;
-    while (written_total < bytes.size()) {
-        DWORD chunk = DWORD(std::min<size_t>(bytes.size() - written_total, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + written_total, chunk, &written, nullptr) || written == 0) {
-            error = last_error_or(ERROR_WRITE_FAULT);
-            break;
-        }
-        written_total += written;
-    }
-    if (!error && !FlushFileBuffers(file)) error = last_error_or(ERROR_WRITE_FAULT);
-    if (!CloseHandle(file) && !error) error = last_error_or(ERROR_WRITE_FAULT);
-    if (!error && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = last_error_or(ERROR_WRITE_FAULT);
-    if (error) DeleteFileW(temporary.c_str());
-    return error;
-}
-
 // A packed bottom-up DIB with every fourth byte 255, as CF_DIB takes it.
-std::expected<void, std::string> copy_to_clipboard(HWND owner, const CapturedImage& c) {
-    auto fail = [](uint32_t code) { return Failure("área de transferência: " + system_text(code)); };
+std::expected<void, std::string> copy_to_clipboard(HWND owner, const platform::CapturedImage& c) {
+    auto fail = [](uint32_t code) { return Failure(system_text(code)); };
     const size_t total = DIB_HEADER_SIZE + size_t(c.width) * 4 * size_t(c.height);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, total);
     if (!memory) return fail(last_error_or(ERROR_NOT_ENOUGH_MEMORY));
@@ -145,28 +101,43 @@ std::expected<void, std::string> copy_to_clipboard(HWND owner, const CapturedIma
 
 }  // namespace
 
-std::expected<void, std::string> WinShell::save_screenshot(const base::RectI& monitor) {
+std::expected<platform::CapturedImage, std::string> WinShell::capture_monitor(const base::RectI& monitor) {
     // Let composition show the frame just presented (panels closed) before reading it.
     (void)DwmFlush();
-    std::expected<CapturedImage, std::string> shot = capture_screen(monitor);
-    if (!shot) return Failure(shot.error());
+    return capture_screen(monitor);
+}
 
-    std::expected<std::wstring, std::string> pictures = pictures_folder();
-    if (!pictures) return Failure(pictures.error());
+std::expected<std::string, std::string> WinShell::known_folder(platform::KnownFolder which) {
+    const KNOWNFOLDERID* id = nullptr;
+    switch (which) {
+        case platform::KnownFolder::Pictures: id = &FOLDERID_Pictures; break;
+    }
+    PWSTR path = nullptr;
+    HRESULT hr = SHGetKnownFolderPath(*id, 0, nullptr, &path);
+    if (FAILED(hr) || !path) {
+        if (path) CoTaskMemFree(path);
+        return Failure(narrow(error_text(uint32_t(hr))));
+    }
+    std::wstring folder(path);
+    CoTaskMemFree(path);
+    return narrow(folder);
+}
 
-    const CapturedImage& c = *shot;
-    if (!capture_is_valid(c)) return Failure(std::string("imagem inválida"));
-
-    std::wstring folder = *pictures + L"\\Lousaviva";
-    int made = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+std::expected<void, std::string> WinShell::make_folder(const std::string& path) {
+    int made = SHCreateDirectoryExW(nullptr, widen(path).c_str(), nullptr);
     if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
         return Failure(system_text(uint32_t(made)));
+    return {};
+}
 
-    std::vector<uint8_t> png = render::encode_png_bgrx(c.pixels.data(), c.width, c.height);
-    if (png.empty()) return Failure(std::string("imagem inválida"));
-    if (uint32_t error = write_file_replacing(folder + L"\\" + file_name_now(), png)) return Failure(system_text(error));
+std::expected<void, std::string> WinShell::set_clipboard_image(const platform::CapturedImage& image) {
+    return copy_to_clipboard(window(platform::SurfaceId::Toolbar), image);
+}
 
-    return copy_to_clipboard(window(platform::SurfaceId::Toolbar), c);
+platform::LocalTime WinShell::local_time() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
 }  // namespace win32

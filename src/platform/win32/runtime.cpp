@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/core.h"
+#include "app/dispatch.h"
+#include "app/frame.h"
 #include "base/debug_log.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/message_event.h"

@@ -1,6 +1,5 @@
 #include "platform/win32/screenshot_format.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace win32 {
@@ -16,19 +15,7 @@ void put_u32(uint8_t* p, uint32_t v) {
 }
 }  // namespace
 
-std::string screenshot_file_name(const LocalTime& t) {
-    char name[64];
-    std::snprintf(name, sizeof name, "Lousaviva_%04u-%02u-%02u_%02u-%02u-%02u.png", unsigned(t.year), unsigned(t.month),
-                  unsigned(t.day), unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
-    return name;
-}
-
-bool capture_is_valid(const CapturedImage& image) {
-    if (image.width <= 0 || image.height <= 0 || image.width > 0x1FFFFFFF) return false;
-    return image.pixels.size() == size_t(image.width) * 4 * size_t(image.height);
-}
-
-void write_packed_dib(const CapturedImage& image, std::span<uint8_t> out) {
+void write_packed_dib(const platform::CapturedImage& image, std::span<uint8_t> out) {
     const size_t row_bytes = size_t(image.width) * 4;
     uint8_t* header = out.data();
     std::memset(header, 0, DIB_HEADER_SIZE);

@@ -12,6 +12,7 @@
 #include "base/debug_log.h"
 #include "platform/win32/cursors.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/http_client.h"
 #include "platform/win32/message_event.h"
 #include "platform/win32/web_address.h"
 #include "render/text/text_renderer.h"
@@ -55,6 +56,7 @@ WinShell::WinShell() {
     LARGE_INTEGER f;
     qpc_frequency_ = QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : 1;
     custom_colours_.fill(RGB(255, 255, 255));
+    http_ = make_http_client();
 }
 
 WinShell::~WinShell() {

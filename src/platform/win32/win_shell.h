@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/shell.h"
@@ -80,13 +81,26 @@ public:
     void set_cursor(platform::CursorKind cursor) override;
     void focus_canvas() override;
     void release_focus() override;
-    std::expected<void, std::string> save_screenshot(const base::RectI& monitor) override;
+    std::expected<platform::CapturedImage, std::string> capture_monitor(const base::RectI& monitor) override;
+    std::expected<std::string, std::string> known_folder(platform::KnownFolder folder) override;
+    std::expected<void, std::string> make_folder(const std::string& path) override;
+    std::expected<void, std::string> set_clipboard_image(const platform::CapturedImage& image) override;
+    platform::LocalTime local_time() override;
+    char path_separator() const override { return '\\'; }
     std::optional<base::Rgba> choose_colour(base::Rgba initial) override;
     void open_url(std::string_view url) override;
     void post_quit() override;
     void wake(platform::WorkerChannel channel) override;
     std::string fonts_folder() override;
     std::optional<std::string> environment(const char* name) override;
+    std::expected<std::string, std::string> app_data_dir() override;
+    std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) override;
+    std::expected<void, std::string> write_file_replacing(const std::string& path,
+                                                          std::span<const uint8_t> bytes) override;
+    std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
+    std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
+    std::expected<void, std::string> remove_file(const std::string& path) override;
+    platform::HttpClient& http() override { return *http_; }
 
 private:
     Surface& at(platform::SurfaceId id) { return surfaces_[size_t(id)]; }
@@ -107,6 +121,8 @@ private:
     // The colour dialog's sixteen custom colours (COLORREF), kept for the run.
     std::array<uint32_t, 16> custom_colours_{};
     int64_t qpc_frequency_ = 0;
+    // Made at construction; outlives the workers, which end before the shell does.
+    std::unique_ptr<platform::HttpClient> http_;
 };
 
 }  // namespace win32

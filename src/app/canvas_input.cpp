@@ -1,4 +1,4 @@
-#include "app/drawing_glue.h"
+#include "app/canvas_input.h"
 
 #include <algorithm>
 
@@ -44,26 +44,6 @@ void leave_tool(App& app, ToolMode next) {
     t.selected_block.reset();
     t.select_hover = 0;
     app.dirty.canvas = true;
-}
-
-void drop_transient_ink(App& app) {
-    app.tools.freehand.vanishing.clear();
-    app.tools.laser_trail.clear();
-    app.dirty.canvas = true;
-}
-
-bool has_transient_ink(const App& app) {
-    return !app.tools.freehand.vanishing.empty() || !app.tools.laser_trail.empty();
-}
-
-bool tick_transient_ink(App& app) {
-    auto& t = app.tools;
-    bool had = has_transient_ink(app);
-    auto fresh = std::find_if(t.laser_trail.begin(), t.laser_trail.end(),
-                              [&](const LaserPoint& p) { return app.now - p.time < LASER_TRAIL_LIFETIME; });
-    t.laser_trail.erase(t.laser_trail.begin(), fresh);
-    expire_vanishing(t.freehand, app.now);
-    return had;
 }
 
 void canvas_pointer(App& app, const platform::Event& e) {

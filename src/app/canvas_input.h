@@ -1,9 +1,9 @@
 #pragma once
-// Where the core meets the drawing tools: canvas pointer input, the end of a gesture, the
-// text editor, and the short-lived ink (vanishing strokes, laser) that the animation
-// timer drives.
+// Canvas input: routes pointer presses, moves and releases and typed text to the active
+// tool, ends a gesture, and drops the tool state a change of tool leaves behind.
 
 #include "app/app.h"
+#include "app/tools/transient_ink.h"
 
 namespace app {
 
@@ -16,13 +16,6 @@ bool editing_text(const App& app);
 // What changes when the tool changes to `next`: laser off unless next is the laser,
 // selection and hover dropped.
 void leave_tool(App& app, ToolMode next);
-// Drops vanishing strokes and the laser trail.
-void drop_transient_ink(App& app);
-// Whether vanishing ink or a laser trail exists (the animation timer must run).
-bool has_transient_ink(const App& app);
-// One animation tick: expire vanishing strokes and laser points; true when the canvas
-// must be repainted.
-bool tick_transient_ink(App& app);
 // A pointer event on the canvas for the active tool.
 void canvas_pointer(App& app, const platform::Event& event);
 // One typed code point for the text editor.

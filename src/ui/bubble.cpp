@@ -1,17 +1,8 @@
-#include "app/bubble.h"
+#include "ui/bubble.h"
 
-#include <cmath>
-
-#include "app/commands.h"
 #include "render/raster/raster.h"
 
-namespace app {
-
-BubbleSize bubble_size(App& app, std::string_view text) {
-    float s = app.scale;
-    float w = 18 * s + measure_cached(app, text, 12 * s);
-    return {std::max(1, int32_t(std::ceil(w))), std::max(1, int32_t(std::ceil(24 * s)))};
-}
+namespace ui {
 
 void paint_bubble(render::PixmapView target, std::string_view text, const render::TextRenderer& renderer,
                   float s) {
@@ -27,4 +18,4 @@ void paint_bubble(render::PixmapView target, std::string_view text, const render
     renderer.draw_line(target, text, 9 * s, h / 2 + 0.36f * px, px, base::rgb(232, 233, 236));
 }
 
-}  // namespace app
+}  // namespace ui

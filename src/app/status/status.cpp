@@ -1,0 +1,49 @@
+#include "app/status/status.h"
+
+#include <cmath>
+
+#include "app/commands.h"
+
+namespace app {
+
+void show_status(App& app, std::string_view text, ToolbarButton anchor) {
+    app.toast = Toast{std::string(text), app.now + TOAST_LIFETIME, uint8_t(anchor)};
+    if (app.tooltip.state != TooltipState::None) app.tooltip.state = TooltipState::None;
+    app.dirty.bubble = true;
+}
+
+std::optional<BubbleContent> bubble_content(const App& app) {
+    if (app.toast) return BubbleContent{app.toast->text, app.toast->anchor};
+    if (app.tooltip.state == TooltipState::Shown) {
+        if (auto id = ui::toolbar_button_from_byte(app.tooltip.button))
+            return BubbleContent{std::string(ui::toolbar_tooltip(*id)), app.tooltip.button};
+    }
+    return std::nullopt;
+}
+
+void hide_tooltip(App& app) {
+    if (app.tooltip.state == TooltipState::None) return;
+    app.tooltip.state = TooltipState::None;
+    app.dirty.bubble = true;
+}
+
+void show_pending_tooltip(App& app) {
+    if (app.tooltip.state != TooltipState::Pending) return;
+    app.tooltip.state = TooltipState::Shown;
+    app.dirty.bubble = true;
+}
+
+void expire_toast(App& app) {
+    if (app.toast && app.now >= app.toast->deadline) {
+        app.toast.reset();
+        app.dirty.bubble = true;
+    }
+}
+
+BubbleSize bubble_size(App& app, std::string_view text) {
+    float s = app.scale;
+    float w = 18 * s + measure_cached(app, text, 12 * s);
+    return {std::max(1, int32_t(std::ceil(w))), std::max(1, int32_t(std::ceil(24 * s)))};
+}
+
+}  // namespace app

@@ -1,0 +1,14 @@
+#pragma once
+// The file primitives of the Windows shell, shared by the file service and the screenshot.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace win32 {
+
+// Writes the bytes to path + ".tmp", flushes them and moves them over the final name, so a
+// crash or a full disk never leaves a truncated file under it. 0 or the Windows error code.
+uint32_t write_file_replacing(const std::wstring& path, std::span<const uint8_t> bytes);
+
+}  // namespace win32
