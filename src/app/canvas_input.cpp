@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/commands.h"
+#include "app/replay/replay.h"
 
 namespace app {
 
@@ -82,11 +83,13 @@ void canvas_pointer(App& app, const platform::Event& e) {
         case ToolMode::Text:
         case ToolMode::Trade:
         case ToolMode::Stamps:
-        case ToolMode::Eraser:
         case ToolMode::TemplateCut:
+            if (replay_takes_area(app)) replay_area_pointer(app, e);
+            break;
+        case ToolMode::Hand: replay_pointer(app, e); break;
+        case ToolMode::Eraser:
         case ToolMode::TemplatePaste:
-        case ToolMode::ReplayPrice:
-        case ToolMode::Hand: break;
+        case ToolMode::ReplayPrice: break;
     }
 }
 

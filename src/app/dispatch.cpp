@@ -188,6 +188,7 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
             return;
         case platform::TIMER_ANIMATION:
             if (tick_transient_ink(app)) app.dirty.canvas = true;
+            replay_animation_tick(app);
             expire_toast(app);
             return;
         default: return;

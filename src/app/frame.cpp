@@ -114,8 +114,8 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
         .board_on = app.board_on,
         .board_colour = app.board_colour,
         .numbering = app.candle_numbering,
-        .chart_hash = std::nullopt,
-        .draw_chart = {},
+        .chart_hash = replay_chart_hash(app),
+        .draw_chart = [&app](render::PixmapView layer) { paint_replay_chart(app, layer); },
         .gesture = app.tools.gesture,
         .freehand = app.tools.freehand,
         .ink = app.ink,
@@ -147,7 +147,13 @@ void present(App& app, platform::Shell& shell) {
     ToolbarFrame tf = toolbar_frame(app);
     if (auto panel = panel_rect(app)) {
         present_surface(shell, SurfaceId::Panel, flags.panel, *panel,
-                        [&](render::PixmapView v) { ui::paint_panel_background(v, app.scale); });
+                        [&](render::PixmapView v) {
+                            if (app.flyout && app.flyout->kind == FlyoutKind::Calendar) {
+                                paint_calendar_panel(app, v);
+                            } else {
+                                ui::paint_panel_background(v, app.scale);
+                            }
+                        });
     } else {
         shell.hide(SurfaceId::Panel);
     }

@@ -4,6 +4,7 @@
 
 #include "app/frame.h"
 #include "app/placement.h"
+#include "app/replay/replay.h"
 #include "app/status/status.h"
 
 namespace app {
@@ -215,7 +216,8 @@ void panel_pointer(App& app, const platform::Event& e) {
         }
         return;
     }
-    // Flyout items are laid out and run by the flyout catalogue.
+    if (app.flyout && app.flyout->kind == FlyoutKind::Calendar) calendar_pointer(app, e);
+    // Other flyout items are laid out and run by the flyout catalogue.
 }
 
 void panel_mouse_leave(App& app) {
