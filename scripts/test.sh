@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both presets and runs every test: native (plain and sanitized) and the
-# end-to-end checks of Lousaviva.exe under Wine on a virtual display.
+# Builds both presets and runs every test: native (plain and sanitized), a minute of
+# fuzzing the template reader, and the end-to-end checks of Lousaviva.exe under Wine
+# on a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -17,6 +18,9 @@ echo "== sanitized build and tests"
 cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset linux-asan -j"$jobs"
+
+echo "== fuzzing the template reader"
+scripts/fuzz.sh 60
 
 echo "== Windows build"
 cmake --preset windows >/dev/null

@@ -20,6 +20,7 @@
 #include "app/requests.h"
 #include "app/status/status_state.h"
 #include "app/templates/templates_state.h"
+#include "app/tool_settings.h"
 #include "app/tool_state.h"
 #include "app/workers.h"
 #include "base/geometry.h"
@@ -92,23 +93,7 @@ struct App {
     bool quit = false;                        // the program ends at the next sync_frame
     base::Instant now;                        // the shell's clock when the current event arrived
 
-    // Tool settings (every run starts with these).
-    ToolMode tool = ToolMode::Mouse;                         // the active tool
-    uint8_t shape = 0xFF;                                    // 0xFF freehand pen, else a shape form 0..5
-    uint8_t pen_or_fill = 0;                                 // pen kind 0..3, or a shape's fill choice
-    model::TradeTool trade_tool = model::TradeTool::Candle;  // the Trade tool's current kind
-    model::StampKind stamp = model::StampKind::Buy;          // the stamp the Stamps tool places
-    uint64_t width_index = 1;                                // pen width preset
-    uint64_t text_size_index = 1;                            // text size preset
-    uint64_t stamp_size_index = 1;                           // stamp size preset
-    uint64_t candle_width_index = 3;                         // hand-drawn candle width preset
-    base::Rgba ink{255, 45, 166, 255};                       // the colour new drawings take
-    base::Rgba board_colour{255, 255, 255, 255};             // the board's fill
-    bool board_on = false;                                   // the board covers the screen under the drawings
-    bool magnet = false;                                     // trade tools snap to candle prices
-    bool gap_armed = false;                                  // the next candle opens where the user clicks
-    bool candle_numbering = false;  // "Numerar candles": each hand-drawn candle's place in its block
-    std::optional<base::Rgba> board_custom;  // the colour last chosen in the dialog
+    ToolSettings settings;  // tool, pen or shape, colours, board, presets; every run starts with the defaults
 
     // Drawings and the transient drawing state.
     model::AnnotationDocument document;  // the annotations with their undo history

@@ -9,12 +9,10 @@ namespace app {
 
 namespace {
 
-PenStyle pen_style(const App& app) { return {app.ink, app.width_index, app.scale}; }
+PenStyle pen_style(const App& app) { return {app.settings.ink, app.settings.width_index, app.scale}; }
 
-bool draws_freehand(const App& app) { return app.tool == ToolMode::Draw && app.shape == 0xFF; }
-
-model::PenKind current_pen(const App& app) {
-    return app.pen_or_fill <= 3 ? model::PenKind(app.pen_or_fill) : model::PenKind::Pen;
+bool draws_freehand(const App& app) {
+    return app.settings.tool == ToolMode::Draw && app.settings.draws_with_pen();
 }
 
 }  // namespace
@@ -53,12 +51,12 @@ void canvas_pointer(App& app, const platform::Event& e) {
     t.pointer = p;
     // A press on the drawing surface puts the about and shortcuts panels away.
     if (e.phase == platform::PointerPhase::Press) close_about_panels(app);
-    switch (app.tool) {
+    switch (app.settings.tool) {
         case ToolMode::Draw:
             if (!draws_freehand(app)) break;
             switch (e.phase) {
                 case platform::PointerPhase::Press:
-                    stroke_press(t.gesture, p, current_pen(app));
+                    stroke_press(t.gesture, p, app.settings.pen);
                     app.dirty.canvas = true;
                     break;
                 case platform::PointerPhase::Move:

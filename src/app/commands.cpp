@@ -19,18 +19,18 @@ void finish_gesture_and_text(App& app) {
 void select_tool(App& app, ToolMode tool) {
     finish_gesture_and_text(app);
     close_panels(app);
-    if (tool == app.tool) return;
+    if (tool == app.settings.tool) return;
     leave_tool(app, tool);
-    app.tool = tool;
-    app.gap_armed = false;
+    app.settings.tool = tool;
+    app.settings.gap_armed = false;
     app.dirty.toolbar = true;
     app.dirty.canvas = true;
 }
 
-void toggle_tool(App& app, ToolMode tool) { select_tool(app, app.tool == tool ? ToolMode::Mouse : tool); }
+void toggle_tool(App& app, ToolMode tool) { select_tool(app, app.settings.tool == tool ? ToolMode::Mouse : tool); }
 
 void select_tool_with_flyout(App& app, ToolMode tool, FlyoutKind flyout) {
-    if (app.tool != tool) {
+    if (app.settings.tool != tool) {
         select_tool(app, tool);
     } else if (app.flyout && same_flyout(*app.flyout, flyout, 0)) {
         // A second click on the active tool's button while its options show turns it off.
@@ -101,22 +101,22 @@ void save_image(App& app) {
 void quit(App& app) { app.quit = true; }
 
 void toggle_magnet(App& app) {
-    app.magnet = !app.magnet;
+    app.settings.magnet = !app.settings.magnet;
     app.dirty.toolbar = true;
     app.dirty.canvas = true;
 }
 
 void toggle_board(App& app) {
-    if (app.board_on) {
-        app.board_on = false;
+    if (app.settings.board_on) {
+        app.settings.board_on = false;
     } else {
         // A board in the ink's own colour would hide every drawing: fall back to white,
         // or to black when the ink itself is white.
-        if (base::same_rgb(app.board_colour, app.ink)) {
-            bool white = app.ink.r == 255 && app.ink.g == 255 && app.ink.b == 255;
-            app.board_colour = white ? base::Rgba{0, 0, 0, 255} : base::Rgba{255, 255, 255, 255};
+        if (base::same_rgb(app.settings.board_colour, app.settings.ink)) {
+            bool white = app.settings.ink.r == 255 && app.settings.ink.g == 255 && app.settings.ink.b == 255;
+            app.settings.board_colour = white ? base::Rgba{0, 0, 0, 255} : base::Rgba{255, 255, 255, 255};
         }
-        app.board_on = true;
+        app.settings.board_on = true;
     }
     app.dirty.canvas = true;
     app.dirty.toolbar = true;

@@ -30,18 +30,18 @@ bool needs_push(platform::Shell& shell, SurfaceId id, bool flag, const base::Rec
 
 ui::ToolbarPaintState toolbar_paint_state(const App& app) {
     ui::ToolbarPaintState s;
-    s.tool = uint8_t(app.tool);
+    s.tool = uint8_t(app.settings.tool);
     s.open_flyout = app.flyout ? uint8_t(app.flyout->kind) : ui::ToolbarPaintState::NO_FLYOUT;
     s.hovered = app.toolbar.hovered;
     s.pressed = app.toolbar.pressed;
-    s.ink = app.ink;
+    s.ink = app.settings.ink;
     s.about_open = app.about_panel.open || app.shortcuts_panel.open;
-    s.template_active = app.tool == ToolMode::TemplatePaste || app.tool == ToolMode::TemplateCut;
+    s.template_active = app.settings.tool == ToolMode::TemplatePaste || app.settings.tool == ToolMode::TemplateCut;
     s.replay_active = replay_active(app);
     s.replay_loaded = replay_loaded(app);
     s.bot_on = app.bot.on;
-    s.magnet_on = app.magnet;
-    s.board_on = app.board_on;
+    s.magnet_on = app.settings.magnet;
+    s.board_on = app.settings.board_on;
     s.can_undo = !app.document.undo.empty();
     s.can_redo = !app.document.redo.empty();
     s.has_annotations = !app.document.annotations.empty();
@@ -109,17 +109,17 @@ void follow_monitor(App& app, platform::Shell& shell) {
 void paint_canvas_frame(App& app, render::PixmapView frame) {
     CanvasPaintInputs in{
         .doc = app.document,
-        .tool = app.tool,
+        .tool = app.settings.tool,
         .scale = app.scale,
-        .board_on = app.board_on,
-        .board_colour = app.board_colour,
-        .numbering = app.candle_numbering,
+        .board_on = app.settings.board_on,
+        .board_colour = app.settings.board_colour,
+        .numbering = app.settings.candle_numbering,
         .chart_hash = replay_chart_hash(app),
         .draw_chart = [&app](render::PixmapView layer) { paint_replay_chart(app, layer); },
         .gesture = app.tools.gesture,
         .freehand = app.tools.freehand,
-        .ink = app.ink,
-        .width_index = app.width_index,
+        .ink = app.settings.ink,
+        .width_index = app.settings.width_index,
         .pointer = app.tools.pointer,
         .now = app.now,
         .text = &app.text,
@@ -131,7 +131,7 @@ void present(App& app, platform::Shell& shell) {
     DirtyFlags flags = app.dirty;
     app.dirty = DirtyFlags{false, false, false, false, false};
 
-    bool through = app.tool == ToolMode::Mouse;
+    bool through = app.settings.tool == ToolMode::Mouse;
     if (app.book.click_through != through) {
         shell.set_canvas_click_through(through);
         app.book.click_through = through;
@@ -210,7 +210,7 @@ platform::CursorKind cursor_for(const App& app, SurfaceId surface) {
         case SurfaceId::ChartInput: return CursorKind::Arrow;
         case SurfaceId::Canvas: break;
     }
-    switch (app.tool) {
+    switch (app.settings.tool) {
         case ToolMode::Mouse: return CursorKind::Arrow;
         case ToolMode::Select:
             if (std::holds_alternative<gesture::Move>(app.tools.gesture)) return CursorKind::SizeAll;

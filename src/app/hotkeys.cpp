@@ -7,10 +7,10 @@
 namespace app {
 
 bool escape_wanted(const App& app) {
-    return app.about_panel.open || app.shortcuts_panel.open || app.flyout.has_value() || app.tool != ToolMode::Mouse;
+    return app.about_panel.open || app.shortcuts_panel.open || app.flyout.has_value() || app.settings.tool != ToolMode::Mouse;
 }
 
-bool delete_wanted(const App& app) { return app.tool != ToolMode::Mouse && !editing_text(app); }
+bool delete_wanted(const App& app) { return app.settings.tool != ToolMode::Mouse && !editing_text(app); }
 
 void arm_conditional_hotkeys(App& app, platform::Shell& shell) {
     auto arm = [&shell](bool want, bool& flag, int32_t id, uint32_t key) {
@@ -32,13 +32,13 @@ void escape_action(App& app) {
 namespace {
 
 bool candle_tool_active(const App& app) {
-    return app.tool == ToolMode::Trade && app.trade_tool == model::TradeTool::Candle;
+    return app.settings.tool == ToolMode::Trade && app.settings.trade_tool == model::TradeTool::Candle;
 }
 
 void run_action(App& app, HotkeyAction action) {
     switch (action) {
         case HotkeyAction::DrawOrMouse:
-            select_tool(app, app.tool == ToolMode::Draw ? ToolMode::Mouse : ToolMode::Draw);
+            select_tool(app, app.settings.tool == ToolMode::Draw ? ToolMode::Mouse : ToolMode::Draw);
             return;
         case HotkeyAction::LaserOrMouse: toggle_tool(app, ToolMode::Laser); return;
         case HotkeyAction::Undo: undo(app); return;
@@ -48,7 +48,7 @@ void run_action(App& app, HotkeyAction action) {
         case HotkeyAction::Collapse: set_collapsed(app, !app.toolbar.collapsed); return;
         case HotkeyAction::CandleOrMouse:
             select_tool(app, candle_tool_active(app) ? ToolMode::Mouse : ToolMode::Trade);
-            app.trade_tool = model::TradeTool::Candle;
+            app.settings.trade_tool = model::TradeTool::Candle;
             app.dirty.panel = true;
             return;
         case HotkeyAction::Magnet: toggle_magnet(app); return;
@@ -59,12 +59,12 @@ void run_action(App& app, HotkeyAction action) {
             return;
         case HotkeyAction::CandleGap:
             if (!candle_tool_active(app)) {
-                app.trade_tool = model::TradeTool::Candle;
+                app.settings.trade_tool = model::TradeTool::Candle;
                 select_tool(app, ToolMode::Trade);
-                app.gap_armed = false;
+                app.settings.gap_armed = false;
             }
-            app.gap_armed = !app.gap_armed;
-            show_status(app, app.gap_armed ? "Gap armado: o próximo candle abre onde você clicar" : "Gap desarmado",
+            app.settings.gap_armed = !app.settings.gap_armed;
+            show_status(app, app.settings.gap_armed ? "Gap armado: o próximo candle abre onde você clicar" : "Gap desarmado",
                         ToolbarButton::Trade);
             app.dirty.canvas = true;
             return;

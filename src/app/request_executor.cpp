@@ -37,14 +37,14 @@ void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {
     auto chosen = shell.choose_colour(initial);
     if (!chosen) return;
     base::Rgba c = chosen->with_alpha(255);
-    app.board_custom = c;
+    app.settings.board_custom = c;
     app.dirty.panel = true;
-    if (base::same_rgb(c, app.ink)) {
+    if (base::same_rgb(c, app.settings.ink)) {
         show_status(app, "Fundo igual à cor da ferramenta — escolha outro", ToolbarButton::Board);
         return;
     }
-    app.board_colour = c;
-    app.board_on = true;
+    app.settings.board_colour = c;
+    app.settings.board_on = true;
     app.dirty.toolbar = true;
     app.dirty.canvas = true;
 }

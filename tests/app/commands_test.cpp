@@ -11,11 +11,11 @@ using app::ToolMode;
 
 TEST_F(Core, DesenharTwiceWithItsFlyoutOpenReturnsToMouse) {
     click_button(3);
-    EXPECT_EQ(app().tool, ToolMode::Draw);
+    EXPECT_EQ(app().settings.tool, ToolMode::Draw);
     ASSERT_TRUE(app().flyout);
     EXPECT_EQ(app().flyout->kind, FlyoutKind::Draw);
     click_button(3);
-    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, ToolMode::Mouse);
     EXPECT_FALSE(app().flyout);
     EXPECT_FALSE(shell().surface(SurfaceId::Panel).state.shown);
 }
@@ -27,7 +27,7 @@ TEST_F(Core, DesenharWithItsFlyoutClosedOnlyReopensTheFlyout) {
     click_button(13);
     ASSERT_FALSE(app().flyout);
     click_button(3);
-    EXPECT_EQ(app().tool, ToolMode::Draw);
+    EXPECT_EQ(app().settings.tool, ToolMode::Draw);
     ASSERT_TRUE(app().flyout);
     EXPECT_EQ(app().flyout->kind, FlyoutKind::Draw);
 }
@@ -55,15 +55,15 @@ TEST_F(Core, RecolherSelectsMouseFirstAndExpandirKeepsTheTool) {
     auto before = app().toolbar.rect();
     click_button(20);
     EXPECT_TRUE(app().toolbar.collapsed);
-    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, ToolMode::Mouse);
     // Collapsing keeps the top-left corner; the bar shrinks to one button.
     EXPECT_EQ(app().toolbar.rect(), (base::RectI{before.x, before.y, 44, 58}));
 
     sim.hotkey(1);  // drawing while collapsed
-    ASSERT_EQ(app().tool, ToolMode::Draw);
+    ASSERT_EQ(app().settings.tool, ToolMode::Draw);
     click_button(21);
     EXPECT_FALSE(app().toolbar.collapsed);
-    EXPECT_EQ(app().tool, ToolMode::Draw);
+    EXPECT_EQ(app().settings.tool, ToolMode::Draw);
     EXPECT_EQ(app().toolbar.layout.height, 710);
 }
 
@@ -104,7 +104,7 @@ TEST_F(Core, ToastDeadlineIsTwoAndAHalfSecondsFromItsStart) {
 
 TEST_F(Core, HandWithoutAReplayOnlyShowsTheHint) {
     click_button(8);
-    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, ToolMode::Mouse);
     EXPECT_EQ(bubble_text(), "Abra o Replay no botão Replay da barra");
 }
 
@@ -146,7 +146,7 @@ TEST_F(Core, ChoosingAToolClosesPanelsAndTheLaserTrail) {
     EXPECT_FALSE(app().tools.laser_trail.empty());
     click_button(14);  // Fundo flyout
     click_button(11);  // Laser off → Mouse
-    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, ToolMode::Mouse);
     EXPECT_TRUE(app().tools.laser_trail.empty());
     EXPECT_FALSE(app().tools.laser_active);
     EXPECT_FALSE(app().flyout);

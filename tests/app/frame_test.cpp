@@ -10,7 +10,7 @@ using app::ToolMode;
 
 TEST_F(Core, PenStrokeEndToEndAndUndoRemovesIt) {
     sim.hotkey(1);  // Ctrl+Alt+D
-    ASSERT_EQ(app().tool, ToolMode::Draw);
+    ASSERT_EQ(app().settings.tool, ToolMode::Draw);
     // With a tool active every canvas pixel catches the mouse (alpha 1).
     EXPECT_EQ(render::pixel_a(canvas_pixel(10, 10)), 1);
 
@@ -19,7 +19,7 @@ TEST_F(Core, PenStrokeEndToEndAndUndoRemovesIt) {
     const auto& a = app().document.annotations[0];
     ASSERT_TRUE(std::holds_alternative<model::Stroke>(a.kind));
     EXPECT_EQ(std::get<model::Stroke>(a.kind).points.size(), 3u);
-    EXPECT_EQ(a.color, app().ink);
+    EXPECT_EQ(a.color, app().settings.ink);
     EXPECT_FLOAT_EQ(a.width, 4.0f);
     EXPECT_EQ(app().document.undo.size(), 1u);
 
@@ -45,7 +45,7 @@ TEST_F(Core, CanvasIsClickThroughExactlyInMouseMode) {
     for (auto s : steps) {
         sim.hotkey(s.hotkey);
         EXPECT_EQ(shell().canvas_click_through(), s.through) << "after hotkey " << s.hotkey;
-        EXPECT_EQ(shell().canvas_click_through(), app().tool == ToolMode::Mouse);
+        EXPECT_EQ(shell().canvas_click_through(), app().settings.tool == ToolMode::Mouse);
     }
     sim.hotkey(1);
     sim.right_down(SurfaceId::Canvas, 5, 5);
@@ -123,7 +123,7 @@ TEST_F(Core, AWindowWhoseBufferCannotBeMadeStaysAsItWas) {
 
 TEST_F(Core, AnimationTimerRunsExactlyWhileVanishingInkLives) {
     sim.hotkey(1);
-    app().pen_or_fill = uint8_t(model::PenKind::Vanishing);
+    app().settings.pen = model::PenKind::Vanishing;
     stroke({{10, 10}, {60, 60}});
     EXPECT_TRUE(app().document.annotations.empty()) << "vanishing ink is not a drawing";
     ASSERT_EQ(app().tools.freehand.vanishing.size(), 1u);

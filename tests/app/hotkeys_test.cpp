@@ -65,7 +65,7 @@ TEST_F(Core, EscapeClosesPanelsAndReturnsToMouse) {
     click_button(14);
     ASSERT_TRUE(app().flyout);
     sim.hotkey(100);
-    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, ToolMode::Mouse);
     EXPECT_FALSE(app().flyout);
     EXPECT_FALSE(registered(shell(), app::HOTKEY_ESCAPE));
     EXPECT_FALSE(registered(shell(), app::HOTKEY_DELETE));
@@ -100,19 +100,19 @@ TEST_F(Core, CtrlAltBTurnsTheBoardOnInAColourThatDiffersFromTheInk) {
         {{255, 255, 255, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}},
     };
     for (auto c : cases) {
-        app().board_on = false;
-        app().ink = c.ink;
-        app().board_colour = c.board;
+        app().settings.board_on = false;
+        app().settings.ink = c.ink;
+        app().settings.board_colour = c.board;
         sim.hotkey(10);
-        EXPECT_TRUE(app().board_on);
-        EXPECT_EQ(app().board_colour, c.expect);
+        EXPECT_TRUE(app().settings.board_on);
+        EXPECT_EQ(app().settings.board_colour, c.expect);
         sim.hotkey(10);
-        EXPECT_FALSE(app().board_on);
+        EXPECT_FALSE(app().settings.board_on);
     }
 }
 
 TEST_F(Core, BoardOnPaintsTheCanvasOpaque) {
-    app().board_colour = {10, 20, 30, 255};
+    app().settings.board_colour = {10, 20, 30, 255};
     sim.hotkey(10);
     uint32_t p = canvas_pixel(960, 540);
     EXPECT_EQ(p, render::make_pixel(30, 20, 10, 255));
@@ -120,34 +120,34 @@ TEST_F(Core, BoardOnPaintsTheCanvasOpaque) {
 
 TEST_F(Core, DrawHotkeyTogglesAndSwitchesFromOtherTools) {
     sim.hotkey(1);
-    EXPECT_EQ(app().tool, ToolMode::Draw);
+    EXPECT_EQ(app().settings.tool, ToolMode::Draw);
     EXPECT_FALSE(app().flyout) << "no flyout opens from the hotkey";
     sim.hotkey(1);
-    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, ToolMode::Mouse);
     app::select_tool(app(), ToolMode::Text);
     sim.hotkey(1);
-    EXPECT_EQ(app().tool, ToolMode::Draw);
+    EXPECT_EQ(app().settings.tool, ToolMode::Draw);
 }
 
 TEST_F(Core, CandleHotkeysSelectTheCandleToolAndArmTheGap) {
-    app().trade_tool = model::TradeTool::Ray;
+    app().settings.trade_tool = model::TradeTool::Ray;
     sim.hotkey(8);
-    EXPECT_EQ(app().tool, ToolMode::Trade);
-    EXPECT_EQ(app().trade_tool, model::TradeTool::Candle);
+    EXPECT_EQ(app().settings.tool, ToolMode::Trade);
+    EXPECT_EQ(app().settings.trade_tool, model::TradeTool::Candle);
     sim.hotkey(8);
-    EXPECT_EQ(app().tool, ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, ToolMode::Mouse);
 
     sim.hotkey(12);
-    EXPECT_EQ(app().tool, ToolMode::Trade);
-    EXPECT_TRUE(app().gap_armed);
+    EXPECT_EQ(app().settings.tool, ToolMode::Trade);
+    EXPECT_TRUE(app().settings.gap_armed);
     EXPECT_EQ(bubble_text(), "Gap armado: o próximo candle abre onde você clicar");
     EXPECT_EQ(app().toast->anchor, 4);
     sim.hotkey(12);
-    EXPECT_FALSE(app().gap_armed);
+    EXPECT_FALSE(app().settings.gap_armed);
     EXPECT_EQ(bubble_text(), "Gap desarmado");
     sim.hotkey(12);
     sim.hotkey(1);  // any tool change disarms the gap
-    EXPECT_FALSE(app().gap_armed);
+    EXPECT_FALSE(app().settings.gap_armed);
 }
 
 TEST_F(Core, ShortcutsHotkeyOpensClosesAndReplacesAFlyout) {
@@ -168,9 +168,9 @@ TEST_F(Core, CollapseHotkeyAndMagnetFlip) {
     sim.hotkey(7);
     EXPECT_FALSE(app().toolbar.collapsed);
     sim.hotkey(9);
-    EXPECT_TRUE(app().magnet);
+    EXPECT_TRUE(app().settings.magnet);
     sim.hotkey(9);
-    EXPECT_FALSE(app().magnet);
+    EXPECT_FALSE(app().settings.magnet);
 }
 
 TEST_F(Core, ReplayHotkeysWithoutAReplayPointToTheReplayButton) {

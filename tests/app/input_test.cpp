@@ -11,34 +11,34 @@ TEST_F(Core, ToolbarButtonRunsOnlyOnReleaseOverTheButtonPressed) {
     press_button(3);  // Desenhar
     EXPECT_EQ(app().toolbar.pressed, 3);
     EXPECT_EQ(shell().captured(), SurfaceId::Toolbar);
-    EXPECT_EQ(app().tool, app::ToolMode::Mouse) << "nothing runs on the press";
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse) << "nothing runs on the press";
 
     // Slide off onto another button and release there: nothing runs.
     auto other = button(12);
     sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, other.x, other.y);
     sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, other.x, other.y);
-    EXPECT_EQ(app().tool, app::ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
     EXPECT_EQ(app().toolbar.pressed, app::NO_BUTTON);
     EXPECT_FALSE(shell().captured());
 
     // A release without a press runs nothing either.
     auto draw = button(3);
     sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, draw.x, draw.y);
-    EXPECT_EQ(app().tool, app::ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
 
     click_button(3);
-    EXPECT_EQ(app().tool, app::ToolMode::Draw);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Draw);
 }
 
 TEST_F(Core, RightClickOnTheCanvasReturnsToMouseButNotOnTheToolbar) {
     click_button(12);  // Borracha
-    ASSERT_EQ(app().tool, app::ToolMode::Eraser);
+    ASSERT_EQ(app().settings.tool, app::ToolMode::Eraser);
     auto r = sim.right_down(SurfaceId::Toolbar, 10, 10);
     EXPECT_FALSE(r.handled);
-    EXPECT_EQ(app().tool, app::ToolMode::Eraser);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Eraser);
     r = sim.right_down(SurfaceId::Canvas, 300, 300);
     EXPECT_TRUE(r.handled);
-    EXPECT_EQ(app().tool, app::ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
 }
 
 TEST(Wheel, NotchesGiveWholeZoomStepsUpToThree) {
@@ -192,7 +192,7 @@ TEST_F(Core, MessagesForOtherWindowsAreNotHandled) {
     e.surface = SurfaceId::Canvas;
     e.hotkey_id = 1;
     EXPECT_FALSE(sim.send(e).handled);
-    EXPECT_EQ(app().tool, app::ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
     e.kind = EventKind::Char;
     e.surface = SurfaceId::Toolbar;
     EXPECT_FALSE(sim.send(e).handled);

@@ -78,19 +78,19 @@ TEST_F(ReplayCore, CalendarDayThenAreaOpensTheChart) {
     click_day(day(2026, 3, 5));
     EXPECT_FALSE(app().flyout);
     EXPECT_TRUE(app().replay.pending);
-    EXPECT_EQ(app().tool, app::ToolMode::TemplateCut);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::TemplateCut);
     EXPECT_EQ(toast(), "Arraste a área do gráfico");
     EXPECT_NE(sim.state_line().find("replay=pending"), std::string::npos);
 
     drag_canvas({100, 100}, {259, 500});  // 159 wide
     EXPECT_EQ(toast(), "Área pequena demais para o gráfico — arraste uma maior");
     EXPECT_TRUE(app().replay.pending);
-    EXPECT_EQ(app().tool, app::ToolMode::TemplateCut);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::TemplateCut);
 
     drag_canvas({100, 100}, {260, 260});  // 160 × 160
     ASSERT_TRUE(app().replay.open);
     EXPECT_FALSE(app().replay.pending);
-    EXPECT_EQ(app().tool, app::ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
     EXPECT_EQ(toast(), "Replay em 05/03/2026: Ctrl+Alt+→ avança, Espaço dá play");
     EXPECT_EQ(app().replay.open->cursor, 1u);
     // The chart's background fills the area on the canvas.
@@ -218,7 +218,7 @@ TEST_F(ReplayCore, DrawingsOnTheChartKeepPriceAndTime) {
     app::replay_command(app(), app::ReplayCommand::ZoomOut);
     check("zoom out");
     app::hand_button(app());
-    ASSERT_EQ(app().tool, app::ToolMode::Hand);
+    ASSERT_EQ(app().settings.tool, app::ToolMode::Hand);
     drag_canvas({700, 400}, {760, 430});
     check("pan");
     EXPECT_NE(r.offset_y, 0);

@@ -53,7 +53,7 @@ TEST_F(Core, EndTypingGivesTheFocusBack) {
 }
 
 TEST_F(Core, ScreenshotsOfOneStepBecomeOneTakenBeforeTheOtherKinds) {
-    shell().set_colour_answer(app().ink);  // the dialog then refuses with its own toast
+    shell().set_colour_answer(app().settings.ink);  // the dialog then refuses with its own toast
     app().requests = {BoardColourDialog{{1, 2, 3, 255}}, Screenshot{}, Screenshot{}};
     EXPECT_TRUE(app::execute_requests(app(), shell()));
     EXPECT_EQ(shell().screenshot_count(), 1);
@@ -66,28 +66,28 @@ TEST_F(Core, ScreenshotsOfOneStepBecomeOneTakenBeforeTheOtherKinds) {
 TEST_F(Core, BoardColourDialogRule) {
     // Confirmed with another colour: board on in that colour (alpha forced to 255).
     shell().set_colour_answer(base::Rgba{0, 128, 0, 7});
-    app().requests = {BoardColourDialog{app().board_colour}};
+    app().requests = {BoardColourDialog{app().settings.board_colour}};
     app::execute_requests(app(), shell());
-    EXPECT_TRUE(app().board_on);
-    EXPECT_EQ(app().board_colour, (base::Rgba{0, 128, 0, 255}));
-    EXPECT_EQ(app().board_custom, (base::Rgba{0, 128, 0, 255}));
+    EXPECT_TRUE(app().settings.board_on);
+    EXPECT_EQ(app().settings.board_colour, (base::Rgba{0, 128, 0, 255}));
+    EXPECT_EQ(app().settings.board_custom, (base::Rgba{0, 128, 0, 255}));
 
     // Confirmed with the ink's colour: remembered as the custom swatch, refused as board.
-    app().board_on = false;
-    shell().set_colour_answer(app().ink.with_alpha(10));
-    app().requests = {BoardColourDialog{app().board_colour}};
+    app().settings.board_on = false;
+    shell().set_colour_answer(app().settings.ink.with_alpha(10));
+    app().requests = {BoardColourDialog{app().settings.board_colour}};
     app::execute_requests(app(), shell());
-    EXPECT_FALSE(app().board_on);
-    EXPECT_EQ(app().board_colour, (base::Rgba{0, 128, 0, 255}));
-    EXPECT_EQ(app().board_custom, app().ink.with_alpha(255));
+    EXPECT_FALSE(app().settings.board_on);
+    EXPECT_EQ(app().settings.board_colour, (base::Rgba{0, 128, 0, 255}));
+    EXPECT_EQ(app().settings.board_custom, app().settings.ink.with_alpha(255));
     EXPECT_EQ(bubble_text(), "Fundo igual à cor da ferramenta — escolha outro");
 
     // Cancelled: nothing changes.
     shell().set_colour_answer(std::nullopt);
-    app().requests = {BoardColourDialog{app().board_colour}};
+    app().requests = {BoardColourDialog{app().settings.board_colour}};
     app::execute_requests(app(), shell());
-    EXPECT_FALSE(app().board_on);
-    EXPECT_EQ(app().board_custom, app().ink.with_alpha(255));
+    EXPECT_FALSE(app().settings.board_on);
+    EXPECT_EQ(app().settings.board_custom, app().settings.ink.with_alpha(255));
 }
 
 TEST_F(Core, KindsWithoutACarrierAreSkipped) {

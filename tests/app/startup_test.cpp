@@ -7,20 +7,20 @@ namespace {
 
 TEST_F(Core, StartsWithTheDefaultsOfEveryRun) {
     const auto& a = app();
-    EXPECT_EQ(a.tool, app::ToolMode::Mouse);
-    EXPECT_EQ(a.shape, 0xFF);
-    EXPECT_EQ(a.pen_or_fill, 0);
-    EXPECT_EQ(a.trade_tool, model::TradeTool::Candle);
-    EXPECT_EQ(a.stamp, model::StampKind::Buy);
-    EXPECT_EQ(a.width_index, 1u);
-    EXPECT_EQ(a.text_size_index, 1u);
-    EXPECT_EQ(a.stamp_size_index, 1u);
-    EXPECT_EQ(a.candle_width_index, 3u);
-    EXPECT_EQ(a.ink, (base::Rgba{255, 45, 166, 255}));
-    EXPECT_EQ(a.board_colour, (base::Rgba{255, 255, 255, 255}));
-    EXPECT_FALSE(a.board_on);
-    EXPECT_FALSE(a.magnet);
-    EXPECT_FALSE(a.gap_armed);
+    EXPECT_EQ(a.settings.tool, app::ToolMode::Mouse);
+    EXPECT_FALSE(a.settings.shape) << "the Draw tool starts with the pen";
+    EXPECT_EQ(a.settings.pen, model::PenKind::Pen);
+    EXPECT_EQ(a.settings.trade_tool, model::TradeTool::Candle);
+    EXPECT_EQ(a.settings.stamp, model::StampKind::Buy);
+    EXPECT_EQ(a.settings.width_index, 1u);
+    EXPECT_EQ(a.settings.text_size_index, 1u);
+    EXPECT_EQ(a.settings.stamp_size_index, 1u);
+    EXPECT_EQ(a.settings.candle_width_index, 3u);
+    EXPECT_EQ(a.settings.ink, (base::Rgba{255, 45, 166, 255}));
+    EXPECT_EQ(a.settings.board_colour, (base::Rgba{255, 255, 255, 255}));
+    EXPECT_FALSE(a.settings.board_on);
+    EXPECT_FALSE(a.settings.magnet);
+    EXPECT_FALSE(a.settings.gap_armed);
     EXPECT_FALSE(a.toolbar.collapsed);
     EXPECT_EQ(a.toolbar.layout.orientation, ui::ToolbarOrientation::Vertical);
     EXPECT_EQ(a.toolbar.hovered, app::NO_BUTTON);

@@ -84,7 +84,7 @@ void replay_button(App& app) {
 }
 
 void hand_button(App& app) {
-    if (app.tool == ToolMode::Hand) {
+    if (app.settings.tool == ToolMode::Hand) {
         select_tool(app, ToolMode::Mouse);
     } else if (!app.replay.open) {
         show_status(app, NO_REPLAY_TEXT, ANCHOR);
@@ -226,7 +226,7 @@ void paint_calendar_panel(const App& app, render::PixmapView target) {
 // ---- the chart area ----
 
 bool replay_takes_area(const App& app) {
-    return app.tool == ToolMode::TemplateCut && (app.replay.pending || app.replay.change_area);
+    return app.settings.tool == ToolMode::TemplateCut && (app.replay.pending || app.replay.change_area);
 }
 
 void replay_area_pointer(App& app, const platform::Event& e) {
@@ -293,7 +293,7 @@ void close_replay(App& app) {
     app.replay.press.reset();
     app.replay.area_drag.reset();
     app.replay.anchor = ChartAnchor{};
-    if (app.tool == ToolMode::TemplateCut || app.tool == ToolMode::ReplayPrice) select_tool(app, ToolMode::Mouse);
+    if (app.settings.tool == ToolMode::TemplateCut || app.settings.tool == ToolMode::ReplayPrice) select_tool(app, ToolMode::Mouse);
     app.dirty.canvas = true;
     app.dirty.ticket = true;
     app.dirty.toolbar = true;
@@ -319,7 +319,7 @@ void replay_pointer(App& app, const platform::Event& e) {
                     return;
                 }
             }
-            bool drags = e.middle || (e.surface == platform::SurfaceId::Canvas && app.tool == ToolMode::Hand);
+            bool drags = e.middle || (e.surface == platform::SurfaceId::Canvas && app.settings.tool == ToolMode::Hand);
             if (drags && r.chart_rect.contains(p)) {
                 app.replay.press = ChartPress::Pan;
                 app.replay.pan = begin_pan(r, plot, p);
@@ -354,7 +354,7 @@ void replay_ticket_leave(App& app) { app.dirty.ticket = true; }
 
 void present_replay(App& app, platform::Shell& shell) {
     using platform::SurfaceId;
-    if (app.tool == ToolMode::Mouse && app.replay.open) {
+    if (app.settings.tool == ToolMode::Mouse && app.replay.open) {
         bool was_shown = shell.surface_state(SurfaceId::ChartInput).shown;
         present_surface(shell, SurfaceId::ChartInput, false,
                         chart_input_rect(app.replay.open->chart_rect, app.monitor),

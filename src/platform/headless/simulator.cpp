@@ -249,7 +249,7 @@ std::string Simulator::state_line() const {
     char toolbar[64];
     std::snprintf(toolbar, sizeof toolbar, "%d,%d,%d,%d", r.x, r.y, r.width, r.height);
     std::string out;
-    out += "tool=" + std::string(tool_name(uint8_t(a.tool)));
+    out += "tool=" + std::string(tool_name(uint8_t(a.settings.tool)));
     out += " annotations=" + std::to_string(a.document.annotations.size());
     out += " undo=" + std::to_string(a.document.undo.size());
     out += " redo=" + std::to_string(a.document.redo.size());
