@@ -11,7 +11,7 @@ PACKAGES=(
   libcairo2-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
   clang-16 libfuzzer-16-dev libclang-rt-16-dev
   fonts-liberation2
-  wine wine64 xvfb xauth xdotool imagemagick x11-utils procps
+  wine wine64 xvfb xauth xdotool imagemagick x11-utils procps xcompmgr
 )
 
 missing=()
