@@ -28,11 +28,14 @@ struct HttpResponse {
     std::string body;
 };
 
-// Why no answer came: the time limit passed, or anything else (the system's text).
-enum class HttpErrorKind : uint8_t { Timeout = 0, Transport = 1 };
+// Why no answer came: the time limit passed; no status came (no connection, refused
+// address or header, failed send; the system's text); or a status came but its body
+// could not be read whole (cut off, or larger than the cap).
+enum class HttpErrorKind : uint8_t { Timeout = 0, Transport = 1, Body = 2 };
 struct HttpError {
     HttpErrorKind kind = HttpErrorKind::Transport;
     std::string message;
+    int32_t status = 0;  // the status that came before the body failed (Body only)
 };
 
 // Thread-safe: workers call post() concurrently, each with its own request.

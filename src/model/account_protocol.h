@@ -1,0 +1,87 @@
+#pragma once
+// The account service's requests and answers: the sign-in through the browser, its
+// polling, the sign-out, the device token's form, the computer identifier, and the
+// answer handling every account request shares (the AI configuration's fetch too).
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/secret.h"
+#include "model/service_call.h"
+
+namespace model {
+
+// The maker's account service, and the variable that points the program at another one
+// (self-hosting, tests).
+inline constexpr std::string_view ACCOUNT_SERVICE_ADDRESS = "https://conta.lousaviva.com.br";
+inline constexpr std::string_view ACCOUNT_ADDRESS_VARIABLE = "LOUSAVIVA_CONTA_URL";
+inline constexpr std::string_view PRODUCT_ID = "lousaviva";
+inline constexpr uint32_t ACCOUNT_TIMEOUT_MS = 15'000;
+inline constexpr size_t DEVICE_TOKEN_LENGTH = 43;
+
+// The service address in use, without trailing "/". An override that the address rule
+// refuses leaves no address at all (never the maker's in its place): `refusal` then says
+// why, for one diagnostic line, and every request fails as unconnected. An empty
+// override counts as none.
+struct AccountBase {
+    std::string base;
+    std::string refusal;
+};
+AccountBase account_base(std::optional<std::string_view> override_address);
+
+// The POST of one account request ("login/iniciar", "login/concluir", "sair", "bot/ia");
+// an unusable base gives the connection failure text.
+std::expected<ServiceCall, std::string> account_call(const AccountBase& base, std::string_view path,
+                                                     std::string body);
+
+// Request bodies, compact, keys in the service's order.
+std::string login_start_body(std::string_view computer_id);
+std::string login_complete_body(std::string_view code, std::string_view computer_id);
+std::string sign_out_body(std::string_view computer_id, const base::Secret& token);
+
+// Shared answer handling: the body of a 2xx answer, or the text for account_line.
+std::expected<std::string, std::string> account_answer_body(const ServiceReply& reply);
+// The text of an answer that is not the JSON expected.
+std::string invalid_answer_text(std::string_view detail);
+
+// Answer of "login/iniciar". The page must lie under the service's own "/conta/".
+struct LoginStart {
+    std::string codigo;
+    std::string url;
+    int64_t intervaloSegundos = 0;
+    int64_t expiraEmSegundos = 0;
+};
+std::expected<LoginStart, std::string> read_login_start(const AccountBase& base, const ServiceReply& reply);
+
+// Seconds between polls: 2..30.
+uint32_t login_poll_seconds(int64_t interval);
+
+// Answer of "login/concluir". An authorisation whose token is not of the device token's
+// form counts as refused: a token that could not be kept would sign the user out again.
+enum class LoginState : uint8_t { Pending = 0, Authorized = 1, Refused = 2 };
+struct LoginResult {
+    LoginState state = LoginState::Refused;
+    base::Secret token;  // when authorized
+};
+std::expected<LoginResult, std::string> read_login_result(const ServiceReply& reply);
+
+// Answer of "sair": only its success is looked at.
+std::expected<void, std::string> read_sign_out_reply(const ServiceReply& reply);
+
+// 43 characters of A-Z, a-z, 0-9, "-" and "_".
+bool is_device_token(std::string_view text);
+// A stored token file's contents, trimmed of surrounding white space; nothing unless
+// what remains is a device token.
+std::optional<base::Secret> device_token_from_file(std::string_view contents);
+
+// A stable identifier of this computer that does not reveal the machine identity it
+// comes from: the product-salted SHA-256 of that identity, 32 hex digits.
+std::string computer_id_from_identity(std::string_view machine_identity);
+
+// ASCII white space removed at both ends.
+std::string_view trim_blanks(std::string_view text);
+
+}  // namespace model

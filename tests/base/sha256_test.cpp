@@ -1,0 +1,27 @@
+// SHA-256 against the published test vectors, including messages whose padding spills
+// into a second block and one that spans many blocks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/sha256.h"
+
+namespace {
+
+TEST(Sha256, PublishedVectors) {
+    struct Case {
+        std::string message;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(base::sha256_hex(c.message), c.digest) << c.message.size() << " bytes";
+}
+
+}  // namespace
