@@ -31,8 +31,8 @@ int32_t wheel_steps(int32_t delta);
 // type, if the unit completes one.
 std::optional<char32_t> assemble_typed_unit(std::optional<char16_t>& held, char16_t unit, bool shift_down);
 
-// The toolbar's pointer handling (press, move, release; drag with orientation switch
-// and edge snap).
-void toolbar_pointer(App& app, const platform::Event& event);
+// The toolbar's pointer handling (press, move, release; drag with orientation switch,
+// edge snap and the bar kept on a monitor).
+void toolbar_pointer(App& app, platform::Shell& shell, const platform::Event& event);
 
 }  // namespace app

@@ -102,6 +102,8 @@ void follow_monitor(App& app, platform::Shell& shell) {
         relayout_panels(app);
         app.dirty.set_all();
     }
+    // A new size or a new monitor can leave part of the bar off the screen.
+    if (monitor_changed || scale_changed) keep_toolbar_inside(app, app.monitor);
     app.book.cached_toolbar_rect = app.toolbar.rect();
     app.book.toolbar_rect_valid = true;
 }

@@ -35,6 +35,8 @@ void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformReq
 
 void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {
     auto chosen = shell.choose_colour(initial);
+    // The dialog may have been open for seconds: a toast raised now must last its full time.
+    app.now = shell.now();
     if (!chosen) return;
     base::Rgba c = chosen->with_alpha(255);
     app.settings.board_custom = c;

@@ -229,7 +229,11 @@ std::vector<BarSpan> group_bars(std::span<const TapeCandle> candles, int64_t tim
 }
 
 double infer_tick_size(std::span<const TapeCandle> candles) {
-    constexpr double NONE = 1'000'000'000.0;
+    // Prices differing by more than this are not a grid; a real gap is capped at it.
+    constexpr double CAP = 1'000'000'000.0;
+    // Without any gap there is no grid to find. A grid as coarse as the cap would round
+    // every tick of the path to zero, so the path keeps whole points instead.
+    constexpr double NONE = 1.0;
     const size_t n = std::min<size_t>(500, candles.size());
     std::vector<double> values;
     values.reserve(n * 4);
@@ -240,12 +244,16 @@ double infer_tick_size(std::span<const TapeCandle> candles) {
         values.push_back(candles[i].close);
     }
     std::sort(values.begin(), values.end());
-    double best = NONE;
+    double best = CAP;
+    bool found = false;
     for (size_t i = 1; i < values.size(); ++i) {
         const double d = values[i] - values[i - 1];
-        if (d > 1e-9 && d < best) best = d;
+        if (d > 1e-9) {
+            found = true;
+            best = std::min(best, d);
+        }
     }
-    return best;
+    return found ? best : NONE;
 }
 
 int64_t infer_base_timeframe(std::span<const TapeCandle> candles) {

@@ -86,7 +86,7 @@ DayList list_days(std::span<const TapeCandle> candles);
 std::vector<BarSpan> group_bars(std::span<const TapeCandle> candles, int64_t timeframe);
 
 // The price grid: the smallest gap between distinct prices of the first 500
-// candles (1e9 when there is none).
+// candles, at most 1e9; 1 when all their prices are equal.
 double infer_tick_size(std::span<const TapeCandle> candles);
 
 // The spacing of the tape in minutes, from its first 200 neighbouring pairs.

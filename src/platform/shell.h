@@ -68,6 +68,7 @@ enum class EventKind : uint8_t {
     WorkerWake,      // a worker posted a result on channel
     DisplayChanged,  // display configuration or DPI changed
     SetCursor,       // the platform asks which cursor the surface shows
+    CaptureLost,     // the surface lost the mouse capture (held since a press)
 };
 
 // A captured monitor: rows top to bottom, bytes blue, green, red and an undefined fourth.
@@ -176,6 +177,11 @@ public:
     // until the new one is complete.
     virtual std::expected<void, std::string> write_file_replacing(const std::string& path,
                                                                   std::span<const uint8_t> bytes) = 0;
+    // Writes beside the final name, flushes, then moves it into place only if that name is
+    // free: false (and nothing written) when a file of that name exists; an existing file
+    // is never replaced, even by one written at the same moment.
+    virtual std::expected<bool, std::string> write_file_new(const std::string& path,
+                                                           std::span<const uint8_t> bytes) = 0;
     // Appends the line and a line feed in one write, creating the file (not its folder).
     virtual std::expected<void, std::string> append_line(const std::string& path, std::string_view line) = 0;
     // The names of the files in a folder (no sub-folders), sorted.

@@ -26,9 +26,10 @@ struct GridPainter {
 
     Point at(float x, float y) const { return {mirrored ? 24 - x : x, y}; }
 
-    void stroke(const render::Path& path, float width, Rgba c) const {
+    void stroke(const render::Path& path, float width, Rgba c, render::LineCap cap = render::LineCap::Round) const {
         render::Stroke stroke;
         stroke.width = width;
+        stroke.cap = cap;
         render::stroke_path(pm, path, stroke, c, to_pixels);
     }
     void stroke(const render::Path& path, float width) const { stroke(path, width, colour); }
@@ -257,7 +258,9 @@ void paint_grid_icon(GridPainter& g, const IconSpec& icon) {
             body.line_to(g.at(6.5f, 12.5f));
             body.cubic_to(g.at(6.5f, 19.5f), g.at(17.5f, 19.5f), g.at(17.5f, 12.5f));
             body.line_to(g.at(17.5f, 4));
-            g.stroke(body, 3.6f);
+            // Both ends lie under the tips, which start at y 3: a round cap there would
+            // reach 1.8 units further up (to 2.2) and show a sliver above each tip.
+            g.stroke(body, 3.6f, g.colour, render::LineCap::Butt);
             const Rgba tip = magnet_tip_colour(g.colour);
             g.rr_fill(3.8f, 3, 5.4f, 3.4f, 0.6f, tip);
             g.rr_fill(14.8f, 3, 5.4f, 3.4f, 0.6f, tip);

@@ -55,9 +55,10 @@ constexpr std::array<B, 4> GROUP_EDIT = {B::Undo, B::Redo, B::ClearAll, B::SaveI
 constexpr std::array<B, 3> GROUP_WINDOW = {B::About, B::Collapse, B::Close};
 constexpr std::array<B, 1> GROUP_COLLAPSED = {B::Expand};
 
-// Design pixels times the scale, rounded half away from zero. Done in double so that a
-// product such as 11 × 1.5 lands exactly on its half.
-float px(float design, float scale) { return float(std::round(double(design) * double(scale))); }
+// Design pixels times the scale, rounded half away from zero. The product is taken in
+// float, the scale's own precision: at 136 dpi the scale is 1.4166666f and 30 × it is
+// exactly 42.5 in float (→ 43), while the same product in double is 42.4999989 (→ 42).
+float px(float design, float scale) { return std::round(design * scale); }
 
 using model::ToolMode;
 
@@ -313,8 +314,10 @@ base::Point toolbar_grip_grab_offset(float scale, ToolbarOrientation orientation
 ToolbarOrientation toolbar_drag_orientation(base::Point pointer, const base::RectI& monitor, float scale,
                                             ToolbarOrientation current) {
     const float near = 56 * scale;
-    const float mx = std::min(pointer.x - float(monitor.x), float(monitor.right()) - pointer.x);
-    const float my = std::min(pointer.y - float(monitor.y), float(monitor.bottom()) - pointer.y);
+    // Distances, never negative: the monitor is not read again during a drag, so a pointer
+    // on a neighbouring monitor lies outside it and is far from its edges, not near them.
+    const float mx = std::min(std::fabs(pointer.x - float(monitor.x)), std::fabs(float(monitor.right()) - pointer.x));
+    const float my = std::min(std::fabs(pointer.y - float(monitor.y)), std::fabs(float(monitor.bottom()) - pointer.y));
     if (mx < my && mx < near) return ToolbarOrientation::Vertical;
     if (my <= mx && my < near) return ToolbarOrientation::Horizontal;
     return current;
@@ -326,7 +329,7 @@ ToolbarPosition toolbar_snap_position(ToolbarPosition pos, int32_t width, int32_
     if (cx < monitor.x || cy < monitor.y || cx >= monitor.right() || cy >= monitor.bottom()) return pos;
 
     const auto near = int32_t(56 * double(scale));
-    const auto margin = int32_t(std::round(8 * double(scale)));
+    const auto margin = int32_t(std::round(8 * scale));
     if (orientation == ToolbarOrientation::Vertical) {
         if (pos.x - monitor.x < near) pos.x = monitor.x + margin;
         else if (monitor.right() - (pos.x + width) < near) pos.x = monitor.right() - margin - width;
@@ -334,10 +337,27 @@ ToolbarPosition toolbar_snap_position(ToolbarPosition pos, int32_t width, int32_
         if (pos.y - monitor.y < near) pos.y = monitor.y + margin;
         else if (monitor.bottom() - (pos.y + height) < near) pos.y = monitor.bottom() - margin - height;
     }
+    return toolbar_clamp_position(pos, width, height, monitor);
+}
+
+ToolbarPosition toolbar_clamp_position(ToolbarPosition pos, int32_t width, int32_t height,
+                                       const base::RectI& monitor) {
     // Inside the monitor; when the bar is larger, its top-left corner stays visible.
     pos.x = std::max(std::min(pos.x, monitor.right() - width), monitor.x);
     pos.y = std::max(std::min(pos.y, monitor.bottom() - height), monitor.y);
     return pos;
+}
+
+ToolbarOrientation toolbar_fitting_orientation(float scale, bool collapsed, ToolbarOrientation current,
+                                               const base::RectI& monitor) {
+    auto fits = [&](ToolbarOrientation o) {
+        ToolbarLayout l = layout_toolbar(scale, collapsed, o);
+        return l.width <= monitor.width && l.height <= monitor.height;
+    };
+    if (fits(current)) return current;
+    const auto other = current == ToolbarOrientation::Vertical ? ToolbarOrientation::Horizontal
+                                                               : ToolbarOrientation::Vertical;
+    return fits(other) ? other : current;
 }
 
 }  // namespace ui

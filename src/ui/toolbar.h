@@ -137,6 +137,16 @@ struct ToolbarPosition {
     friend constexpr bool operator==(ToolbarPosition, ToolbarPosition) = default;
 };
 
+// The orientation in which every button of the bar can be reached on `monitor`: `current`
+// when the bar fits that way, else the other one if the bar fits that way, else `current`.
+ToolbarOrientation toolbar_fitting_orientation(float scale, bool collapsed, ToolbarOrientation current,
+                                               const base::RectI& monitor);
+
+// The position moved the least so that a width × height bar lies inside the monitor; the
+// top-left corner wins when the bar is larger.
+ToolbarPosition toolbar_clamp_position(ToolbarPosition position, int32_t width, int32_t height,
+                                       const base::RectI& monitor);
+
 // Where a dropped bar settles: pulled to a small margin from the edge it was dropped near
 // (the edges across its orientation), then kept inside the monitor (top-left wins when it
 // does not fit). A bar whose centre left the monitor stays where it was dropped: it is

@@ -10,6 +10,7 @@
 #include "base/geometry.h"
 #include "base/hash.h"
 #include "base/rgba.h"
+#include "base/time.h"
 #include "base/utf8.h"
 
 namespace {
@@ -129,3 +130,33 @@ TEST(Geometry, ContainsIsInclusiveOnLeftAndTop) {
 }
 
 }  // namespace
+
+// Regression: `advance 9223372036854775807` in a script overflowed the clock arithmetic.
+// Sums, differences and conversions stop at the ends of the range instead of wrapping.
+TEST(Time, ArithmeticSaturatesAtTheEndsOfTheRange) {
+    using base::Duration;
+    using base::Instant;
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
+    constexpr int64_t MIN = std::numeric_limits<int64_t>::min();
+    struct Case {
+        const char* what;
+        int64_t got, want;
+    };
+    const Case cases[] = {
+        {"ms beyond the range", Duration::from_ms(MAX).ns, MAX},
+        {"negative ms beyond the range", Duration::from_ms(MIN / 2).ns, MIN},
+        {"ms inside the range", Duration::from_ms(1500).ns, 1'500'000'000},
+        {"seconds beyond the range", Duration::from_seconds(1e300).ns, MAX},
+        {"negative seconds beyond", Duration::from_seconds(-1e300).ns, MIN},
+        {"NaN seconds", Duration::from_seconds(std::numeric_limits<double>::quiet_NaN()).ns, 0},
+        {"seconds inside the range", Duration::from_seconds(2.5).ns, 2'500'000'000},
+        {"instant plus a long span", (Instant{5} + Duration{MAX}).ns, MAX},
+        {"instant minus a long span", (Instant{-5} - Duration{MAX}).ns, MIN},
+        {"instant minus a negative span", (Instant{5} - Duration{MIN}).ns, MAX},
+        {"difference of far instants", (Instant{MAX} - Instant{-1}).ns, MAX},
+        {"difference the other way", (Instant{MIN} - Instant{1}).ns, MIN},
+        {"durations added", (Duration{MAX - 1} + Duration{2}).ns, MAX},
+        {"ordinary sum", (Instant{10} + Duration{-3}).ns, 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}

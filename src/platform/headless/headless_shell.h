@@ -52,6 +52,9 @@ public:
     void set_environment(std::string name, std::optional<std::string> value);
     // The answer the next colour dialog gives.
     void set_colour_answer(std::optional<base::Rgba> answer) { colour_answer_ = answer; }
+    // How long each blocking call (the screen capture, the colour dialog) keeps the caller
+    // waiting: the clock moves on by this much inside the call, as it would on a desktop.
+    void set_blocking_call_time(base::Duration d) { blocking_call_time_ = d; }
     // Screenshot steps: a capture failure (none: the canvas is captured), the Pictures
     // folder (none: a fresh temporary folder made on first use), the clipboard's answer and
     // the local time file names are made from.
@@ -136,6 +139,7 @@ public:
     std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) override;
     std::expected<void, std::string> write_file_replacing(const std::string& path,
                                                           std::span<const uint8_t> bytes) override;
+    std::expected<bool, std::string> write_file_new(const std::string& path, std::span<const uint8_t> bytes) override;
     std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
     std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
     std::expected<void, std::string> remove_file(const std::string& path) override;
@@ -172,6 +176,7 @@ private:
     base::RectI last_screenshot_rect_{};
     render::Pixmap last_screenshot_;
     int colour_dialog_count_ = 0;
+    base::Duration blocking_call_time_{};
     std::vector<std::string> opened_urls_;
     FakeHttpClient http_;
 };

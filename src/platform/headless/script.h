@@ -8,15 +8,23 @@
 //   advance MS     snapshot SURFACE FILE.png      state
 //
 // SURFACE is one of canvas toolbar panel bubble ticket chart; X Y are that surface's
-// client pixels.
+// client pixels. Numbers are decimal and checked before anything runs, so a refused line
+// changes nothing: W and H 1 to 8192, DPI 48 to 960, X and Y finite within ±100000,
+// DELTA within ±12000, ID a registered hotkey (1 to 18, 100, 101), MS 0 to 86400000
+// (a day), UNIT 0 to 0xFFFF (hexadecimal allowed with 0x).
 
+#include <functional>
 #include <iosfwd>
 #include <string>
+
+#include "platform/shell.h"
 
 namespace platform {
 
 struct ScriptOptions {
     std::string fonts_folder;
+    // Sees every event the script sends, after the core handled it (tests, tracing).
+    std::function<void(const Event&)> observe;
 };
 
 // Runs a script; `state` lines and snapshot notes go to out, errors (with line numbers)

@@ -28,7 +28,9 @@ void Simulator::start() {
 
 app::DispatchResult Simulator::send(const Event& e) {
     start();
-    return app::dispatch(*app_, shell_, e);
+    auto result = app::dispatch(*app_, shell_, e);
+    if (observer_) observer_(e);
+    return result;
 }
 
 app::DispatchResult Simulator::pointer(SurfaceId s, PointerPhase phase, float x, float y, bool shift, bool ctrl,

@@ -3,6 +3,7 @@
 // event. Timers fire as the fake clock moves; worker wakes are delivered on request.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ public:
     bool started() const { return app_ != nullptr; }
 
     HeadlessShell& shell() { return shell_; }
+    // Called with every event after it was dispatched.
+    void set_observer(std::function<void(const Event&)> observer) { observer_ = std::move(observer); }
     app::App& app() { return *app_; }
 
     app::DispatchResult send(const Event& e);
@@ -61,6 +64,7 @@ private:
     HeadlessShell shell_;
     std::string fonts_folder_;
     std::unique_ptr<app::App> app_;
+    std::function<void(const Event&)> observer_;
 };
 
 // Surface names of the script language: canvas toolbar panel bubble ticket chart.

@@ -87,6 +87,10 @@ std::optional<Event> event_from_message(SurfaceId id, uint32_t message, uintptr_
             e.ctrl = (wparam & msg::KEY_CONTROL) != 0;
             return e;
         }
+        case msg::CAPTURECHANGED:
+            // Sent to the window losing the capture, also when the program releases it.
+            if (id == SurfaceId::Bubble) return std::nullopt;
+            return make(EventKind::CaptureLost, id);
         case msg::MOUSELEAVE:
             if (!is_one_of(id, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket}))
                 return std::nullopt;

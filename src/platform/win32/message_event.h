@@ -24,6 +24,7 @@ inline constexpr uint32_t RBUTTONDOWN = 0x0204;
 inline constexpr uint32_t MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t MBUTTONUP = 0x0208;
 inline constexpr uint32_t MOUSEWHEEL = 0x020A;
+inline constexpr uint32_t CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t MOUSELEAVE = 0x02A3;
 inline constexpr uint32_t DPICHANGED = 0x02E0;
 inline constexpr uint32_t HOTKEY = 0x0312;

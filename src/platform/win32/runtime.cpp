@@ -9,6 +9,7 @@
 #include "app/frame.h"
 #include "base/debug_log.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/deferred_events.h"
 #include "platform/win32/message_event.h"
 #include "platform/win32/win_shell.h"
 
@@ -24,6 +25,7 @@ static_assert(msg::DISPLAYCHANGE == WM_DISPLAYCHANGE && msg::CHAR == WM_CHAR && 
 static_assert(msg::MOUSEMOVE == WM_MOUSEMOVE && msg::LBUTTONDOWN == WM_LBUTTONDOWN && msg::LBUTTONUP == WM_LBUTTONUP);
 static_assert(msg::RBUTTONDOWN == WM_RBUTTONDOWN && msg::MBUTTONDOWN == WM_MBUTTONDOWN && msg::MBUTTONUP == WM_MBUTTONUP);
 static_assert(msg::MOUSEWHEEL == WM_MOUSEWHEEL && msg::MOUSELEAVE == WM_MOUSELEAVE && msg::DPICHANGED == WM_DPICHANGED);
+static_assert(msg::CAPTURECHANGED == WM_CAPTURECHANGED);
 static_assert(msg::HOTKEY == WM_HOTKEY && msg::APP_ACCOUNT == WM_APP + 1 && msg::APP_AI == WM_APP + 2);
 static_assert(platform::MOD_ALT_BIT == MOD_ALT && platform::MOD_CONTROL_BIT == MOD_CONTROL &&
               platform::MOD_NOREPEAT_BIT == MOD_NOREPEAT);
@@ -41,6 +43,8 @@ struct Runtime {
     // Set while one message is being handled: a message sent from inside a handler
     // (SetWindowPos, ShowWindow, SetCapture, a modal dialog …) must not see the App half-changed.
     bool borrowed = false;
+    // Messages of that time that must not be lost, handled once the borrow ends.
+    DeferredEvents deferred;
 };
 
 // Empty until start-up has finished and again after the message loop.
@@ -58,9 +62,19 @@ private:
     Runtime& rt_;
 };
 
+// Handles the events kept while the runtime was borrowed; handling them may keep more.
+void handle_deferred(Runtime& rt) {
+    while (!rt.deferred.empty()) {
+        for (const platform::Event& e : rt.deferred.take()) {
+            Borrow borrow(rt);
+            app::dispatch(*rt.app, rt.shell, e);
+        }
+    }
+}
+
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Runtime* rt = t_runtime;
-    if (!rt || rt->borrowed) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (!rt) return DefWindowProcW(hwnd, message, wparam, lparam);
     std::optional<SurfaceId> id = rt->shell.surface_of(hwnd);
     if (!id) return DefWindowProcW(hwnd, message, wparam, lparam);
     // A click never activates a window of the program.
@@ -71,11 +85,18 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     if (message == WM_CHAR) context.shift_down = GetKeyState(VK_SHIFT) < 0;
     std::optional<platform::Event> event = event_from_message(*id, message, wparam, lparam, context);
     if (!event) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (rt->borrowed) {
+        // The core is busy with another message (or a dialog runs inside it): keep what
+        // must not be lost for when it is free, and let the system handle this one.
+        rt->deferred.remember(*event);
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
     app::DispatchResult result;
     {
         Borrow borrow(*rt);
         result = app::dispatch(*rt->app, rt->shell, *event);
     }
+    handle_deferred(*rt);
     if (result.handled) return LRESULT(result.result);
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -163,6 +184,7 @@ int run() {
         Borrow borrow(*rt);
         app::sync_frame(*rt->app, rt->shell);
     }
+    handle_deferred(*rt);
 
     MSG msg{};
     BOOL got = 0;

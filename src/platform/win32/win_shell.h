@@ -97,6 +97,7 @@ public:
     std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) override;
     std::expected<void, std::string> write_file_replacing(const std::string& path,
                                                           std::span<const uint8_t> bytes) override;
+    std::expected<bool, std::string> write_file_new(const std::string& path, std::span<const uint8_t> bytes) override;
     std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
     std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
     std::expected<void, std::string> remove_file(const std::string& path) override;
