@@ -197,7 +197,7 @@ TEST(ClearAll, ButtonAndHotkeyEmptyDrawingsInkAndTrailAsOneStep) {
         t.sim.hotkey(1);
         t.stroke({{10, 10}, {60, 60}});
         t.stroke({{100, 10}, {160, 60}});
-        t.app().pen_or_fill = uint8_t(model::PenKind::Vanishing);
+        t.app().settings.pen = model::PenKind::Vanishing;
         t.stroke({{200, 200}, {260, 260}});
         t.sim.hotkey(2);  // the laser, its trail following the pointer
         t.sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 300, 300);

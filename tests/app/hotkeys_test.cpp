@@ -207,8 +207,8 @@ TEST(GlobalHotkeys, EachHasItsOwnEffect) {
         Check check;
     };
     const Case cases[] = {
-        {1, "D: pen off, back to Mouse", [](Program& p) { EXPECT_EQ(p.app().tool, ToolMode::Mouse); }},
-        {2, "L: laser", [](Program& p) { EXPECT_EQ(p.app().tool, ToolMode::Laser); }},
+        {1, "D: pen off, back to Mouse", [](Program& p) { EXPECT_EQ(p.app().settings.tool, ToolMode::Mouse); }},
+        {2, "L: laser", [](Program& p) { EXPECT_EQ(p.app().settings.tool, ToolMode::Laser); }},
         {3, "Z: undo",
          [](Program& p) {
              EXPECT_EQ(p.app().document.annotations.size(), 0u);
@@ -230,17 +230,17 @@ TEST(GlobalHotkeys, EachHasItsOwnEffect) {
         {7, "H: collapse", [](Program& p) { EXPECT_TRUE(p.app().toolbar.collapsed); }},
         {8, "C: candle tool",
          [](Program& p) {
-             EXPECT_EQ(p.app().tool, ToolMode::Trade);
-             EXPECT_EQ(p.app().trade_tool, model::TradeTool::Candle);
-             EXPECT_FALSE(p.app().gap_armed);
+             EXPECT_EQ(p.app().settings.tool, ToolMode::Trade);
+             EXPECT_EQ(p.app().settings.trade_tool, model::TradeTool::Candle);
+             EXPECT_FALSE(p.app().settings.gap_armed);
          }},
-        {9, "M: magnet", [](Program& p) { EXPECT_TRUE(p.app().magnet); }},
-        {10, "B: board", [](Program& p) { EXPECT_TRUE(p.app().board_on); }},
+        {9, "M: magnet", [](Program& p) { EXPECT_TRUE(p.app().settings.magnet); }},
+        {10, "B: board", [](Program& p) { EXPECT_TRUE(p.app().settings.board_on); }},
         {11, "A: shortcuts sheet", [](Program& p) { EXPECT_TRUE(p.app().shortcuts_panel.open); }},
         {12, "G: candle gap",
          [](Program& p) {
-             EXPECT_TRUE(p.app().gap_armed);
-             EXPECT_EQ(p.app().tool, ToolMode::Trade);
+             EXPECT_TRUE(p.app().settings.gap_armed);
+             EXPECT_EQ(p.app().settings.tool, ToolMode::Trade);
          }},
         {13, "Right: replay step", replay_hint},
         {14, "Left: replay back", replay_hint},
@@ -257,7 +257,7 @@ TEST(GlobalHotkeys, EachHasItsOwnEffect) {
         p.stroke({{10, 10}, {60, 60}});
         p.stroke({{100, 10}, {160, 60}});
         p.click_button(uint8_t(ui::ToolbarButton::Undo));
-        ASSERT_EQ(p.app().tool, ToolMode::Draw);
+        ASSERT_EQ(p.app().settings.tool, ToolMode::Draw);
         ASSERT_EQ(p.app().document.annotations.size(), 1u);
         ASSERT_EQ(p.app().document.redo.size(), 1u);
         ASSERT_FALSE(p.app().toast);

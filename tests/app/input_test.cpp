@@ -332,7 +332,7 @@ TEST(ToolbarOnItsMonitor, ADropAnywhereLeavesTheWholeBarOnTheMonitor) {
         expect_bar_inside(p, m);
         // The bar still answers: a click on Desenhar picks the pen.
         p.click_button(uint8_t(ui::ToolbarButton::Draw));
-        EXPECT_EQ(p.app().tool, app::ToolMode::Draw);
+        EXPECT_EQ(p.app().settings.tool, app::ToolMode::Draw);
     }
 }
 
@@ -408,7 +408,7 @@ TEST(CaptureLost, EndsADragOrAPressAsAReleaseThatRunsNothing) {
     EXPECT_EQ(press.app().toolbar.pressed, app::NO_BUTTON);
     auto c = press.button(uint8_t(ui::ToolbarButton::Draw));
     press.sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, c.x, c.y);
-    EXPECT_EQ(press.app().tool, app::ToolMode::Mouse);
+    EXPECT_EQ(press.app().settings.tool, app::ToolMode::Mouse);
 
     // A pen stroke in progress is committed as its release would.
     Program pen;
@@ -435,7 +435,7 @@ TEST_F(Core, TheMiddleButtonNeitherRunsButtonsNorDragsTheBar) {
     sim.pointer(SurfaceId::Toolbar, PointerPhase::Press, draw.x, draw.y, false, false, true);
     EXPECT_FALSE(shell().captured().has_value()) << "no capture for a button that means nothing here";
     sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, draw.x, draw.y, false, false, true);
-    EXPECT_EQ(app().tool, app::ToolMode::Mouse);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
     EXPECT_EQ(app().toolbar.pressed, app::NO_BUTTON);
 
     const base::RectI before = app().toolbar.rect();
@@ -447,7 +447,7 @@ TEST_F(Core, TheMiddleButtonNeitherRunsButtonsNorDragsTheBar) {
 
     // The left button still does both.
     click_button(uint8_t(ui::ToolbarButton::Draw));
-    EXPECT_EQ(app().tool, app::ToolMode::Draw);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Draw);
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ TEST(BlockingRequests, ToastsRaisedAfterTheCallLastTheirFullTime) {
         p.shell().set_blocking_call_time(base::Duration::from_ms(c.call_ms));
         const base::Instant before = p.shell().now();
         if (c.dialog) {
-            p.shell().set_colour_answer(p.app().ink);
-            p.app().requests = {BoardColourDialog{p.app().board_colour}};
+            p.shell().set_colour_answer(p.app().settings.ink);
+            p.app().requests = {BoardColourDialog{p.app().settings.board_colour}};
             p.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);  // any event runs the frame step
         } else {
             p.sim.hotkey(6);
