@@ -7,6 +7,7 @@
 #include "app/account/account.h"
 #include "app/dispatch.h"
 #include "app/panels/items.h"
+#include "app/replay/replay.h"
 #include "app/status/status.h"
 #include "app/tools/candle_block.h"
 #include "ui/about_panel.h"
@@ -237,6 +238,8 @@ void panel_pointer(App& app, const platform::Event& e) {
     // The shortcuts sheet is a card to read: clicks on it do nothing.
     if (app.shortcuts_panel.open) return;
     if (app.about_panel.open) return about_pointer(app, e);
+    // The calendar lays out and runs its own cells; other flyouts go through the catalogue.
+    if (app.flyout && app.flyout->kind == FlyoutKind::Calendar) return calendar_pointer(app, e);
     if (app.flyout) flyout_pointer(app, e);
 }
 
