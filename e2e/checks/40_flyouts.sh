@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Option panels: "Desenhar" opens its flyout beside the bar; a width item keeps it open and
-# thickens what the pen draws; a shape item closes it and the drag no longer leaves a
+# thickens what the pen draws; a shape item closes it and the drag draws that shape instead of a
 # freehand line; Ctrl+Alt+A shows the shortcuts sheet; "Escolher outra cor" opens the
 # colour dialog on the remembered board colour, and the colour confirmed there becomes the
 # board behind the drawings.
@@ -68,8 +68,7 @@ e2e_log "pen thickness with \"Extra grossa\": $thick"
 [ "$thick" -ge 9 ] || e2e_fail "the pen drew $thick px wide after \"Extra grossa\""
 
 # The solid rectangle (shapes row 3, column 2, centre (72, 242)) closes the flyout and
-# takes the drag from the pen: no freehand line is left along it (shapes are drawn by
-# their own tool).
+# takes the drag from the pen.
 # Drawing leaves the flyout open (only its own choices and the closers put it away).
 again=$(e2e_pixel "$LV_E2E_OUT/thick.png" "$probe_x" "$probe_y")
 near "$again" "34 36 40" || e2e_fail "the Draw flyout closed while drawing: $again"
@@ -79,10 +78,12 @@ near "$gone" "0 0 0" || e2e_fail "the shape item left the flyout open: $gone"
 # Still the Draw tool: the button keeps its accent.
 accent=$(e2e_count_colour "$LV_E2E_OUT/shape_chosen.png" 14,113,235 "30x30+$(( bar_x + 7 ))+$(( bar_y + 106 ))")
 [ "$accent" -gt 300 ] || e2e_fail "the shape item did not keep the Draw tool"
-e2e_drag 600 700 1300 700 20
+# A diagonal drag now draws the solid rectangle: its ink fills the box from top to bottom.
+e2e_drag 600 650 1300 750 20
 e2e_screenshot "$LV_E2E_OUT/shape_drag.png"
-line=$(column_ink "$LV_E2E_OUT/shape_drag.png" 950 690 710)
-[ "$line" -eq 0 ] || e2e_fail "a drag with a shape chosen still drew a $line px pen line"
+filled=$(column_ink "$LV_E2E_OUT/shape_drag.png" 950 660 740)
+e2e_log "solid rectangle: $filled of 80 px inked across its box"
+[ "$filled" -ge 70 ] || e2e_fail "a drag with the solid rectangle chosen inked only $filled of 80 px across its box"
 
 # Ctrl+Alt+A: the sheet (790 × 544) ends level with the About button (along 608..638):
 # top at 185 + 638 − 544 = 279; its first key cap (58, 61, 68) at (68 + 19, 279 + 88).

@@ -19,14 +19,14 @@ using ui::IconSpec;
 constexpr base::Rgba LIGHT = base::Rgba::from_packed(0xFFECE9E8);
 
 // An icon by its stored number, so these tests also hold the numbering fixed.
-struct Spec {
+struct IconById {
     uint8_t id = 0;
     uint8_t variant = 0;
     uint8_t variant2 = 0;
     uint64_t level = 0;
 };
 
-render::Pixmap draw(const Spec& icon, base::RectF rect, base::Rgba colour = LIGHT, int32_t w = 64,
+render::Pixmap draw(const IconById& icon, base::RectF rect, base::Rgba colour = LIGHT, int32_t w = 64,
                     int32_t h = 64) {
     render::Pixmap pm(w, h);
     ui::paint_icon(pm, IconSpec{ui::IconId(icon.id), icon.variant, icon.variant2, icon.level}, rect, colour);
@@ -147,7 +147,7 @@ TEST(IconPaint, ShapesLieWhereTheDesignPutsThem) {
     };
     struct Case {
         const char* what;
-        Spec icon;
+        IconById icon;
         std::vector<P> on, off;
     };
     const Case cases[] = {
@@ -213,7 +213,7 @@ TEST(IconPaint, FixedColoursAndAlphaMasks) {
 
 TEST(IconPaint, MirroredIconsAreReflectionsAboutTheMiddle) {
     struct Pair {
-        Spec a, b;
+        IconById a, b;
     };
     const Pair pairs[] = {
         {{5, 0, 0, 0}, {6, 0, 0, 0}},    // undo / redo
