@@ -72,6 +72,9 @@ TEST_F(Items, SettingsThatKeepTheFlyoutOpen) {
         {FlyoutKind::Replay, FlyoutItem::plain(FlyoutItemKind::NumberDayCandles)},
         {FlyoutKind::Bot, FlyoutItem::plain(FlyoutItemKind::ObserveToggle)},
     };
+    // The day's candle numbers start on; the test flips them off first so the run below
+    // shows the item turning on.
+    app().replay.number_day_candles = false;
     for (const Case& c : cases) {
         open(c.kind);
         app().toast.reset();

@@ -11,6 +11,7 @@
 #include "app/status/status.h"
 #include "app/tools/candle_block.h"
 #include "ui/about_panel.h"
+#include "ui/calendar.h"
 
 namespace app {
 
@@ -53,11 +54,6 @@ void disarm_template_delete(App& app) {
 
 void open_flyout(App& app, FlyoutKind kind, int64_t param) {
     disarm_template_delete(app);
-    if (kind == FlyoutKind::Calendar) {
-        // The month grid opens with the Replay; until then nothing opens.
-        close_panels(app);
-        return;
-    }
     close_about(app);
     close_shortcuts(app);
     app.flyout = layout_flyout(app, kind, param);
@@ -140,6 +136,17 @@ void open_about_panel(App& app) {
 ToolbarButton flyout_anchor(FlyoutKind kind) { return ui::flyout_anchor(kind); }
 
 Flyout layout_flyout(const App& app, FlyoutKind kind, int64_t param) {
+    if (kind == FlyoutKind::Calendar) {
+        // The month grid has a layout of its own; the flyout only carries its size.
+        const ui::CalendarLayout month = ui::layout_calendar(param, app.scale);
+        Flyout f;
+        f.kind = kind;
+        f.param = param;
+        f.width = uint32_t(month.width);
+        f.height = f.content_height = uint32_t(month.height);
+        f.scale = app.scale;
+        return f;
+    }
     Flyout f = ui::build_flyout(kind, app.scale, flyout_state(app), param);
     // A flyout taller than the monitor (a long Templates list) scrolls inside it.
     ui::limit_flyout_height(f, app.monitor.height);
