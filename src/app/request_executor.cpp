@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/commands.h"
+#include "app/observe/observe.h"
 #include "app/panels/colours.h"
 #include "app/screenshot/screenshot.h"
 #include "app/workers.h"
@@ -20,7 +21,6 @@ const char* unserved_request_name(const request::AccountSignIn&) { return "entra
 const char* unserved_request_name(const request::FetchAiConfig&) { return "configuração da IA"; }
 const char* unserved_request_name(const request::SaveTemplate&) { return "salvar modelo"; }
 const char* unserved_request_name(const request::DeleteTemplate&) { return "apagar modelo"; }
-const char* unserved_request_name(const request::AppendObservation&) { return "registrar observação"; }
 
 void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformRequest>& queue) {
     // Only the newest begin or end of typing counts.
@@ -90,6 +90,8 @@ bool execute_requests(App& app, platform::Shell& shell) {
                     // Carried out above: only the newest focus request counts, one screenshot a frame.
                 } else if constexpr (std::is_same_v<R, request::BoardColourDialog>) {
                     board_colour_dialog(app, shell, req.initial);
+                } else if constexpr (std::is_same_v<R, request::AppendObservation>) {
+                    append_observation(shell, req.line);
                 } else if constexpr (std::is_same_v<R, request::AskAi>) {
                     if (app.channels.ai) ask_ai(app, req);
                 } else if constexpr (std::is_same_v<R, request::AccountSignOut>) {
@@ -97,8 +99,7 @@ bool execute_requests(App& app, platform::Shell& shell) {
                 } else if constexpr (std::is_same_v<R, request::AccountSignIn> ||
                                      std::is_same_v<R, request::FetchAiConfig> ||
                                      std::is_same_v<R, request::SaveTemplate> ||
-                                     std::is_same_v<R, request::DeleteTemplate> ||
-                                     std::is_same_v<R, request::AppendObservation>) {
+                                     std::is_same_v<R, request::DeleteTemplate>) {
                     // No feature carries these out yet: say so rather than drop them unseen.
                     base::debug_line(std::string("pedido sem executor: ") + unserved_request_name(req));
                 } else {

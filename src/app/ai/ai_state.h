@@ -1,7 +1,8 @@
 #pragma once
-// The AI's state record: its configuration once the account gives one, and the answers
-// the worker delivered.
+// The AI's state record: its configuration once the account gives one, whether the bot
+// may ask the AI, and the answers the worker delivered.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -9,9 +10,14 @@
 
 namespace app {
 
+// Off: never asked for; Ready: a configuration is loaded and signals go to the AI;
+// Unavailable: asked for, none could be had (the bot trades by its rules alone).
+enum class AiStatus : uint8_t { Off = 0, Ready = 1, Unavailable = 2 };
+
 struct AiState {
     std::optional<AiConfig> config;   // none until the account supplies one
-    std::vector<AiOutcome> outcomes;  // answers received, oldest first
+    AiStatus ai_status = AiStatus::Off;
+    std::vector<AiOutcome> outcomes;  // answers received, oldest first, until the bot takes them
 };
 
 }  // namespace app

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstdlib>
 
+#include "app/bot/bot.h"
 #include "app/commands.h"
+#include "app/observe/observe.h"
 #include "app/frame.h"
 #include "app/panels/panels.h"
 #include "app/placement.h"
@@ -66,6 +68,9 @@ const model::DayList& calendar_day_list(App& app) {
 }
 
 void reanchor_replay_drawings(App& app) {
+    // What the user and the bot traded follows the cursor before the drawings do.
+    track_observation(app);
+    bot_follow_cursor(app);
     if (!app.replay.open) return;
     if (reanchor_drawings(app.replay.anchor, app.document, *app.replay.open, app.scale)) app.dirty.canvas = true;
 }
@@ -122,10 +127,17 @@ void replay_command(App& app, ReplayCommand command) {
         case ReplayCommand::OpenCalendar:
         case ReplayCommand::Numbering: break;
         case ReplayCommand::PlayPause: play_pause(*r, app.now); break;
-        case ReplayCommand::StepForward: say(app, step_forward(*r)); break;
+        case ReplayCommand::StepForward:
+            say(app, step_forward(*r));
+            bot_on_bar_close(app);
+            break;
         case ReplayCommand::StepBack: say(app, step_back(*r)); break;
         case ReplayCommand::PreviousDay: say(app, previous_day(*r)); break;
-        case ReplayCommand::NextDay: say(app, next_day(*r)); break;
+        case ReplayCommand::NextDay:
+            // The bot does not carry its position overnight, even across a jump.
+            if (next_day_exists(*r)) bot_before_day_jump(app);
+            say(app, next_day(*r));
+            break;
         case ReplayCommand::RestartDay: say(app, restart_day(*r)); break;
         case ReplayCommand::ChangeArea:
             app.replay.change_area = true;
@@ -185,6 +197,8 @@ void choose_replay_day(App& app, int64_t day) {
         say(app, "Arraste a área do gráfico");
         return;
     }
+    auto current = replay_current_day(*app.replay.open);
+    if (current && day > *current) bot_before_day_jump(app);
     say(app, choose_day(*app.replay.open, day));
     chart_changed(app);
 }
@@ -281,11 +295,12 @@ void replay_animation_tick(App& app) {
     PlaybackTick tick = playback_tick(*app.replay.open, app.now, app.replay.speed_index);
     if (!tick.advanced && !tick.paused) return;
     say(app, tick.message);
+    if (tick.advanced) bot_on_bar_close(app);
     chart_changed(app);
 }
 
 void close_replay(App& app) {
-    app.bot.on = false;
+    bot_replay_closed(app);
     app.replay.change_area = false;
     if (app.replay.open) app.replay.calendar_days = std::move(app.replay.open->days);
     app.replay.open.reset();
@@ -293,6 +308,7 @@ void close_replay(App& app) {
     app.replay.press.reset();
     app.replay.area_drag.reset();
     app.replay.anchor = ChartAnchor{};
+    track_observation(app);
     if (app.settings.tool == ToolMode::TemplateCut || app.settings.tool == ToolMode::ReplayPrice) select_tool(app, ToolMode::Mouse);
     app.dirty.canvas = true;
     app.dirty.ticket = true;
@@ -385,6 +401,10 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
     mix(std::bit_cast<uint32_t>(r.chart_rect.height));
     mix(app.replay.number_day_candles ? 1 : 0);
     mix(app.bot.on ? 1 : 0);
+    mix(app.bot.bot_revision);
+    mix(app.bot.bot_trades.size());
+    mix(app.bot.ai_refusals.size());
+    mix(std::hash<std::string>{}(bot_header(app)));
     mix(r.book.orders().size());
     mix(r.book.fills().size());
     mix(std::bit_cast<uint64_t>(r.point_value));
@@ -395,7 +415,11 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
 void paint_replay_chart(const App& app, render::PixmapView layer) {
     if (!app.replay.open) return;
     paint_chart(layer, *app.replay.open,
-                ChartPaintOptions{.scale = app.scale, .numbering = app.replay.number_day_candles, .bot_status = {}},
+                ChartPaintOptions{.scale = app.scale,
+                                  .numbering = app.replay.number_day_candles,
+                                  .bot_status = bot_header(app),
+                                  .bot_trades = app.bot.bot_trades,
+                                  .ai_refusals = app.bot.ai_refusals},
                 app.text);
 }
 
