@@ -16,16 +16,11 @@ using model::orders::Side;
 
 constexpr std::array<uint32_t, 4> BOT_TARGETS = {50, 100, 150, 200};
 
-model::orders::QuoteUnits quote_units(const ReplayState& r) {
-    return {.point_value = r.point_value,
-            .tick_size = r.tick_size,
-            .price_decimals = model::price_decimals(r.price_min, r.price_max)};
-}
-
 Side order_side(model::SignalSide s) { return s == model::SignalSide::Buy ? Side::Buy : Side::Sell; }
 
-// The one door through which the bot's orders reach the order log: placed at
-// the cursor and settled like the ticket's.
+// The one door through which the bot's orders reach the order log: validated,
+// placed at the cursor and settled exactly as the ticket's `place_order` does,
+// without the ticket's report at the Replay button (the bot words its own).
 model::orders::OrderReport bot_order(ReplayState& r, const Order& order) {
     auto report = model::orders::place_order(r.book, r.ticks, r.cursor, order, quote_units(r));
     if (report.placed) ++r.revision;
