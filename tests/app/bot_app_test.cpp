@@ -176,3 +176,24 @@ TEST_F(BotApp, AnEntrysBoxIsPaintedOverItsBarsInTheSidesColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BotApp, TheScriptToolSwitchesTheBotAndShowsItInTheStateLine) {
+    EXPECT_FALSE(sim.bot("target", "75"));
+    EXPECT_FALSE(sim.bot("on", "now"));
+    EXPECT_TRUE(sim.bot("target", "200"));
+    EXPECT_TRUE(sim.bot("stop", "wick"));
+    EXPECT_EQ(app::bot_settings(app().bot), (model::BotSettings{.target_points = 200, .stop_mode = model::StopMode::BehindWick}));
+    EXPECT_TRUE(sim.bot("target", "100"));
+    open(violinada_day(quiet_bars(10)), 11);
+    EXPECT_TRUE(sim.bot("on", ""));
+    EXPECT_TRUE(sim.bot("observe", ""));
+    sim.hotkey(13);  // Ctrl+Alt+→: one bar forward
+    const std::string line = sim.state_line();
+    EXPECT_NE(line.find(" bot=on bot_trades=1 refusals=0 ai_pending=0 bot_header=\"  ·  BOT\""), std::string::npos)
+        << line;
+    EXPECT_NE(line.find(" observing=1 observed=0"), std::string::npos) << line;
+}
+
+}  // namespace

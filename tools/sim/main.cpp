@@ -24,6 +24,7 @@ void usage() {
         "  rdown SURFACE X Y | wheel SURFACE X Y DELTA | leave SURFACE | hotkey ID\n"
         "  char UNIT | type TEXT | advance MS | snapshot SURFACE FILE.png | state\n"
         "  order buy|sell|flatten|reverse | order stop|target PRICE\n"
+        "  bot on|off|observe | bot target 50|100|150|200 | bot stop wick|50|100|150\n"
         "SURFACE: canvas toolbar panel bubble ticket chart. '#' starts a comment.\n"
         "backtest runs the bot over every day of the carried tape, bar by bar, without AI,\n"
         "and prints one line per trade and a summary line.\n",
