@@ -96,7 +96,7 @@ std::expected<BacktestReport, std::string> run_backtest(model::Tape tape, const 
         const auto& exit = closed[next_exit];
         const model::TapeCandle& c = r.candles[std::min<size_t>(bt.tick / model::TICKS_PER_CANDLE, r.candles.size() - 1)];
         const std::string_view label = c.label.view();
-        BacktestTrade t{.date = std::string(label.substr(0, 10)),
+        BacktestTrade t{.date = label.empty() ? std::string("-") : std::string(label.substr(0, 10)),
                         .time = label.size() >= 16 ? std::string(label.substr(11, 5)) : std::string("-"),
                         .setup = bt.setup,
                         .side = bt.side,
@@ -106,7 +106,6 @@ std::expected<BacktestReport, std::string> run_backtest(model::Tape tape, const 
                         .exit = exit.exit_price,
                         .reason = exit_of(exit.reason),
                         .points = model::orders::trade_points(exit)};
-        if (t.date.empty()) t.date = "-";
         BacktestSummary& s = report.summary;
         ++s.trades;
         if (t.points > 0) ++s.wins;
