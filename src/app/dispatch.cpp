@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/account/account.h"
 #include "app/canvas_input.h"
 #include "app/commands.h"
 #include "app/core.h"
@@ -190,6 +191,7 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
             if (tick_transient_ink(app)) app.dirty.canvas = true;
             expire_toast(app);
             return;
+        case platform::TIMER_LOGIN_POLL: login_poll_tick(app, shell); return;
         default: return;
     }
 }
@@ -243,7 +245,7 @@ DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
             break;
         case EventKind::WorkerWake:
             if (s != SurfaceId::Toolbar) return {};
-            drain_worker_channel(app, e.channel);
+            drain_worker_channel(app, shell, e.channel);
             break;
     }
     sync_frame(app, shell);

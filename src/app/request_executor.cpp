@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/account/account.h"
+#include "app/ai/ai.h"
 #include "app/commands.h"
 #include "app/screenshot/screenshot.h"
 #include "app/workers.h"
@@ -49,21 +51,6 @@ void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {
     app.dirty.canvas = true;
 }
 
-void ask_ai(App& app, const request::AskAi& ask) {
-    if (app.ai.config) return;  // the chat-completions client answers configured requests
-    // Without a configuration the answer is an error, sent through the same channel as a
-    // real answer so that the bot handles both alike.
-    auto channel = app.channels.ai;
-    uint64_t id = ask.request_id;
-    spawn_worker([channel, id] { channel->send(AiOutcome{id, false, AI_NOT_CONFIGURED}); });
-}
-
-void sign_out(App& app) {
-    if (app.account.signed_in) return;  // ending a live session belongs to the account client
-    auto channel = app.channels.account;
-    spawn_worker([channel] { channel->send(AccountResult{AccountResult::Kind::SignedOut, {}}); });
-}
-
 }  // namespace
 
 bool execute_requests(App& app, platform::Shell& shell) {
@@ -81,12 +68,17 @@ bool execute_requests(App& app, platform::Shell& shell) {
         if (auto* dialog = std::get_if<request::BoardColourDialog>(&r)) {
             board_colour_dialog(app, shell, dialog->initial);
         } else if (auto* ask = std::get_if<request::AskAi>(&r)) {
-            if (app.channels.ai) ask_ai(app, *ask);
+            start_ai_question(app, shell, ask->question, ask->request_id);
+        } else if (std::holds_alternative<request::FetchAiConfig>(r)) {
+            // The bot asks for the configuration when it is switched on.
+            run_ai_config_step(app, shell, true);
+        } else if (std::holds_alternative<request::AccountSignIn>(r)) {
+            start_sign_in(app, shell);
         } else if (std::holds_alternative<request::AccountSignOut>(r)) {
-            if (app.channels.account) sign_out(app);
+            start_sign_out(app, shell);
         }
-        // Sign-in, templates, observations and the AI configuration are carried out by
-        // their own features; until a feature takes a kind, its requests are skipped.
+        // Templates and observations are carried out by their own features; until a
+        // feature takes a kind, its requests are skipped.
     }
     return true;
 }

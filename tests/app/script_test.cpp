@@ -18,7 +18,7 @@ struct Run {
 Run run(const std::string& script) {
     std::istringstream in(script);
     std::ostringstream out, err;
-    platform::ScriptOptions options{testing_support::font_dir()};
+    platform::ScriptOptions options{testing_support::font_dir(), {}};
     int status = platform::run_script(in, out, err, options);
     return {status, out.str(), err.str()};
 }
@@ -40,7 +40,7 @@ TEST(Script, DrawsAStrokeAndReportsTheState) {
     std::getline(lines, second);
     EXPECT_EQ(first,
               "tool=Draw annotations=1 undo=1 redo=0 panel=none toast=none toolbar=16,185,44,710 timers=none "
-              "hotkeys=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,100,101");
+              "hotkeys=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,100,101 ai=off account=signed_out opened=none");
     EXPECT_NE(second.find("annotations=0 undo=0 redo=1"), std::string::npos) << second;
 }
 

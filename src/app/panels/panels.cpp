@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/account/account.h"
 #include "app/frame.h"
 #include "app/placement.h"
 #include "app/status/status.h"
@@ -207,10 +208,8 @@ void panel_pointer(App& app, const platform::Event& e) {
         if (e.phase == PointerPhase::Release && over != NO_BUTTON) {
             if (AboutRowId(over) == AboutRowId::Shortcuts) {
                 open_shortcuts_panel(app);
-            } else if (app.account.signed_in) {
-                app.requests.emplace_back(std::in_place_type<request::AccountSignOut>);
             } else {
-                app.requests.emplace_back(std::in_place_type<request::AccountSignIn>);
+                account_row_clicked(app);
             }
         }
         return;

@@ -6,17 +6,24 @@
 //   rdown SURFACE X Y      wheel SURFACE X Y DELTA      leave SURFACE
 //   hotkey ID      char UNIT      type TEXT (each UTF-16 unit of the rest of the line)
 //   advance MS     snapshot SURFACE FILE.png      state
+//   wait MS        (real time, until no worker runs; their results are delivered)
 //
 // SURFACE is one of canvas toolbar panel bubble ticket chart; X Y are that surface's
 // client pixels.
 
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+#include "platform/http.h"
 
 namespace platform {
 
 struct ScriptOptions {
     std::string fonts_folder;
+    // Makes the HTTP client workers use (none: the shell's fake, which answers nothing).
+    std::function<std::unique_ptr<HttpClient>()> http_client;
 };
 
 // Runs a script; `state` lines and snapshot notes go to out, errors (with line numbers)

@@ -47,11 +47,15 @@ public:
     void advance_ms(int64_t ms);
     // Dispatches one wake for every wake the workers posted so far; returns how many.
     int deliver_wakes();
+    // Waits in real time until no worker is running (or ms passed), delivering their
+    // results as they come; returns how many wakes were delivered.
+    int wait_for_workers(int64_t ms);
 
     // The centre of a toolbar button in toolbar client pixels (none when it is not shown).
     std::optional<base::Point> button_centre(uint8_t id) const;
 
-    // key=value pairs: tool, annotations, undo, redo, panel, toast, toolbar, timers, hotkeys.
+    // key=value pairs: tool, annotations, undo, redo, panel, toast, toolbar, timers, hotkeys,
+    // ai, account and opened (the last address given to the browser).
     std::string state_line() const;
     // Writes the surface as last pushed to a PNG file; false (with the reason) when the
     // surface is hidden or the file cannot be written.
