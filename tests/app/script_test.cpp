@@ -82,12 +82,14 @@ TEST(Script, BadLinesAreReportedWithTheirNumbersAndTheRestStillRuns) {
         "press canvas x 2\n"
         "press canvas 1 2 alt\n"
         "char 70000\n"
+        "wait soon\n"
         "\n"
         "hotkey 1\n"
         "state\n");
     EXPECT_EQ(r.status, 1);
     for (const char* expect : {"line 1: unknown command fly", "line 2: unknown surface nowhere",
-                               "line 3: bad coordinates", "line 4: unknown modifier alt", "line 5: char UNIT"})
+                               "line 3: bad coordinates", "line 4: unknown modifier alt", "line 5: char UNIT",
+                               "line 6: wait MS"})
         EXPECT_NE(r.err.find(expect), std::string::npos) << expect << "\n" << r.err;
     EXPECT_NE(r.out.find("tool=Draw"), std::string::npos);
 }
