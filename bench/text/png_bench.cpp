@@ -9,20 +9,16 @@
 #include <cstring>
 #include <vector>
 
+#include "base/foreign_code.h"
 #include "render/png/png.h"
 #include "screen_image.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+LV_FOREIGN_CODE_BEGIN
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
-#pragma GCC diagnostic pop
+LV_FOREIGN_CODE_END
 
 namespace {
 

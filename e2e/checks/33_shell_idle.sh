@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # An idle program uses no processor time and runs no timer while nothing moves: in Mouse
-# mode, and with the pen chosen and a finished stroke on the canvas.
+# mode, and with the pen chosen and a finished stroke on the canvas. The program must live
+# through the idle windows, and the timer count is checked to see a timer that does run.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
@@ -17,14 +18,20 @@ log="$LV_E2E_OUT/wine.log"
 ALLOWED_TICKS=2
 timers_since() { tail -c +"$(( $1 + 1 ))" "$log" | grep -a -c 'spy_enter_message.*L"Lousaviva".*WM_TIMER' || true; }
 
+# Processor ticks of one process, or nothing once it is gone.
+ticks_of() { [ -r "/proc/$1/stat" ] && awk '{print $14 + $15}' "/proc/$1/stat"; }
+
 # Pointer away from the toolbar (no tooltip pending), then let start-up settle.
 xdotool mousemove 1200 700
 sleep 2
+pid=$(shell_program_pid)
+[ -n "$pid" ] || e2e_fail "program not found"
 mark=$(stat -c %s "$log")
-first=$(shell_cpu_ticks)
+first=$(ticks_of "$pid") || e2e_fail "program not found"
 sleep 10
-second=$(shell_cpu_ticks)
-[ "$first" -ge 0 ] || e2e_fail "program not found"
+# A program that died in the window would read as idle: it must still be the same process.
+second=$(ticks_of "$pid") || e2e_fail "the program died during the idle window"
+[ "$(shell_program_pid)" = "$pid" ] || e2e_fail "the program died during the idle window"
 used=$(( second - first ))
 timers=$(timers_since "$mark")
 e2e_log "Mouse mode, 10 s idle: $used ticks, $timers timer messages"
@@ -41,4 +48,15 @@ mark=$(stat -c %s "$log")
 sleep 10
 timers=$(timers_since "$mark")
 e2e_log "pen chosen after a stroke, 10 s idle: $timers timer messages"
+[ "$(shell_program_pid)" = "$pid" ] || e2e_fail "the program died during the idle window with the pen"
 [ "$timers" -eq 0 ] || e2e_fail "$timers timer messages while idle with the pen"
+
+# Positive control: the trace must see the program's timer when one runs, or the zero
+# counts above prove nothing. A laser stroke runs the animation timer while its trail fades.
+shell_hotkey ctrl+alt+l
+mark=$(stat -c %s "$log")
+e2e_drag 600 500 1000 600 10
+sleep 1
+timers=$(timers_since "$mark")
+e2e_log "laser trail fading: $timers timer messages"
+[ "$timers" -gt 0 ] || e2e_fail "the trace saw no timer message while the laser trail faded"

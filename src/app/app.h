@@ -13,6 +13,7 @@
 #include "app/account/account_state.h"
 #include "app/ai/ai_state.h"
 #include "app/bot/bot_state.h"
+#include "app/canvas_damage.h"
 #include "app/observe/observe_state.h"
 #include "app/paint.h"
 #include "app/panels/panels_state.h"
@@ -22,6 +23,7 @@
 #include "app/templates/templates_state.h"
 #include "app/tool_settings.h"
 #include "app/tool_state.h"
+#include "app/tools/candle_block.h"
 #include "app/workers.h"
 #include "base/geometry.h"
 #include "base/rgba.h"
@@ -73,6 +75,9 @@ struct PlatformBook {
     bool escape_registered = false;                   // the Esc hotkey is armed
     bool delete_registered = false;                   // the Delete hotkey is armed
     bool animation_timer = false;                     // the 16 ms animation timer runs
+    bool present_timer = false;                       // a held-back canvas frame waits for TIMER_PRESENT
+    bool present_due = false;                         // the next present shows the canvas even with input queued
+    base::Instant canvas_ready;                       // no canvas push before this (the last one took as long)
     uint8_t tooltip_timer_key = NO_BUTTON;            // button byte the tooltip timer was set for
     bool leave_armed[platform::SURFACE_COUNT] = {};   // a leave notice is requested per surface
     bool typing_focus = false;                        // the canvas holds the keyboard for typing
@@ -90,10 +95,12 @@ struct App {
     ShortcutsPanel shortcuts_panel;           // app/panels
     AboutPanel about_panel;                   // app/panels
     DirtyFlags dirty;                         // windows to paint again at the next present
+    CanvasDamage canvas_damage;               // canvas pixels changed since its last present
     bool quit = false;                        // the program ends at the next sync_frame
     base::Instant now;                        // the shell's clock when the current event arrived
 
     ToolSettings settings;  // tool, pen or shape, colours, board, presets; every run starts with the defaults
+    BlockContinuation candle_block;  // which block the candle tool's next candle joins
 
     // Drawings and the transient drawing state.
     model::AnnotationDocument document;  // the annotations with their undo history
@@ -102,7 +109,7 @@ struct App {
 
     // Panels and messages.
     std::optional<Flyout> flyout;            // app/panels: the open flyout, none when closed
-    std::optional<uint8_t> flyout_hovered;   // item index in the flyout
+    std::optional<ui::FlyoutItem> flyout_hovered;  // the flyout item under the pointer
     std::optional<Toast> toast;              // app/status: the status message shown, if any
     std::vector<PlatformRequest> requests;   // carried out by the next sync_frame, in order
 

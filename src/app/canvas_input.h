@@ -7,6 +7,11 @@
 
 namespace app {
 
+// The shape the Draw tool makes when it is not drawing freehand.
+model::ShapeKind current_shape(const App& app);
+// The stamp a click of the Stamps tool places.
+StampStyle current_stamp_style(const App& app);
+
 // Ends the gesture in progress as a release would.
 void finish_gesture(App& app);
 // Commits the text being edited (if any).

@@ -20,6 +20,7 @@ void select_tool(App& app, ToolMode tool) {
     finish_gesture_and_text(app);
     close_panels(app);
     if (tool == app.settings.tool) return;
+    disarm_template_delete(app);
     leave_tool(app, tool);
     app.settings.tool = tool;
     app.settings.gap_armed = false;
@@ -45,11 +46,26 @@ void relayout_toolbar(App& app, ui::ToolbarOrientation orientation) {
     app.dirty.toolbar = true;
 }
 
+void keep_toolbar_inside(App& app, const base::RectI& monitor) {
+    auto& tb = app.toolbar;
+    auto fitting = ui::toolbar_fitting_orientation(app.scale, tb.collapsed, tb.layout.orientation, monitor);
+    if (fitting != tb.layout.orientation) relayout_toolbar(app, fitting);
+    auto inside = ui::toolbar_clamp_position({tb.x, tb.y}, tb.layout.width, tb.layout.height, monitor);
+    if (inside.x != tb.x || inside.y != tb.y) {
+        tb.x = inside.x;
+        tb.y = inside.y;
+        app.dirty.toolbar = true;
+    }
+}
+
 void set_collapsed(App& app, bool collapsed) {
     if (collapsed) select_tool(app, ToolMode::Mouse);
     close_panels(app);
     app.toolbar.collapsed = collapsed;
     relayout_toolbar(app, app.toolbar.layout.orientation);
+    // Expanding near an edge must not push buttons off the monitor; a bar being dragged
+    // follows the pointer and is kept inside when it is dropped.
+    if (!app.toolbar.dragging) keep_toolbar_inside(app, app.monitor);
     app.toolbar.hovered = NO_BUTTON;
     hide_tooltip(app);
     app.dirty.toolbar = true;

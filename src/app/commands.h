@@ -21,6 +21,10 @@ void select_tool_with_flyout(App& app, ToolMode tool, FlyoutKind flyout);
 // The toolbar.
 void set_collapsed(App& app, bool collapsed);
 void relayout_toolbar(App& app, ui::ToolbarOrientation orientation);
+// Keeps every button of the bar reachable on `monitor`: a bar longer than the monitor in
+// its orientation takes the other one when it fits that way, and the bar is moved inside
+// the monitor (its top-left corner winning when it is larger still).
+void keep_toolbar_inside(App& app, const base::RectI& monitor);
 // Runs a toolbar button's command (on release over the pressed button).
 void run_toolbar_button(App& app, uint8_t id);
 

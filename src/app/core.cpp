@@ -15,10 +15,14 @@ std::unique_ptr<App> create_app(platform::Shell& shell, const platform::MonitorI
     app->monitor = monitor.monitor;
     app->work_area = monitor.work;
     app->scale = monitor.scale;
-    app->toolbar.layout = ui::layout_toolbar(monitor.scale, false, ui::ToolbarOrientation::Vertical);
-    // Vertical, at the left edge, centred top to bottom.
+    // Vertical, at the left edge, centred top to bottom; on a monitor too short for the
+    // vertical bar it starts horizontal, and it always starts wholly on the monitor.
+    const auto orientation =
+        ui::toolbar_fitting_orientation(monitor.scale, false, ui::ToolbarOrientation::Vertical, monitor.monitor);
+    app->toolbar.layout = ui::layout_toolbar(monitor.scale, false, orientation);
     app->toolbar.x = monitor.monitor.x + int32_t(std::lround(16 * monitor.scale));
     app->toolbar.y = monitor.monitor.y + (monitor.monitor.height - app->toolbar.layout.height) / 2;
+    keep_toolbar_inside(*app, monitor.monitor);
     layout_about_panel(*app);
     app->text = render::TextRenderer::load_from_folder(shell.fonts_folder());
     app->channels = make_worker_channels(shell);

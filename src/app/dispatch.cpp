@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 #include "app/account/account.h"
@@ -74,20 +75,36 @@ void toolbar_drag_move(App& app, base::Point screen) {
     tb.y = int32_t(std::lround(screen.y - tb.grab_offset.y));
 }
 
-void toolbar_drag_release(App& app) {
+// Ends a drag where the pointer is: snapped to a near edge, and always wholly on a
+// monitor. A bar whose centre left the current monitor goes to the monitor nearest the
+// pointer (the next sync_frame follows it there); with one monitor that is the same one,
+// so a bar dropped past its edge comes back whole instead of hanging off it.
+void toolbar_drag_release(App& app, platform::Shell& shell, base::Point pointer) {
     auto& tb = app.toolbar;
     tb.dragging = false;
-    auto snapped = ui::toolbar_snap_position({tb.x, tb.y}, tb.layout.width, tb.layout.height, tb.layout.orientation,
-                                             app.monitor, app.scale);
-    tb.x = snapped.x;
-    tb.y = snapped.y;
+    const base::RectI r = tb.rect();
+    const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
+    const base::RectI& m = app.monitor;
+    if (cx < m.x || cy < m.y || cx >= m.right() || cy >= m.bottom()) {
+        auto nearest = shell.monitor_at(int32_t(std::lround(pointer.x)), int32_t(std::lround(pointer.y)));
+        keep_toolbar_inside(app, nearest.monitor);
+    } else {
+        auto snapped = ui::toolbar_snap_position({tb.x, tb.y}, tb.layout.width, tb.layout.height,
+                                                 tb.layout.orientation, m, app.scale);
+        tb.x = snapped.x;
+        tb.y = snapped.y;
+        keep_toolbar_inside(app, m);
+    }
     app.dirty.toolbar = true;
 }
 
 }  // namespace
 
-void toolbar_pointer(App& app, const Event& e) {
+void toolbar_pointer(App& app, platform::Shell& shell, const Event& e) {
     auto& tb = app.toolbar;
+    // Only the left button runs buttons and drags the bar; a middle press or release here
+    // means nothing (a move with the middle button held is still a move).
+    if (e.middle && e.phase != PointerPhase::Move) return;
     switch (e.phase) {
         case PointerPhase::Press: {
             auto hit = ui::toolbar_hit(tb.layout, e.client);
@@ -110,7 +127,7 @@ void toolbar_pointer(App& app, const Event& e) {
             return;
         case PointerPhase::Release: {
             if (tb.dragging) {
-                toolbar_drag_release(app);
+                toolbar_drag_release(app, shell, e.screen);
                 return;
             }
             uint8_t hit = button_byte(ui::toolbar_hit(tb.layout, e.client));
@@ -134,23 +151,52 @@ void pointer_event(App& app, platform::Shell& shell, const Event& e) {
                        s == SurfaceId::Ticket;
         auto& armed = app.book.leave_armed[size_t(s)];
         if (tracked && !armed && shell.track_leave(s)) armed = true;
-    } else if (e.phase == PointerPhase::Press) {
-        shell.set_capture(s);
     }
+    // The middle button has no meaning on the toolbar: it neither captures nor releases.
+    const bool ignored = s == SurfaceId::Toolbar && e.middle && e.phase != PointerPhase::Move;
+    if (e.phase == PointerPhase::Press && !ignored) shell.set_capture(s);
     switch (s) {
         case SurfaceId::Canvas:
             // The middle button pans the Replay chart.
             if (e.middle) replay_pointer(app, e);
             else canvas_pointer(app, e);
             break;
-        case SurfaceId::Toolbar: toolbar_pointer(app, e); break;
+        case SurfaceId::Toolbar: toolbar_pointer(app, shell, e); break;
         case SurfaceId::Panel: panel_pointer(app, e); break;
         case SurfaceId::ChartInput:
         case SurfaceId::Ticket: replay_pointer(app, e); break;
         case SurfaceId::Bubble: break;
     }
-    if (e.phase == PointerPhase::Release) shell.release_capture();
+    if (e.phase == PointerPhase::Release && !ignored) shell.release_capture();
     if (s == SurfaceId::Canvas || s == SurfaceId::ChartInput) shell.set_cursor(cursor_for(app, s));
+}
+
+// The surface lost the mouse capture in the middle of a press (the Start menu, a UAC
+// prompt, the secure desktop): whatever the press began ends as a release would, except
+// that no button or item runs.
+void capture_lost(App& app, platform::Shell& shell, SurfaceId s) {
+    switch (s) {
+        case SurfaceId::Toolbar: {
+            auto& tb = app.toolbar;
+            if (tb.dragging) toolbar_drag_release(app, shell, {float(tb.x) + tb.grab_offset.x, float(tb.y) + tb.grab_offset.y});
+            if (tb.pressed != NO_BUTTON) {
+                tb.pressed = NO_BUTTON;
+                app.dirty.toolbar = true;
+            }
+            break;
+        }
+        case SurfaceId::Canvas:
+            if (!std::holds_alternative<gesture::Idle>(app.tools.gesture)) {
+                finish_gesture(app);
+                app.dirty.canvas = true;
+                app.dirty.toolbar = true;
+            }
+            break;
+        case SurfaceId::Panel:
+        case SurfaceId::Bubble:
+        case SurfaceId::Ticket:
+        case SurfaceId::ChartInput: break;
+    }
 }
 
 void mouse_leave(App& app, SurfaceId s) {
@@ -188,10 +234,16 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
             show_pending_tooltip(app);
             return;
         case platform::TIMER_ANIMATION:
-            if (tick_transient_ink(app)) app.dirty.canvas = true;
+            tick_transient_ink(app);
             expire_toast(app);
             return;
         case platform::TIMER_LOGIN_POLL: login_poll_tick(app, shell); return;
+        case platform::TIMER_PRESENT:
+            // A canvas frame held back for input that was thought to wait is due now.
+            shell.kill_timer(platform::TIMER_PRESENT);
+            app.book.present_timer = false;
+            app.book.present_due = true;
+            return;
         default: return;
     }
 }
@@ -204,49 +256,55 @@ bool on(SurfaceId s, std::initializer_list<SurfaceId> allowed) {
 
 }  // namespace
 
+bool surface_takes(SurfaceId s, EventKind kind) {
+    switch (kind) {
+        case EventKind::Pointer:
+        case EventKind::SetCursor:
+        case EventKind::DisplayChanged: return true;
+        // Typing and the right-click back to the Mouse tool belong to the canvas.
+        case EventKind::KillFocus:
+        case EventKind::Char:
+        case EventKind::RightDown: return s == SurfaceId::Canvas;
+        // The toolbar owns the tooltip and login timers, the canvas the animation timer.
+        case EventKind::Timer: return on(s, {SurfaceId::Toolbar, SurfaceId::Canvas});
+        case EventKind::Wheel: return on(s, {SurfaceId::Canvas, SurfaceId::ChartInput, SurfaceId::Panel});
+        // Hover is tracked where something is highlighted under the pointer.
+        case EventKind::MouseLeave:
+            return on(s, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket});
+        // Every window that can hold the capture hears when it loses it; the bubble never holds it.
+        case EventKind::CaptureLost: return s != SurfaceId::Bubble;
+        // Hotkeys are registered on the toolbar, and the workers wake the toolbar.
+        case EventKind::Hotkey:
+        case EventKind::WorkerWake: return s == SurfaceId::Toolbar;
+    }
+    std::unreachable();
+}
+
 void display_changed(App& app) { app.book.toolbar_rect_valid = false; }
 
 DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
-    app.now = shell.now();
     const SurfaceId s = e.surface;
+    if (!surface_takes(s, e.kind)) return {};
+    app.now = shell.now();
     switch (e.kind) {
         case EventKind::SetCursor:
             shell.set_cursor(cursor_for(app, s));
             return {true, 1};
-        case EventKind::KillFocus:
-            if (s != SurfaceId::Canvas) return {};
-            commit_text(app);
-            break;
+        case EventKind::KillFocus: commit_text(app); break;
         case EventKind::DisplayChanged: display_changed(app); break;
-        case EventKind::Char:
-            if (s != SurfaceId::Canvas) return {};
-            typed_unit(app, e.unit, e.shift_down);
-            break;
-        case EventKind::Timer:
-            if (!on(s, {SurfaceId::Toolbar, SurfaceId::Canvas})) return {};
-            timer_event(app, shell, e.timer_id);
-            break;
+        case EventKind::Char: typed_unit(app, e.unit, e.shift_down); break;
+        case EventKind::Timer: timer_event(app, shell, e.timer_id); break;
         case EventKind::Pointer: pointer_event(app, shell, e); break;
-        case EventKind::RightDown:
-            if (s != SurfaceId::Canvas) return {};
-            select_tool(app, ToolMode::Mouse);
-            break;
+        case EventKind::RightDown: select_tool(app, ToolMode::Mouse); break;
         case EventKind::Wheel:
-            if (!on(s, {SurfaceId::Canvas, SurfaceId::ChartInput})) return {};
-            replay_wheel(app, e);
+            // A flyout too tall for the monitor scrolls; the chart zooms.
+            if (s == SurfaceId::Panel) panel_wheel(app, e.wheel_delta);
+            else replay_wheel(app, e);
             break;
-        case EventKind::MouseLeave:
-            if (!on(s, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket})) return {};
-            mouse_leave(app, s);
-            break;
-        case EventKind::Hotkey:
-            if (s != SurfaceId::Toolbar) return {};
-            run_hotkey(app, e.hotkey_id);
-            break;
-        case EventKind::WorkerWake:
-            if (s != SurfaceId::Toolbar) return {};
-            drain_worker_channel(app, shell, e.channel);
-            break;
+        case EventKind::MouseLeave: mouse_leave(app, s); break;
+        case EventKind::Hotkey: run_hotkey(app, e.hotkey_id); break;
+        case EventKind::CaptureLost: capture_lost(app, shell, s); break;
+        case EventKind::WorkerWake: drain_worker_channel(app, shell, e.channel); break;
     }
     sync_frame(app, shell);
     return {true, 0};

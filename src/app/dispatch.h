@@ -17,7 +17,13 @@ struct DispatchResult {
     int64_t result = 0;
 };
 
-// Routes one event to its owner and, where the message table says so, runs sync_frame.
+// Whether a surface takes an event of this kind at all. The one place that decides it:
+// the shells translate every message they know and leave the rest to the system when
+// dispatch answers "not handled".
+bool surface_takes(platform::SurfaceId surface, platform::EventKind kind);
+
+// Routes one event to its owner and runs sync_frame after it; an event its surface does
+// not take is left unhandled and changes nothing.
 DispatchResult dispatch(App& app, platform::Shell& shell, const platform::Event& event);
 
 // Invalidates the cached toolbar rectangle so the next sync_frame reads the monitor again.
@@ -31,8 +37,8 @@ int32_t wheel_steps(int32_t delta);
 // type, if the unit completes one.
 std::optional<char32_t> assemble_typed_unit(std::optional<char16_t>& held, char16_t unit, bool shift_down);
 
-// The toolbar's pointer handling (press, move, release; drag with orientation switch
-// and edge snap).
-void toolbar_pointer(App& app, const platform::Event& event);
+// The toolbar's pointer handling (press, move, release; drag with orientation switch,
+// edge snap and the bar kept on a monitor).
+void toolbar_pointer(App& app, platform::Shell& shell, const platform::Event& event);
 
 }  // namespace app

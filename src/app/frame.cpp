@@ -1,17 +1,20 @@
 #include "app/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "app/canvas_input.h"
+#include "app/tools/tool_input.h"
 #include "app/commands.h"
 #include "app/core.h"
 #include "app/hotkeys.h"
 #include "app/paint.h"
 #include "app/replay/replay.h"
 #include "app/request_executor.h"
+#include "app/tools/transient_ink.h"
+#include "app/tools/magnet.h"
 #include "ui/bubble.h"
-#include "ui/panel.h"
 
 namespace app {
 
@@ -30,10 +33,10 @@ bool needs_push(platform::Shell& shell, SurfaceId id, bool flag, const base::Rec
 
 ui::ToolbarPaintState toolbar_paint_state(const App& app) {
     ui::ToolbarPaintState s;
-    s.tool = uint8_t(app.settings.tool);
-    s.open_flyout = app.flyout ? uint8_t(app.flyout->kind) : ui::ToolbarPaintState::NO_FLYOUT;
-    s.hovered = app.toolbar.hovered;
-    s.pressed = app.toolbar.pressed;
+    s.tool = app.settings.tool;
+    if (app.flyout) s.open_flyout = app.flyout->kind;
+    s.hovered = ui::toolbar_button_from_byte(app.toolbar.hovered);
+    s.pressed = ui::toolbar_button_from_byte(app.toolbar.pressed);
     s.ink = app.settings.ink;
     s.about_open = app.about_panel.open || app.shortcuts_panel.open;
     s.template_active = app.settings.tool == ToolMode::TemplatePaste || app.settings.tool == ToolMode::TemplateCut;
@@ -69,7 +72,7 @@ void present_surface(platform::Shell& shell, SurfaceId id, bool flag, const base
     // again if the window still needs it.
     if (view.empty()) return;
     paint(view);
-    shell.push(id, r.x, r.y);
+    shell.push(id, r.x, r.y, std::nullopt);
 }
 
 ToolbarFrame toolbar_frame(const App& app) { return {app.toolbar.rect(), app.toolbar.layout.orientation}; }
@@ -102,11 +105,13 @@ void follow_monitor(App& app, platform::Shell& shell) {
         relayout_panels(app);
         app.dirty.set_all();
     }
+    // A new size or a new monitor can leave part of the bar off the screen.
+    if (monitor_changed || scale_changed) keep_toolbar_inside(app, app.monitor);
     app.book.cached_toolbar_rect = app.toolbar.rect();
     app.book.toolbar_rect_valid = true;
 }
 
-void paint_canvas_frame(App& app, render::PixmapView frame) {
+CanvasPaintInputs canvas_paint_inputs(const App& app) {
     CanvasPaintInputs in{
         .doc = app.document,
         .tool = app.settings.tool,
@@ -123,9 +128,102 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
         .pointer = app.tools.pointer,
         .now = app.now,
         .text = &app.text,
+        .stamp = current_stamp_style(app),
+        // Counting costs a pass over the drawings, so only the Stamps tool pays for it.
+        .next_number = app.settings.tool == ToolMode::Stamps ? next_stamp_number(app.document) : 1,
+        .magnet_point = magnet_indicator(app),
+        .editor = app.tools.editor ? &*app.tools.editor : nullptr,
+        .gap_armed = app.settings.gap_armed,
+        .laser_active = app.tools.laser_active,
+        .laser_position = app.tools.laser_position,
+        .laser_trail = app.tools.laser_trail,
     };
-    paint_canvas(app.canvas_cache, in, frame);
+    const auto& g = app.tools.gesture;
+    const bool idle = std::holds_alternative<gesture::Idle>(g);
+    if (idle && app.tools.pointer && candle_tool_active(app)) {
+        in.candle_preview = make_candle(app.document, app.tools.candle_block, *app.tools.pointer, false,
+                                        app.settings.gap_armed, candle_body(app.settings.candle_width_index, app.scale));
+    }
+    if (app.settings.tool == ToolMode::Select) {
+        in.selected_block_box = selected_block_box(app);
+        if (app.tools.selected_text) {
+            const model::Annotation* a = model::find(app.document, *app.tools.selected_text);
+            if (a) in.selected_text_box = model::bbox(*a);
+        }
+    }
+    if (const auto* h = std::get_if<gesture::HandleDrag>(&g)) in.handles_of = h->id;
+    else if (const auto* m = std::get_if<gesture::Move>(&g); m && !m->ids.empty()) in.handles_of = m->ids.front();
+    else if (idle && app.tools.hover_target) in.handles_of = app.tools.hover_target->id;
+    return in;
 }
+
+void paint_canvas_frame(App& app, render::PixmapView frame) {
+    paint_canvas(app.canvas_cache, canvas_paint_inputs(app), frame);
+}
+
+namespace {
+
+// Holds the canvas frame back and makes sure the present timer brings it in wait_ms.
+void hold_canvas(App& app, platform::Shell& shell, bool whole, int64_t wait_ms) {
+    app.dirty.canvas = app.dirty.canvas || whole;
+    if (app.book.present_timer) return;
+    shell.set_timer(platform::TIMER_PRESENT, uint32_t(std::clamp<int64_t>(wait_ms, 1, 1000)));
+    app.book.present_timer = true;
+}
+
+// The canvas: painted and pushed whole when its flag asks for all of it or the window does
+// not show this buffer at this place yet, otherwise only its damaged rectangle. Input is
+// never left waiting behind the canvas: while more pointer input is queued the frame is
+// held back for it, and after a push the next one waits as long as that push took (where
+// pushing is slow, as on a system that copies the whole layer every time, at most half the
+// time goes to it). The one-shot present timer brings a held frame at the latest.
+void present_canvas(App& app, platform::Shell& shell, bool whole) {
+    const base::RectI r = app.monitor;
+    // What changes with time alone belongs to every frame painted now.
+    damage_aging_ink(app);
+    const base::RectI damage = app.canvas_damage.rect;
+    // A new colour, width or tool restyles the live layers wherever they are.
+    whole = whole || !(app.canvas_cache.live == live_layers_key(canvas_paint_inputs(app)));
+    const bool moved = needs_push(shell, SurfaceId::Canvas, false, r);
+    if (!whole && !moved && damage.empty()) return;
+    if (!moved && app.requests.empty()) {
+        if (app.now < app.book.canvas_ready) {
+            hold_canvas(app, shell, whole, (app.book.canvas_ready - app.now).ms() + 1);
+            return;
+        }
+        if (!app.book.present_due && shell.pointer_input_queued()) {
+            hold_canvas(app, shell, whole, 10);
+            return;
+        }
+    }
+    app.book.present_due = false;
+    app.canvas_damage = {};
+    if (app.book.present_timer) {
+        shell.kill_timer(platform::TIMER_PRESENT);
+        app.book.present_timer = false;
+    }
+    render::PixmapView view = shell.surface_pixels(SurfaceId::Canvas, std::max(1, r.width), std::max(1, r.height));
+    // A buffer that cannot be made leaves the window as it was; the next frame paints it
+    // whole.
+    if (view.empty()) {
+        app.dirty.canvas = true;
+        return;
+    }
+    std::optional<base::RectI> dirty;
+    if (whole || moved) {
+        paint_canvas_frame(app, view);
+    } else {
+        const base::RectI painted = paint_canvas_damage(app.canvas_cache, canvas_paint_inputs(app), view, damage);
+        if (painted.empty()) return;
+        if (painted != base::RectI{0, 0, view.width, view.height}) dirty = painted;
+    }
+    const base::Instant start = shell.now();
+    shell.push(SurfaceId::Canvas, r.x, r.y, dirty);
+    const base::Instant end = shell.now();
+    app.book.canvas_ready = end + (end - start);
+}
+
+}  // namespace
 
 void present(App& app, platform::Shell& shell) {
     DirtyFlags flags = app.dirty;
@@ -137,8 +235,7 @@ void present(App& app, platform::Shell& shell) {
         app.book.click_through = through;
     }
 
-    present_surface(shell, SurfaceId::Canvas, flags.canvas, app.monitor,
-                    [&](render::PixmapView v) { paint_canvas_frame(app, v); });
+    present_canvas(app, shell, flags.canvas);
 
     present_surface(shell, SurfaceId::Toolbar, flags.toolbar, app.toolbar.rect(), [&](render::PixmapView v) {
         ui::paint_toolbar(v, app.toolbar.layout, toolbar_paint_state(app));
@@ -146,8 +243,7 @@ void present(App& app, platform::Shell& shell) {
 
     ToolbarFrame tf = toolbar_frame(app);
     if (auto panel = panel_rect(app)) {
-        present_surface(shell, SurfaceId::Panel, flags.panel, *panel,
-                        [&](render::PixmapView v) { ui::paint_panel_background(v, app.scale); });
+        present_surface(shell, SurfaceId::Panel, flags.panel, *panel, [&](render::PixmapView v) { paint_panel(app, v); });
     } else {
         shell.hide(SurfaceId::Panel);
     }
@@ -204,6 +300,8 @@ platform::CursorKind cursor_for(const App& app, SurfaceId surface) {
         case SurfaceId::ChartInput: return CursorKind::Arrow;
         case SurfaceId::Canvas: break;
     }
+    // Dragging an instrument's end shows the hand whatever tool started it.
+    if (std::holds_alternative<gesture::HandleDrag>(app.tools.gesture)) return CursorKind::Hand;
     switch (app.settings.tool) {
         case ToolMode::Mouse: return CursorKind::Arrow;
         case ToolMode::Select:
@@ -211,7 +309,12 @@ platform::CursorKind cursor_for(const App& app, SurfaceId surface) {
             if (std::holds_alternative<gesture::Resize>(app.tools.gesture) ||
                 std::holds_alternative<gesture::BlockResize>(app.tools.gesture))
                 return CursorKind::Hand;
-            return app.tools.select_hover != 0 ? CursorKind::SizeAll : CursorKind::Arrow;
+            switch (app.tools.select_hover) {
+                case SelectHover::Handle: return CursorKind::Hand;
+                case SelectHover::Body: return CursorKind::SizeAll;
+                case SelectHover::Nothing: return CursorKind::Arrow;
+            }
+            std::unreachable();
         case ToolMode::Text: return CursorKind::IBeam;
         case ToolMode::Laser: return CursorKind::None;
         case ToolMode::Hand: return CursorKind::OpenHand;

@@ -35,6 +35,9 @@ bool animation_needed(const App& app);
 // Paints one whole canvas frame (the static layer and what follows the pointer).
 void paint_canvas_frame(App& app, render::PixmapView frame);
 
+// What a canvas frame is painted from, taken from the App as it is now.
+CanvasPaintInputs canvas_paint_inputs(const App& app);
+
 // The cursor a surface shows in the App's present state.
 platform::CursorKind cursor_for(const App& app, platform::SurfaceId surface);
 

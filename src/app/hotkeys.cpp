@@ -3,6 +3,7 @@
 #include "app/canvas_input.h"
 #include "app/commands.h"
 #include "app/replay/replay.h"
+#include "app/tools/tool_input.h"
 
 namespace app {
 
@@ -30,10 +31,6 @@ void escape_action(App& app) {
 }
 
 namespace {
-
-bool candle_tool_active(const App& app) {
-    return app.settings.tool == ToolMode::Trade && app.settings.trade_tool == model::TradeTool::Candle;
-}
 
 void run_action(App& app, HotkeyAction action) {
     switch (action) {

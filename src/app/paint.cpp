@@ -6,9 +6,15 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/tools/magnet.h"
+#include "app/tools/shapes.h"
+#include "app/tools/select.h"
+#include "app/tools/trade.h"
 #include "base/hash.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
+#include "render/text/text_renderer.h"
+#include "ui/stamp_paint.h"
 
 namespace app {
 
@@ -19,6 +25,8 @@ bool operator==(const StaticLayerKey& a, const StaticLayerKey& b) {
            a.tool_active == b.tool_active && a.scale == b.scale && board_same && a.numbering == b.numbering &&
            a.chart == b.chart;
 }
+
+LiveLayersKey live_layers_key(const CanvasPaintInputs& in) { return {in.ink, in.width_index, in.tool, in.scale}; }
 
 StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int32_t height) {
     StaticLayerKey key;
@@ -36,23 +44,21 @@ StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int3
 
 void draw_annotation(render::PixmapView target, const model::Annotation& a, float s,
                      const render::TextRenderer* text) {
-    (void)s;
-    (void)text;
     std::visit(
         [&](const auto& k) {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, model::Stroke>) {
                 draw_stroke(target, k.points, k.pen, a.color, a.width);
             } else if constexpr (std::is_same_v<K, model::Shape>) {
-                // Drawn by the shape tool's painter once it exists.
+                draw_shape(target, k.shape, k.start, k.end, a.color, a.width);
             } else if constexpr (std::is_same_v<K, model::Text>) {
-                // Drawn by the text tool's painter once it exists.
+                if (text) text->draw_text(target, k.origin, k.text, k.px, a.color);
             } else if constexpr (std::is_same_v<K, model::Stamp>) {
-                // Drawn by the stamp painter once it exists.
+                ui::draw_stamp(target, k.stamp, k.center, k.size, k.number, a.color, text);
             } else if constexpr (std::is_same_v<K, model::Trade>) {
-                // Drawn by the trade tools' painter (with labels at scale s) once it exists.
+                draw_trade(target, k.tool, k.start, k.end, a.color, a.width, s, text);
             } else if constexpr (std::is_same_v<K, model::Candle>) {
-                // Drawn by the candle tool's painter once it exists.
+                draw_candle(target, k);
             } else {
                 static_assert(sizeof(K) == 0, "every annotation kind needs a painter");
             }
@@ -200,7 +206,7 @@ void render_static_layer(CanvasCache& cache, const CanvasPaintInputs& in) {
         masks.bytes -= kv.second.mask.bytes();
         return true;
     });
-    // Candle numbers join here, drawn by the candle tool's painter, when numbering is on.
+    if (in.numbering && in.text) draw_candle_numbers(layer, in.doc.annotations, in.scale, *in.text);
     cache.drawn = in.doc.annotations.size();
     cache.drawn_hash = h;
     ++cache.renders;
@@ -253,11 +259,21 @@ void draw_gesture_preview(render::PixmapView frame, const CanvasPaintInputs& in)
                 draw_stroke(frame, g.points, pen, in.ink, pen_width(g.pen, in.width_index, in.scale));
             } else if constexpr (std::is_same_v<G, gesture::Region>) {
                 draw_region(frame, g, in.scale);
-            } else if constexpr (std::is_same_v<G, gesture::Shape> || std::is_same_v<G, gesture::Trade> ||
-                                 std::is_same_v<G, gesture::Stamp> || std::is_same_v<G, gesture::Candle>) {
-                // Previewed by their tools' painters once they exist.
+            } else if constexpr (std::is_same_v<G, gesture::Shape>) {
+                draw_shape(frame, g.shape, g.start, g.end, in.ink, model::preset_width(in.width_index, in.scale));
+            } else if constexpr (std::is_same_v<G, gesture::Stamp>) {
+                // The held stamp shows whole, as it will be placed.
+                ui::draw_stamp(frame, in.stamp.kind, g.position, in.stamp.size, in.next_number, in.stamp.colour,
+                               in.text);
+            } else if constexpr (std::is_same_v<G, gesture::Trade>) {
+                draw_trade(frame, g.tool, g.start, g.end, in.ink, model::preset_width(in.width_index, in.scale),
+                           in.scale, in.text);
+            } else if constexpr (std::is_same_v<G, gesture::Candle>) {
+                draw_candle(frame, g.candle);
             } else if constexpr (std::is_same_v<G, gesture::Idle>) {
-                // The candle and stamp tools preview what a click would place, once they exist.
+                if (in.tool == model::ToolMode::Stamps && in.pointer)
+                    draw_stamp_preview(frame, in.stamp, in.next_number, *in.pointer, in.text);
+                if (in.candle_preview) draw_candle_preview(frame, *in.candle_preview, in.gap_armed, in.scale);
             } else {
                 // Move, Resize, BlockResize, HandleDrag change the annotations themselves and
                 // show through the static layer; Erase shows nothing.
@@ -274,27 +290,74 @@ void draw_vanishing(render::PixmapView frame, const CanvasPaintInputs& in) {
     }
 }
 
+// How the static layer was brought up to date for a frame.
+enum class LayerUpdate { Unchanged, Appended, Rendered };
+
+LayerUpdate update_static_layer(CanvasCache& cache, const CanvasPaintInputs& in, int32_t width, int32_t height) {
+    StaticLayerKey key = static_layer_key(in, width, height);
+    if (cache.layer.width() != width || cache.layer.height() != height) {
+        cache.layer.resize(width, height);
+        cache.key = StaticLayerKey{};
+    }
+    if (cache.key == key) return LayerUpdate::Unchanged;
+    LayerUpdate how = LayerUpdate::Appended;
+    if (!append_to_static_layer(cache, key, in)) {
+        render_static_layer(cache, in);
+        how = LayerUpdate::Rendered;
+    }
+    cache.key = key;
+    return how;
+}
+
+// The layers that follow the pointer, over a copy of the static layer, inside frame's clip.
+void paint_over_layer(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame) {
+    cache.live = live_layers_key(in);
+    frame.copy_from(cache.layer.view());
+    draw_gesture_preview(frame, in);
+    if (in.tool == model::ToolMode::Select) {
+        if (in.selected_block_box) draw_selection_box(frame, *in.selected_block_box, in.scale);
+        if (in.selected_text_box) draw_selection_box(frame, *in.selected_text_box, in.scale);
+    }
+    if (in.handles_of) {
+        const model::Annotation* a = model::find(in.doc, *in.handles_of);
+        if (const auto* t = a ? std::get_if<model::Trade>(&a->kind) : nullptr) draw_trade_handles(frame, *t, in.scale);
+    }
+    // The paste preview is drawn here by the template tool.
+    if (in.magnet_point) draw_magnet_indicator(frame, *in.magnet_point, in.scale);
+    if (in.editor) draw_text_editor(frame, *in.editor, in.scale, in.text);
+    draw_vanishing(frame, in);
+    // The laser trail and dot come last.
+    if (in.tool == model::ToolMode::Laser)
+        draw_laser(frame, in.laser_trail, in.laser_active, in.laser_position, in.now, in.scale);
+}
+
 }  // namespace
 
 void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame) {
     if (frame.empty()) return;
-    StaticLayerKey key = static_layer_key(in, frame.width, frame.height);
-    if (cache.layer.width() != frame.width || cache.layer.height() != frame.height) {
-        cache.layer.resize(frame.width, frame.height);
-        cache.key = StaticLayerKey{};
-    }
-    if (!(cache.key == key)) {
-        if (!append_to_static_layer(cache, key, in)) render_static_layer(cache, in);
-        cache.key = key;
-    }
-    frame.copy_from(cache.layer.view());
-
-    draw_gesture_preview(frame, in);
-    // Selection boxes (Select tool), trade end handles, the paste preview, the magnet
-    // indicator and the open text editor are drawn here by their tools once they exist.
-    draw_vanishing(frame, in);
-    // The laser trail and dot come last, drawn by the laser tool once it exists.
+    update_static_layer(cache, in, frame.width, frame.height);
+    paint_over_layer(cache, in, frame);
 }
+
+base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame,
+                                base::RectI damage) {
+    if (frame.empty()) return {};
+    const base::RectI whole{0, 0, frame.width, frame.height};
+    // A layer drawn anew may differ anywhere; appended drawings lie inside the damage
+    // their reporter gave.
+    // So may live layers painted with another colour, width or tool.
+    const bool restyled = !(cache.live == live_layers_key(in));
+    if (update_static_layer(cache, in, frame.width, frame.height) == LayerUpdate::Rendered || restyled) {
+        paint_over_layer(cache, in, frame);
+        return whole;
+    }
+    const render::PixmapView part = frame.clipped(damage);
+    const base::RectI painted = part.clip_rect();
+    if (painted.empty()) return {};
+    paint_over_layer(cache, in, part);
+    return painted;
+}
+
 
 render::Pixmap render_template(float width, float height, std::span<const model::Annotation> items, float s,
                                const render::TextRenderer* text) {

@@ -9,8 +9,12 @@
 #include <span>
 #include <unordered_map>
 
+#include "app/tool_state.h"
+#include "app/tools/candle.h"
 #include "app/tools/freehand.h"
 #include "app/tools/gesture.h"
+#include "app/tools/stamps.h"
+#include "app/tools/text_editor.h"
 #include "base/geometry.h"
 #include "base/rgba.h"
 #include "base/time.h"
@@ -66,6 +70,19 @@ struct MaskCache {
     uint64_t misses = 0;  // strokes rasterised
 };
 
+// The settings the live layers of the last frame were painted with: when one changes, all
+// of those layers may look different, wherever they are.
+struct LiveLayersKey {
+    base::Rgba ink{};
+    uint64_t width_index = 0;
+    model::ToolMode tool = model::ToolMode::Mouse;
+    float scale = 0;
+    friend bool operator==(const LiveLayersKey&, const LiveLayersKey&) = default;
+};
+
+// The key of the live layers painted from these inputs.
+LiveLayersKey live_layers_key(const struct CanvasPaintInputs& in);
+
 // The static layer and the key it was rendered for. When the only change since is new
 // annotations at the end of the list, they are drawn over the layer instead of rendering
 // it again; drawn and drawn_hash tell which annotations the layer already holds.
@@ -77,6 +94,7 @@ struct CanvasCache {
     uint64_t renders = 0;     // full renders of the layer (for tests and diagnostics)
     uint64_t appends = 0;     // updates that only drew appended annotations
     MaskCache masks;
+    LiveLayersKey live;       // what the live layers of the last frame were painted with
 };
 
 // What one canvas frame is painted from. The App builds it; later tools add their fields.
@@ -101,6 +119,25 @@ struct CanvasPaintInputs {
     base::Instant now{};
     // Draws annotation texts and labels; none draws no text.
     const render::TextRenderer* text = nullptr;
+    // What a click of the Stamps tool places, and the number a numerator would show.
+    StampStyle stamp{};
+    uint32_t next_number = 1;
+    // Where the magnet's indicator shows; none while it does not.
+    std::optional<base::Point> magnet_point{};
+    // The text being typed; none while no editor is open.
+    const TextEditor* editor = nullptr;
+    // The candle a click would start (candle tool, Idle, pointer over the canvas).
+    std::optional<CandlePlan> candle_preview{};
+    bool gap_armed = false;
+    // Selection boxes of the Select tool.
+    std::optional<base::RectF> selected_block_box{};
+    std::optional<base::RectF> selected_text_box{};
+    // The trade annotation whose end handles show (hovered, moved or dragged by a handle).
+    std::optional<uint64_t> handles_of{};
+    // The laser (drawn with the Laser tool only).
+    bool laser_active = false;
+    base::Point laser_position{};
+    std::span<const LaserPoint> laser_trail{};
 };
 
 // The key the static layer must have for these inputs and this frame size.
@@ -108,6 +145,14 @@ StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int3
 
 // Paints one whole frame of the canvas into frame.
 void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame);
+
+// Paints again only the pixels of frame inside damage, given that frame holds the last frame
+// painted and everything that changed since lies inside damage: the static layer is copied
+// there and the live layers drawn clipped to it, so those pixels get exactly the values a
+// whole paint would give, and no other pixel is touched. When the static layer must be drawn
+// anew the whole frame is painted. Returns the rectangle painted (empty: nothing).
+base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame,
+                                base::RectI damage);
 
 // Paints one annotation by its kind (static layer and templates).
 void draw_annotation(render::PixmapView target, const model::Annotation& a, float s,

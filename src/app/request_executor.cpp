@@ -1,17 +1,26 @@
 #include "app/request_executor.h"
 
 #include <algorithm>
+#include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "app/account/account.h"
 #include "app/ai/ai.h"
 #include "app/commands.h"
+#include "app/panels/colours.h"
 #include "app/screenshot/screenshot.h"
 #include "app/workers.h"
+#include "base/debug_log.h"
 
 namespace app {
 
 namespace {
+
+const char* unserved_request_name(const request::SaveTemplate&) { return "salvar modelo"; }
+const char* unserved_request_name(const request::DeleteTemplate&) { return "apagar modelo"; }
+const char* unserved_request_name(const request::AppendObservation&) { return "registrar observação"; }
 
 void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformRequest>& queue) {
     // Only the newest begin or end of typing counts.
@@ -37,18 +46,10 @@ void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformReq
 
 void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {
     auto chosen = shell.choose_colour(initial);
-    if (!chosen) return;
-    base::Rgba c = chosen->with_alpha(255);
-    app.settings.board_custom = c;
-    app.dirty.panel = true;
-    if (base::same_rgb(c, app.settings.ink)) {
-        show_status(app, "Fundo igual à cor da ferramenta — escolha outro", ToolbarButton::Board);
-        return;
-    }
-    app.settings.board_colour = c;
-    app.settings.board_on = true;
-    app.dirty.toolbar = true;
-    app.dirty.canvas = true;
+    // The dialog may have been open for seconds: a toast raised now must last its full time.
+    app.now = shell.now();
+    // A cancelled dialog changes nothing.
+    if (chosen) board_dialog_result(app, *chosen);
 }
 
 }  // namespace
@@ -64,21 +65,35 @@ bool execute_requests(App& app, platform::Shell& shell) {
     });
     if (screenshot) take_screenshot(app, shell);
 
+    // Every kind is named here, so a new request kind does not build until it is placed.
     for (const auto& r : queue) {
-        if (auto* dialog = std::get_if<request::BoardColourDialog>(&r)) {
-            board_colour_dialog(app, shell, dialog->initial);
-        } else if (auto* ask = std::get_if<request::AskAi>(&r)) {
-            start_ai_question(app, shell, ask->question, ask->request_id);
-        } else if (std::holds_alternative<request::FetchAiConfig>(r)) {
-            // The bot asks for the configuration when it is switched on.
-            run_ai_config_step(app, shell, true);
-        } else if (std::holds_alternative<request::AccountSignIn>(r)) {
-            start_sign_in(app, shell);
-        } else if (std::holds_alternative<request::AccountSignOut>(r)) {
-            start_sign_out(app, shell);
-        }
-        // Templates and observations are carried out by their own features; until a
-        // feature takes a kind, its requests are skipped.
+        std::visit(
+            [&](const auto& req) {
+                using R = std::decay_t<decltype(req)>;
+                if constexpr (std::is_same_v<R, request::BeginTyping> || std::is_same_v<R, request::EndTyping> ||
+                              std::is_same_v<R, request::Screenshot>) {
+                    // Carried out above: only the newest focus request counts, one screenshot a frame.
+                } else if constexpr (std::is_same_v<R, request::BoardColourDialog>) {
+                    board_colour_dialog(app, shell, req.initial);
+                } else if constexpr (std::is_same_v<R, request::AskAi>) {
+                    start_ai_question(app, shell, req.question, req.request_id);
+                } else if constexpr (std::is_same_v<R, request::FetchAiConfig>) {
+                    // The bot asks for the configuration when it is switched on.
+                    run_ai_config_step(app, shell, true);
+                } else if constexpr (std::is_same_v<R, request::AccountSignIn>) {
+                    start_sign_in(app, shell);
+                } else if constexpr (std::is_same_v<R, request::AccountSignOut>) {
+                    start_sign_out(app, shell);
+                } else if constexpr (std::is_same_v<R, request::SaveTemplate> ||
+                                     std::is_same_v<R, request::DeleteTemplate> ||
+                                     std::is_same_v<R, request::AppendObservation>) {
+                    // No feature carries these out yet: say so rather than drop them unseen.
+                    base::debug_line(std::string("pedido sem executor: ") + unserved_request_name(req));
+                } else {
+                    static_assert(sizeof(R) == 0, "every request kind must be carried out");
+                }
+            },
+            r);
     }
     return true;
 }

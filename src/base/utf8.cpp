@@ -87,6 +87,34 @@ void utf8_pop_back(std::string& text) {
     }
 }
 
+bool is_unicode_space(char32_t c) {
+    if (c >= 0x09 && c <= 0x0D) return true;
+    if (c >= 0x2000 && c <= 0x200A) return true;
+    switch (c) {
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000: return true;
+        default: return false;
+    }
+}
+
+std::string_view trim_trailing_space(std::string_view text) {
+    size_t end = 0;
+    size_t pos = 0;
+    // Forwards, so that each code point is read from its lead byte.
+    while (pos < text.size()) {
+        char32_t c = utf8_next(text, pos);
+        if (!is_unicode_space(c)) end = pos;
+    }
+    return text.substr(0, end);
+}
+
 std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }

@@ -24,6 +24,13 @@ std::vector<char32_t> utf8_decode(std::string_view text);
 // Removes the last code point (all of its bytes); nothing happens on an empty text.
 void utf8_pop_back(std::string& text);
 
+// Whether c has the Unicode White_Space property (tabs, line breaks, the spaces of every
+// width, the no-break and ideographic spaces).
+bool is_unicode_space(char32_t c);
+
+// The text without the white space at its end (line feeds included).
+std::string_view trim_trailing_space(std::string_view text);
+
 // A file system path from a UTF-8 text (on Windows a narrow path would be read in the
 // local code page instead).
 std::filesystem::path path_from_utf8(std::string_view text);

@@ -12,10 +12,16 @@ namespace model {
 
 namespace {
 
-constexpr size_t RECORD_BYTES = 20;
-
 int32_t read_i32(const uint8_t* p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+void write_i32(int32_t v, uint8_t* p) {
+    const uint32_t u = uint32_t(v);
+    p[0] = uint8_t(u);
+    p[1] = uint8_t(u >> 8);
+    p[2] = uint8_t(u >> 16);
+    p[3] = uint8_t(u >> 24);
 }
 
 struct CivilDate {
@@ -148,17 +154,30 @@ CandleLabel label_of_minute(int64_t minute) {
     return label;
 }
 
+TapeRecord read_tape_record(const uint8_t* p) {
+    return {read_i32(p), read_i32(p + 4), read_i32(p + 8), read_i32(p + 12), read_i32(p + 16)};
+}
+
+void write_tape_record(const TapeRecord& r, uint8_t* p) {
+    write_i32(r.minute, p);
+    write_i32(r.open, p + 4);
+    write_i32(r.high, p + 8);
+    write_i32(r.low, p + 12);
+    write_i32(r.close, p + 16);
+}
+
 std::vector<TapeCandle> decode_tape(std::span<const uint8_t> bytes) {
-    const size_t n = bytes.size() / RECORD_BYTES;
+    const size_t n = bytes.size() / TAPE_RECORD_BYTES;
     std::vector<TapeCandle> candles(n);
     // Consecutive candles share their day, so the date text is built once a day.
     int64_t cached_day = 0;
     char date[11] = {};
     bool have_date = false;
     const uint8_t* p = bytes.data();
-    for (size_t i = 0; i < n; ++i, p += RECORD_BYTES) {
+    for (size_t i = 0; i < n; ++i, p += TAPE_RECORD_BYTES) {
         TapeCandle& c = candles[i];
-        const int64_t minute = read_i32(p);
+        const TapeRecord r = read_tape_record(p);
+        const int64_t minute = r.minute;
         const int64_t day = day_number(minute);
         if (!have_date || day != cached_day) {
             write_date(date, day);
@@ -170,10 +189,10 @@ std::vector<TapeCandle> decode_tape(std::span<const uint8_t> bytes) {
         std::copy(date, date + 11, c.label.chars.data());
         write_time(c.label.chars.data() + 11, minute - 1440 * day);
         c.label.size = 16;
-        c.open = read_i32(p + 4);
-        c.high = read_i32(p + 8);
-        c.low = read_i32(p + 12);
-        c.close = read_i32(p + 16);
+        c.open = r.open;
+        c.high = r.high;
+        c.low = r.low;
+        c.close = r.close;
         c.high = std::max({c.high, c.open, c.close});
         c.low = std::min({c.low, c.open, c.close});
     }
@@ -229,7 +248,11 @@ std::vector<BarSpan> group_bars(std::span<const TapeCandle> candles, int64_t tim
 }
 
 double infer_tick_size(std::span<const TapeCandle> candles) {
-    constexpr double NONE = 1'000'000'000.0;
+    // Prices differing by more than this are not a grid; a real gap is capped at it.
+    constexpr double CAP = 1'000'000'000.0;
+    // Without any gap there is no grid to find. A grid as coarse as the cap would round
+    // every tick of the path to zero, so the path keeps whole points instead.
+    constexpr double NONE = 1.0;
     const size_t n = std::min<size_t>(500, candles.size());
     std::vector<double> values;
     values.reserve(n * 4);
@@ -240,12 +263,16 @@ double infer_tick_size(std::span<const TapeCandle> candles) {
         values.push_back(candles[i].close);
     }
     std::sort(values.begin(), values.end());
-    double best = NONE;
+    double best = CAP;
+    bool found = false;
     for (size_t i = 1; i < values.size(); ++i) {
         const double d = values[i] - values[i - 1];
-        if (d > 1e-9 && d < best) best = d;
+        if (d > 1e-9) {
+            found = true;
+            best = std::min(best, d);
+        }
     }
-    return best;
+    return found ? best : NONE;
 }
 
 int64_t infer_base_timeframe(std::span<const TapeCandle> candles) {

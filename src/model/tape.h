@@ -61,6 +61,23 @@ struct BarSpan {
 // Distinct day numbers (floor(minute / 1440)) of the timed candles, in order.
 using DayList = std::vector<int64_t>;
 
+// One stored record: 20 bytes, five little-endian i32 (minute, open, high,
+// low, close). The loader and the tape generator both read and write it here.
+struct TapeRecord {
+    int32_t minute = 0;
+    int32_t open = 0;
+    int32_t high = 0;
+    int32_t low = 0;
+    int32_t close = 0;
+    friend bool operator==(const TapeRecord&, const TapeRecord&) = default;
+};
+inline constexpr size_t TAPE_RECORD_BYTES = 20;
+
+// The record stored in the TAPE_RECORD_BYTES bytes at p, as it stands.
+TapeRecord read_tape_record(const uint8_t* p);
+// Stores the record in the TAPE_RECORD_BYTES bytes at p.
+void write_tape_record(const TapeRecord& record, uint8_t* p);
+
 // The records carried in the executable: 100,000 little-endian records of
 // 20 bytes (minute, open, high, low, close as i32).
 std::span<const uint8_t> carried_tape_bytes();
@@ -86,7 +103,7 @@ DayList list_days(std::span<const TapeCandle> candles);
 std::vector<BarSpan> group_bars(std::span<const TapeCandle> candles, int64_t timeframe);
 
 // The price grid: the smallest gap between distinct prices of the first 500
-// candles (1e9 when there is none).
+// candles, at most 1e9; 1 when all their prices are equal.
 double infer_tick_size(std::span<const TapeCandle> candles);
 
 // The spacing of the tape in minutes, from its first 200 neighbouring pairs.

@@ -26,6 +26,9 @@ inline constexpr int SURFACE_COUNT = 6;
 // Timer ids (the toolbar window owns 1 and 4, the canvas 2).
 inline constexpr uint32_t TIMER_TOOLTIP = 1;
 inline constexpr uint32_t TIMER_ANIMATION = 2;
+// A canvas frame held back while pointer input was queued is presented by this one-shot
+// timer at the latest (timers come after all waiting input).
+inline constexpr uint32_t TIMER_PRESENT = 3;
 inline constexpr uint32_t TIMER_LOGIN_POLL = 4;
 
 // Hotkey modifier bits as the platform takes them.
@@ -33,8 +36,18 @@ inline constexpr uint32_t MOD_ALT_BIT = 0x0001;
 inline constexpr uint32_t MOD_CONTROL_BIT = 0x0002;
 inline constexpr uint32_t MOD_NOREPEAT_BIT = 0x4000;
 
-// Worker result channels and the window messages that wake the user-interface thread.
+// Worker result channels. A wake carries the channel's number, so a new channel is one
+// value here and one drain function in the core.
 enum class WorkerChannel : uint8_t { Account = 1, Ai = 2 };
+
+// The channel a wake's number names; none for a number no channel has.
+constexpr std::optional<WorkerChannel> worker_channel_from_number(uint64_t number) {
+    switch (number) {
+        case uint64_t(WorkerChannel::Account): return WorkerChannel::Account;
+        case uint64_t(WorkerChannel::Ai): return WorkerChannel::Ai;
+        default: return std::nullopt;
+    }
+}
 
 // The monitor that holds the toolbar: monitor and work rectangles in screen pixels and
 // the scale (effective DPI ÷ 96).
@@ -53,6 +66,14 @@ struct SurfaceState {
 
 enum class PointerPhase : uint8_t { Press = 0, Move = 1, Release = 2 };
 
+// A pointer position the system recorded, in screen pixels, with its time in milliseconds
+// (a wrapping counter).
+struct MovePoint {
+    int32_t x = 0, y = 0;
+    uint32_t time = 0;
+    friend constexpr bool operator==(const MovePoint&, const MovePoint&) = default;
+};
+
 // The cursors the core can ask for.
 enum class CursorKind : uint8_t { Arrow, Hand, SizeAll, SizeNS, IBeam, Cross, OpenHand, ClosedHand, None };
 
@@ -68,6 +89,7 @@ enum class EventKind : uint8_t {
     WorkerWake,      // a worker posted a result on channel
     DisplayChanged,  // display configuration or DPI changed
     SetCursor,       // the platform asks which cursor the surface shows
+    CaptureLost,     // the surface lost the mouse capture (held since a press)
 };
 
 // A captured monitor: rows top to bottom, bytes blue, green, red and an undefined fourth.
@@ -101,6 +123,11 @@ struct Event {
     uint32_t timer_id = 0;
     int32_t hotkey_id = 0;
     WorkerChannel channel = WorkerChannel::Account;
+    // Pointer: when the system recorded this position (0 when unknown), and for a move,
+    // the positions it recorded up to this one, newest first (history[0] is this one);
+    // moves it merged while the program was busy are among them. Empty when unknown.
+    uint32_t time = 0;
+    std::vector<MovePoint> history{};
 };
 
 // Services a platform gives the core. Everything except wake() is called on the
@@ -118,7 +145,11 @@ public:
     // while that size holds; an empty view when it cannot be made.
     virtual render::PixmapView surface_pixels(SurfaceId id, int32_t width, int32_t height) = 0;
     // Puts the buffer on screen at (x, y) and shows the window without activating it.
-    virtual bool push(SurfaceId id, int32_t x, int32_t y) = 0;
+    // dirty, in buffer pixels, holds every pixel that changed since the last push of the
+    // same buffer at the same place; none means any may have changed.
+    virtual bool push(SurfaceId id, int32_t x, int32_t y, std::optional<base::RectI> dirty) = 0;
+    // More pointer input is already waiting to be handled (the canvas may wait for it).
+    virtual bool pointer_input_queued() = 0;
     virtual void hide(SurfaceId id) = 0;
     virtual SurfaceState surface_state(SurfaceId id) const = 0;
     // Whether clicks on the canvas fall through to the window below.
@@ -177,6 +208,11 @@ public:
     // until the new one is complete.
     virtual std::expected<void, std::string> write_file_replacing(const std::string& path,
                                                                   std::span<const uint8_t> bytes) = 0;
+    // Writes beside the final name, flushes, then moves it into place only if that name is
+    // free: false (and nothing written) when a file of that name exists; an existing file
+    // is never replaced, even by one written at the same moment.
+    virtual std::expected<bool, std::string> write_file_new(const std::string& path,
+                                                           std::span<const uint8_t> bytes) = 0;
     // Appends the line and a line feed in one write, creating the file (not its folder).
     virtual std::expected<void, std::string> append_line(const std::string& path, std::string_view line) = 0;
     // The names of the files in a folder (no sub-folders), sorted.

@@ -55,9 +55,10 @@ constexpr std::array<B, 4> GROUP_EDIT = {B::Undo, B::Redo, B::ClearAll, B::SaveI
 constexpr std::array<B, 3> GROUP_WINDOW = {B::About, B::Collapse, B::Close};
 constexpr std::array<B, 1> GROUP_COLLAPSED = {B::Expand};
 
-// Design pixels times the scale, rounded half away from zero. Done in double so that a
-// product such as 11 × 1.5 lands exactly on its half.
-float px(float design, float scale) { return float(std::round(double(design) * double(scale))); }
+// Design pixels times the scale, rounded half away from zero. The product is taken in
+// float, the scale's own precision: at 136 dpi the scale is 1.4166666f and 30 × it is
+// exactly 42.5 in float (→ 43), while the same product in double is 42.4999989 (→ 42).
+float px(float design, float scale) { return std::round(design * scale); }
 
 using model::ToolMode;
 
@@ -74,32 +75,32 @@ constexpr Rgba SWATCH_RING = Rgba::from_packed(0x59ECE9E8);
 
 // The icon drawn on a button; Color has none (it shows the ink swatch).
 std::optional<IconSpec> button_icon(B id, ToolbarOrientation orientation) {
-    auto icon = [](uint8_t n, uint8_t variant = 0) { return std::optional<IconSpec>(IconSpec{n, variant, 0, 0}); };
+    auto icon = [](IconId n, uint8_t variant = 0) { return std::optional<IconSpec>(IconSpec{n, variant, 0, 0}); };
     uint8_t across = orientation == ToolbarOrientation::Horizontal ? 1 : 0;
     switch (id) {
-        case B::Mouse: return icon(0);
-        case B::Select: return icon(1);
-        case B::Text: return icon(9);
-        case B::Draw: return icon(2);
-        case B::Trade: return icon(10);
-        case B::Stamps: return icon(11);
-        case B::Templates: return icon(13);
-        case B::Replay: return icon(28);
-        case B::Hand: return icon(40);
-        case B::Bot: return icon(41);
-        case B::Magnet: return icon(12);
-        case B::Laser: return icon(3);
-        case B::Eraser: return icon(4);
+        case B::Mouse: return icon(IconId::Pointer);
+        case B::Select: return icon(IconId::Move);
+        case B::Text: return icon(IconId::Text);
+        case B::Draw: return icon(IconId::Pencil);
+        case B::Trade: return icon(IconId::Candles);
+        case B::Stamps: return icon(IconId::Stamp);
+        case B::Templates: return icon(IconId::Template);
+        case B::Replay: return icon(IconId::Replay);
+        case B::Hand: return icon(IconId::Hand);
+        case B::Bot: return icon(IconId::Robot);
+        case B::Magnet: return icon(IconId::Magnet);
+        case B::Laser: return icon(IconId::Laser);
+        case B::Eraser: return icon(IconId::Eraser);
         case B::Color: return std::nullopt;
-        case B::Board: return icon(15);
-        case B::Undo: return icon(5);
-        case B::Redo: return icon(6);
-        case B::ClearAll: return icon(7);
-        case B::SaveImage: return icon(18);
-        case B::About: return icon(17);
-        case B::Collapse: return icon(19, across);
-        case B::Expand: return icon(20, across);
-        case B::Close: return icon(8);
+        case B::Board: return icon(IconId::Board);
+        case B::Undo: return icon(IconId::Undo);
+        case B::Redo: return icon(IconId::Redo);
+        case B::ClearAll: return icon(IconId::Trash);
+        case B::SaveImage: return icon(IconId::Save);
+        case B::About: return icon(IconId::Info);
+        case B::Collapse: return icon(IconId::Collapse, across);
+        case B::Expand: return icon(IconId::Expand, across);
+        case B::Close: return icon(IconId::Cross);
     }
     std::unreachable();
 }
@@ -196,9 +197,8 @@ std::optional<base::RectF> toolbar_button_rect(const ToolbarLayout& layout, Tool
 }
 
 bool toolbar_button_active(ToolbarButton id, const ToolbarPaintState& s) {
-    // The state carries both as their stored bytes.
-    const auto tool = [&](ToolMode m) { return s.tool == uint8_t(m); };
-    const auto flyout = [&](FlyoutKind k) { return s.open_flyout == uint8_t(k); };
+    const auto tool = [&](ToolMode m) { return s.tool == m; };
+    const auto flyout = [&](FlyoutKind k) { return s.open_flyout == k; };
     switch (id) {
         case B::Mouse: return tool(ToolMode::Mouse);
         case B::Select: return tool(ToolMode::Select);
@@ -283,8 +283,8 @@ void paint_toolbar(render::PixmapView pm, const ToolbarLayout& layout, const Too
     for (const auto& b : layout.buttons) {
         const bool active = toolbar_button_active(b.id, state);
         const bool disabled = toolbar_button_disabled(b.id, state);
-        const bool hovered = state.hovered == uint8_t(b.id);
-        const bool pressed = state.pressed == uint8_t(b.id);
+        const bool hovered = state.hovered == b.id;
+        const bool pressed = state.pressed == b.id;
 
         std::optional<Rgba> fill;
         if (b.id == B::Close) fill = hovered ? CLOSE_RED_HOVER : CLOSE_RED;
@@ -313,8 +313,10 @@ base::Point toolbar_grip_grab_offset(float scale, ToolbarOrientation orientation
 ToolbarOrientation toolbar_drag_orientation(base::Point pointer, const base::RectI& monitor, float scale,
                                             ToolbarOrientation current) {
     const float near = 56 * scale;
-    const float mx = std::min(pointer.x - float(monitor.x), float(monitor.right()) - pointer.x);
-    const float my = std::min(pointer.y - float(monitor.y), float(monitor.bottom()) - pointer.y);
+    // Distances, never negative: the monitor is not read again during a drag, so a pointer
+    // on a neighbouring monitor lies outside it and is far from its edges, not near them.
+    const float mx = std::min(std::fabs(pointer.x - float(monitor.x)), std::fabs(float(monitor.right()) - pointer.x));
+    const float my = std::min(std::fabs(pointer.y - float(monitor.y)), std::fabs(float(monitor.bottom()) - pointer.y));
     if (mx < my && mx < near) return ToolbarOrientation::Vertical;
     if (my <= mx && my < near) return ToolbarOrientation::Horizontal;
     return current;
@@ -326,7 +328,7 @@ ToolbarPosition toolbar_snap_position(ToolbarPosition pos, int32_t width, int32_
     if (cx < monitor.x || cy < monitor.y || cx >= monitor.right() || cy >= monitor.bottom()) return pos;
 
     const auto near = int32_t(56 * double(scale));
-    const auto margin = int32_t(std::round(8 * double(scale)));
+    const auto margin = int32_t(std::round(8 * scale));
     if (orientation == ToolbarOrientation::Vertical) {
         if (pos.x - monitor.x < near) pos.x = monitor.x + margin;
         else if (monitor.right() - (pos.x + width) < near) pos.x = monitor.right() - margin - width;
@@ -334,10 +336,27 @@ ToolbarPosition toolbar_snap_position(ToolbarPosition pos, int32_t width, int32_
         if (pos.y - monitor.y < near) pos.y = monitor.y + margin;
         else if (monitor.bottom() - (pos.y + height) < near) pos.y = monitor.bottom() - margin - height;
     }
+    return toolbar_clamp_position(pos, width, height, monitor);
+}
+
+ToolbarPosition toolbar_clamp_position(ToolbarPosition pos, int32_t width, int32_t height,
+                                       const base::RectI& monitor) {
     // Inside the monitor; when the bar is larger, its top-left corner stays visible.
     pos.x = std::max(std::min(pos.x, monitor.right() - width), monitor.x);
     pos.y = std::max(std::min(pos.y, monitor.bottom() - height), monitor.y);
     return pos;
+}
+
+ToolbarOrientation toolbar_fitting_orientation(float scale, bool collapsed, ToolbarOrientation current,
+                                               const base::RectI& monitor) {
+    auto fits = [&](ToolbarOrientation o) {
+        ToolbarLayout l = layout_toolbar(scale, collapsed, o);
+        return l.width <= monitor.width && l.height <= monitor.height;
+    };
+    if (fits(current)) return current;
+    const auto other = current == ToolbarOrientation::Vertical ? ToolbarOrientation::Horizontal
+                                                               : ToolbarOrientation::Vertical;
+    return fits(other) ? other : current;
 }
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 
 #include "base/geometry.h"
 #include "base/rgba.h"
+#include "model/tool_mode.h"
 #include "render/raster/pixmap.h"
 
 namespace ui {
@@ -91,15 +92,11 @@ std::optional<ToolbarButton> toolbar_hit(const ToolbarLayout& layout, base::Poin
 std::optional<base::RectF> toolbar_button_rect(const ToolbarLayout& layout, ToolbarButton id);
 
 // What the painter needs to know about the program to draw each button's state.
-// Bytes mirror the App's enums: tool is the ToolMode byte, open_flyout the FlyoutKind
-// byte of the open flyout or NO_FLYOUT, hovered and pressed a button byte or NO_BUTTON.
 struct ToolbarPaintState {
-    static constexpr uint8_t NO_FLYOUT = 0xFF;
-
-    uint8_t tool = 0;                 // ToolMode: 0 Mouse … 11 Hand
-    uint8_t open_flyout = NO_FLYOUT;  // FlyoutKind: 0 Text … 10 Bot
-    uint8_t hovered = NO_BUTTON;
-    uint8_t pressed = NO_BUTTON;
+    model::ToolMode tool = model::ToolMode::Mouse;  // the active tool
+    std::optional<FlyoutKind> open_flyout;          // the open option panel, none when closed
+    std::optional<ToolbarButton> hovered;           // the button under the pointer
+    std::optional<ToolbarButton> pressed;           // the button pressed and not yet released
     base::Rgba ink{255, 45, 166, 255};  // the Color button's swatch
     bool about_open = false;            // the about panel or the shortcuts sheet
     bool template_active = false;       // a template is being placed or a region cut out
@@ -136,6 +133,16 @@ struct ToolbarPosition {
     int32_t y = 0;
     friend constexpr bool operator==(ToolbarPosition, ToolbarPosition) = default;
 };
+
+// The orientation in which every button of the bar can be reached on `monitor`: `current`
+// when the bar fits that way, else the other one if the bar fits that way, else `current`.
+ToolbarOrientation toolbar_fitting_orientation(float scale, bool collapsed, ToolbarOrientation current,
+                                               const base::RectI& monitor);
+
+// The position moved the least so that a width × height bar lies inside the monitor; the
+// top-left corner wins when the bar is larger.
+ToolbarPosition toolbar_clamp_position(ToolbarPosition position, int32_t width, int32_t height,
+                                       const base::RectI& monitor);
 
 // Where a dropped bar settles: pulled to a small margin from the edge it was dropped near
 // (the edges across its orientation), then kept inside the monitor (top-left wins when it

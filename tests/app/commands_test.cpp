@@ -178,3 +178,94 @@ TEST_F(Core, AFailedScreenshotSaysWhy) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// "Limpar tudo" from its button and from Ctrl+Alt+X: the drawings, the fading ink and the
+// laser trail all go, as one undo step that brings the drawings (only) back.
+TEST(ClearAll, ButtonAndHotkeyEmptyDrawingsInkAndTrailAsOneStep) {
+    struct Case {
+        const char* how;
+        bool hotkey;
+    };
+    for (Case c : {Case{"Limpar tudo button", false}, Case{"Ctrl+Alt+X", true}}) {
+        SCOPED_TRACE(c.how);
+        Program t;
+        t.sim.hotkey(1);
+        t.stroke({{10, 10}, {60, 60}});
+        t.stroke({{100, 10}, {160, 60}});
+        t.app().settings.pen = model::PenKind::Vanishing;
+        t.stroke({{200, 200}, {260, 260}});
+        t.sim.hotkey(2);  // the laser, its trail following the pointer
+        t.sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 300, 300);
+        t.sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 340, 300);
+        ASSERT_EQ(t.app().document.annotations.size(), 2u);
+        ASSERT_FALSE(t.app().tools.freehand.vanishing.empty());
+        ASSERT_FALSE(t.app().tools.laser_trail.empty());
+        const size_t undo_before = t.app().document.undo.size();
+
+        if (c.hotkey) t.sim.hotkey(5);
+        else t.click_button(uint8_t(ui::ToolbarButton::ClearAll));
+
+        EXPECT_TRUE(t.app().document.annotations.empty());
+        EXPECT_TRUE(t.app().tools.freehand.vanishing.empty());
+        EXPECT_TRUE(t.app().tools.laser_trail.empty());
+        ASSERT_EQ(t.app().document.undo.size(), undo_before + 1);
+        EXPECT_TRUE(std::holds_alternative<model::edit::Cleared>(t.app().document.undo.back()));
+        EXPECT_TRUE(t.app().document.redo.empty());
+
+        t.sim.hotkey(3);
+        EXPECT_EQ(t.app().document.annotations.size(), 2u) << "one undo brings both drawings back";
+        EXPECT_TRUE(t.app().tools.freehand.vanishing.empty()) << "the ink is gone for good";
+    }
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// Pixels of a toolbar button in the toolbar window as last presented that have exactly
+// this colour (opaque, so premultiplied is the same).
+int button_pixels_of(Program& p, ui::ToolbarButton id, base::Rgba colour) {
+    auto r = ui::toolbar_button_rect(p.app().toolbar.layout, id);
+    EXPECT_TRUE(r);
+    if (!r) return 0;
+    const auto& pixels = p.shell().surface(SurfaceId::Toolbar).pixels;
+    const uint32_t want = render::premultiply(colour);
+    int n = 0;
+    for (int32_t y = int32_t(r->y); y < int32_t(r->y + r->height); ++y)
+        for (int32_t x = int32_t(r->x); x < int32_t(r->x + r->width); ++x) n += pixels.at(x, y) == want;
+    return n;
+}
+
+// Undo and Redo are drawn in the bright icon colour when there is something to undo or
+// redo and in the disabled grey otherwise, as the toolbar window shows them.
+TEST(EditButtons, UndoAndRedoLookEnabledExactlyWhenTheyCanAct) {
+    constexpr base::Rgba BRIGHT = base::Rgba::from_packed(0xFFECE9E8);
+    constexpr base::Rgba GREY = base::Rgba::from_packed(0xFF6C6562);
+    using B = ui::ToolbarButton;
+    Program p(full_hd(2));  // strokes wide enough to hold pixels of the pure colour
+    auto enabled = [&](B id) {
+        const int bright = button_pixels_of(p, id, BRIGHT), grey = button_pixels_of(p, id, GREY);
+        EXPECT_TRUE((bright > 10) != (grey > 10)) << "one look or the other: " << bright << " / " << grey;
+        return bright > 10;
+    };
+    EXPECT_FALSE(enabled(B::Undo));
+    EXPECT_FALSE(enabled(B::Redo));
+    p.sim.hotkey(1);
+    p.stroke({{10, 10}, {60, 60}});
+    EXPECT_TRUE(enabled(B::Undo));
+    EXPECT_FALSE(enabled(B::Redo));
+    p.sim.hotkey(3);
+    EXPECT_FALSE(enabled(B::Undo));
+    EXPECT_TRUE(enabled(B::Redo));
+    p.sim.hotkey(4);
+    EXPECT_TRUE(enabled(B::Undo));
+    EXPECT_FALSE(enabled(B::Redo));
+}
+
+}  // namespace
+}  // namespace apptest

@@ -19,9 +19,10 @@ inline platform::MonitorInfo full_hd(float scale = 1) {
     return {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, scale};
 }
 
-class Core : public ::testing::Test {
+// A started program with helpers; tables of cases make one per case.
+class Program {
 public:
-    explicit Core(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) {
+    explicit Program(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) {
         sim.shell().set_pictures_folder(testing_support::temp_dir("pictures"));
         // The program's own files (the device token) in a folder of the test's own.
         sim.shell().set_environment("XDG_DATA_HOME", testing_support::temp_dir("data"));
@@ -65,6 +66,12 @@ public:
     }
 
     platform::Simulator sim;
+};
+
+// The fixture of most tests: one started program.
+class Core : public ::testing::Test, public Program {
+public:
+    explicit Core(platform::MonitorInfo m = full_hd()) : Program(m) {}
 };
 
 }  // namespace apptest

@@ -1,5 +1,8 @@
 // Hotkey actions and the arming of Escape and Delete.
 
+#include <functional>
+#include <string>
+
 #include "app/hotkeys.h"
 #include "fixture.h"
 
@@ -25,14 +28,14 @@ TEST_F(Core, EscapeAndDeleteAreRegisteredExactlyUnderTheirConditions) {
         {"a tool while text is edited",
          [](Core& c) {
              c.sim.hotkey(1);
-             c.app().tools.editing_text = true;
+             c.app().tools.editor.emplace();
              c.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);
          },
          true, false},
     };
     for (auto& c : cases) {
         sim.hotkey(100);  // back to Mouse with nothing open
-        app().tools.editing_text = false;
+        app().tools.editor.reset();
         sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 4);
         c.setup(*this);
         EXPECT_EQ(registered(shell(), app::HOTKEY_ESCAPE), c.escape) << c.situation;
@@ -181,6 +184,93 @@ TEST_F(Core, ReplayHotkeysWithoutAReplayPointToTheReplayButton) {
         EXPECT_EQ(app().toast->anchor, 7) << id;
     }
     EXPECT_TRUE(sim.hotkey(999).handled) << "unknown ids do nothing but are still answered";
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// Each of the eighteen global hotkeys, sent to a program with a drawing, one undone drawing
+// and the pen chosen, has its own effect: a hotkey wired to another action fails its row.
+TEST(GlobalHotkeys, EachHasItsOwnEffect) {
+    using Check = std::function<void(Program&)>;
+    const std::string no_replay = "Abra o Replay no botão Replay da barra";
+    auto replay_hint = [&](Program& p) {
+        ASSERT_TRUE(p.app().toast);
+        EXPECT_EQ(p.app().toast->text, no_replay);
+    };
+    struct Case {
+        int32_t id;
+        const char* what;
+        Check check;
+    };
+    const Case cases[] = {
+        {1, "D: pen off, back to Mouse", [](Program& p) { EXPECT_EQ(p.app().settings.tool, ToolMode::Mouse); }},
+        {2, "L: laser", [](Program& p) { EXPECT_EQ(p.app().settings.tool, ToolMode::Laser); }},
+        {3, "Z: undo",
+         [](Program& p) {
+             EXPECT_EQ(p.app().document.annotations.size(), 0u);
+             EXPECT_EQ(p.app().document.redo.size(), 2u);
+         }},
+        {4, "Y: redo",
+         [](Program& p) {
+             EXPECT_EQ(p.app().document.annotations.size(), 2u);
+             EXPECT_TRUE(p.app().document.redo.empty());
+         }},
+        {5, "X: clear all",
+         [](Program& p) {
+             EXPECT_TRUE(p.app().document.annotations.empty());
+             ASSERT_FALSE(p.app().document.undo.empty());
+             EXPECT_TRUE(std::holds_alternative<model::edit::Cleared>(p.app().document.undo.back()));
+             EXPECT_TRUE(p.app().document.redo.empty());
+         }},
+        {6, "S: screenshot", [](Program& p) { EXPECT_EQ(p.shell().screenshot_count(), 1); }},
+        {7, "H: collapse", [](Program& p) { EXPECT_TRUE(p.app().toolbar.collapsed); }},
+        {8, "C: candle tool",
+         [](Program& p) {
+             EXPECT_EQ(p.app().settings.tool, ToolMode::Trade);
+             EXPECT_EQ(p.app().settings.trade_tool, model::TradeTool::Candle);
+             EXPECT_FALSE(p.app().settings.gap_armed);
+         }},
+        {9, "M: magnet", [](Program& p) { EXPECT_TRUE(p.app().settings.magnet); }},
+        {10, "B: board", [](Program& p) { EXPECT_TRUE(p.app().settings.board_on); }},
+        {11, "A: shortcuts sheet", [](Program& p) { EXPECT_TRUE(p.app().shortcuts_panel.open); }},
+        {12, "G: candle gap",
+         [](Program& p) {
+             EXPECT_TRUE(p.app().settings.gap_armed);
+             EXPECT_EQ(p.app().settings.tool, ToolMode::Trade);
+         }},
+        {13, "Right: replay step", replay_hint},
+        {14, "Left: replay back", replay_hint},
+        {15, "Space: replay play", replay_hint},
+        {16, "Up: buy", replay_hint},
+        {17, "Down: sell", replay_hint},
+        {18, "0: flatten", replay_hint},
+    };
+    ASSERT_EQ(std::size(cases), app::HOTKEY_TABLE.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        p.click_button(uint8_t(ui::ToolbarButton::Draw));
+        p.stroke({{10, 10}, {60, 60}});
+        p.stroke({{100, 10}, {160, 60}});
+        p.click_button(uint8_t(ui::ToolbarButton::Undo));
+        ASSERT_EQ(p.app().settings.tool, ToolMode::Draw);
+        ASSERT_EQ(p.app().document.annotations.size(), 1u);
+        ASSERT_EQ(p.app().document.redo.size(), 1u);
+        ASSERT_FALSE(p.app().toast);
+        ASSERT_EQ(p.shell().screenshot_count(), 0);
+
+        p.sim.hotkey(c.id);
+        c.check(p);
+        // Only the edit hotkeys touch the drawings.
+        if (c.id != 3 && c.id != 4 && c.id != 5) {
+            EXPECT_EQ(p.app().document.annotations.size(), 1u);
+            EXPECT_EQ(p.app().document.redo.size(), 1u);
+        }
+    }
 }
 
 }  // namespace

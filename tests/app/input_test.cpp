@@ -186,6 +186,49 @@ TEST_F(Core, SetCursorAnswersWithoutAFrame) {
     EXPECT_GT(shell().surface(SurfaceId::Canvas).push_count, pushes);
 }
 
+TEST_F(Core, EachEventIsTakenOnlyOnItsSurfaces) {
+    // An event on a surface that does not take it is left to the system (not handled)
+    // and no frame follows it.
+    constexpr SurfaceId ALL[] = {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel,
+                                 SurfaceId::Bubble, SurfaceId::Ticket,  SurfaceId::ChartInput};
+    struct Row {
+        EventKind kind;
+        std::initializer_list<SurfaceId> takers;
+    };
+    const Row rows[] = {
+        {EventKind::Pointer, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}},
+        {EventKind::SetCursor, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}},
+        {EventKind::DisplayChanged, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}},
+        {EventKind::KillFocus, {SurfaceId::Canvas}},
+        {EventKind::Char, {SurfaceId::Canvas}},
+        {EventKind::RightDown, {SurfaceId::Canvas}},
+        {EventKind::Timer, {SurfaceId::Canvas, SurfaceId::Toolbar}},
+        {EventKind::Wheel, {SurfaceId::Canvas, SurfaceId::ChartInput, SurfaceId::Panel}},
+        {EventKind::MouseLeave, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket}},
+        {EventKind::Hotkey, {SurfaceId::Toolbar}},
+        {EventKind::WorkerWake, {SurfaceId::Toolbar}},
+    };
+    for (const Row& row : rows) {
+        for (SurfaceId id : ALL) {
+            bool expected = false;
+            for (SurfaceId t : row.takers) expected |= t == id;
+            SCOPED_TRACE(testing::Message() << "event " << int(row.kind) << " on surface " << int(id));
+            EXPECT_EQ(app::surface_takes(id, row.kind), expected);
+            platform::Event e;
+            e.kind = row.kind;
+            e.surface = id;
+            e.phase = PointerPhase::Move;
+            e.hotkey_id = 0;  // no hotkey has id 0
+            e.timer_id = 99;  // nor any timer 99
+            app().dirty.set_all();
+            EXPECT_EQ(sim.send(e).handled, expected);
+            // A cursor query is answered at once, without a frame.
+            bool framed = expected && row.kind != EventKind::SetCursor;
+            EXPECT_EQ(app().dirty.toolbar, !framed) << "a frame follows the events taken, only them";
+        }
+    }
+}
+
 TEST_F(Core, MessagesForOtherWindowsAreNotHandled) {
     platform::Event e;
     e.kind = EventKind::Hotkey;
@@ -229,6 +272,225 @@ TEST(TypedUnits, SurrogatePairsAreAssembledAndLoneHalvesDropped) {
         std::optional<char16_t> held;
         for (auto& s : c.steps) EXPECT_EQ(app::assemble_typed_unit(held, s.unit, s.shift), s.typed) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The middle button belongs to the Replay chart's pan: a middle press, drag and release on
+// the canvas with the pen chosen draws nothing and leaves no gesture behind.
+TEST_F(Core, AMiddleDragOnTheCanvasDrawsNothing) {
+    sim.hotkey(1);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 100, 100, false, false, true);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 200, 150, false, false, true);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Release, 300, 200, false, false, true);
+    EXPECT_TRUE(app().document.annotations.empty());
+    EXPECT_TRUE(app().document.undo.empty());
+    EXPECT_TRUE(std::holds_alternative<app::gesture::Idle>(app().tools.gesture));
+    EXPECT_EQ(render::pixel_a(canvas_pixel(200, 150)), 1) << "nothing painted on the way";
+    // The left button still draws afterwards.
+    stroke({{10, 10}, {60, 60}});
+    EXPECT_EQ(app().document.annotations.size(), 1u);
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+using ui::ToolbarOrientation;
+
+// Every button of the bar lies on the monitor.
+void expect_bar_inside(Program& p, const base::RectI& m) {
+    const base::RectI r = p.app().toolbar.rect();
+    EXPECT_GE(r.x, m.x);
+    EXPECT_GE(r.y, m.y);
+    EXPECT_LE(r.right(), m.right());
+    EXPECT_LE(r.bottom(), m.bottom());
+    EXPECT_EQ(p.shell().surface(SurfaceId::Toolbar).state.shown_rect, r) << "shown where it is";
+}
+
+// Drags the bar by its grip to a screen point and releases it there.
+void drag_grip_to(Program& p, base::Point to) {
+    auto tb = p.app().toolbar.rect();
+    const base::Point grip = ui::toolbar_grip_grab_offset(p.app().scale, p.app().toolbar.layout.orientation);
+    p.sim.pointer(SurfaceId::Toolbar, PointerPhase::Press, grip.x, grip.y);
+    p.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, to.x - float(tb.x), to.y - float(tb.y));
+    tb = p.app().toolbar.rect();
+    p.sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, to.x - float(tb.x), to.y - float(tb.y));
+}
+
+// Regression: a vertical bar longer than the monitor started above its top edge (the grip,
+// Mouse and Close out of reach). It starts in the orientation that fits, wholly on screen;
+// only when neither fits does its top-left corner win.
+TEST(ToolbarOnItsMonitor, StartsWhollyOnTheMonitorTurningWhenTooLong) {
+    struct Case {
+        const char* what;
+        platform::MonitorInfo m;
+        ToolbarOrientation want;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"1920 × 1080 at 100 %", {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0f}, ToolbarOrientation::Vertical, true},
+        {"1920 × 1080 at 175 %: 1253 px tall", {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.75f},
+         ToolbarOrientation::Horizontal, true},
+        {"1366 × 768 at 125 %: 899 px tall", {{0, 0, 1366, 768}, {0, 0, 1366, 728}, 1.25f},
+         ToolbarOrientation::Horizontal, true},
+        {"800 × 600 at 100 %", {{0, 0, 800, 600}, {0, 0, 800, 560}, 1.0f}, ToolbarOrientation::Horizontal, true},
+        {"a monitor right of another", {{1920, 0, 800, 600}, {1920, 0, 800, 600}, 1.0f},
+         ToolbarOrientation::Horizontal, true},
+        {"600 × 400: fits neither way", {{0, 0, 600, 400}, {0, 0, 600, 400}, 1.0f}, ToolbarOrientation::Vertical, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p(c.m);
+        EXPECT_EQ(p.app().toolbar.layout.orientation, c.want);
+        if (c.fits) {
+            expect_bar_inside(p, c.m.monitor);
+        } else {
+            EXPECT_EQ(p.app().toolbar.y, c.m.monitor.y) << "the top-left corner (grip, Mouse) stays on screen";
+            EXPECT_GE(p.app().toolbar.x, c.m.monitor.x);
+        }
+    }
+    // The usual start is unchanged: vertical, 16 px from the left, centred.
+    Program usual;
+    EXPECT_EQ(usual.app().toolbar.rect(), (base::RectI{16, 185, 44, 710}));
+}
+
+// Regression: dropping the grip at the bottom-right corner of the only monitor left 8 × 6
+// pixels of the bar on screen, and nothing brought it back. Wherever the grip is dropped,
+// the whole bar stays on the monitor.
+TEST(ToolbarOnItsMonitor, ADropAnywhereLeavesTheWholeBarOnTheMonitor) {
+    const base::RectI m{0, 0, 1920, 1080};
+    const base::Point drops[] = {{1919, 1079}, {1919, 540}, {1919, 0}, {0, 1079}, {960, 1079}, {1900, 1060}, {0, 0}};
+    for (base::Point to : drops) {
+        SCOPED_TRACE(testing::Message() << "grip dropped at " << to.x << ", " << to.y);
+        Program p;
+        drag_grip_to(p, to);
+        EXPECT_FALSE(p.app().toolbar.dragging);
+        expect_bar_inside(p, m);
+        // The bar still answers: a click on Desenhar picks the pen.
+        p.click_button(uint8_t(ui::ToolbarButton::Draw));
+        EXPECT_EQ(p.app().settings.tool, app::ToolMode::Draw);
+    }
+}
+
+TEST(ToolbarOnItsMonitor, ANewScaleOrAnExpandedBarStaysOnTheMonitor) {
+    // The monitor's scale goes to 175 %: the bar would be 1253 px tall, so it turns.
+    Program scaled;
+    scaled.shell().set_monitor({{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.75f});
+    scaled.sim.display_changed();
+    EXPECT_EQ(scaled.app().toolbar.layout.orientation, ToolbarOrientation::Horizontal);
+    expect_bar_inside(scaled, {0, 0, 1920, 1080});
+
+    // Collapsed, dropped in the bottom-right corner, then expanded there.
+    Program corner;
+    corner.click_button(uint8_t(ui::ToolbarButton::Collapse));
+    ASSERT_TRUE(corner.app().toolbar.collapsed);
+    drag_grip_to(corner, {1880, 1040});
+    corner.click_button(uint8_t(ui::ToolbarButton::Expand));
+    ASSERT_FALSE(corner.app().toolbar.collapsed);
+    expect_bar_inside(corner, {0, 0, 1920, 1080});
+}
+
+// Regression (the way the app measures it): the monitor is not read again mid-drag, so a
+// pointer on the monitor to the right lies outside it; a horizontal bar dragged into that
+// monitor's middle used to turn vertical.
+TEST(ToolbarOnItsMonitor, DraggingOntoTheMonitorToTheRightKeepsTheOrientation) {
+    Program p;
+    p.shell().add_monitor({{1920, 0, 1920, 1080}, {1920, 0, 1920, 1040}, 1.0f});
+    auto tb = p.app().toolbar.rect();
+    p.sim.pointer(SurfaceId::Toolbar, PointerPhase::Press, 22, 8);
+    p.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 500.0f - float(tb.x), 30.0f - float(tb.y));  // near the top
+    ASSERT_EQ(p.app().toolbar.layout.orientation, ToolbarOrientation::Horizontal);
+    for (base::Point to : {base::Point{2400, 300}, base::Point{2880, 540}, base::Point{3300, 700}}) {
+        tb = p.app().toolbar.rect();
+        p.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, to.x - float(tb.x), to.y - float(tb.y));
+        EXPECT_EQ(p.app().toolbar.layout.orientation, ToolbarOrientation::Horizontal) << to.x << "," << to.y;
+    }
+    tb = p.app().toolbar.rect();
+    p.sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, 3300.0f - float(tb.x), 700.0f - float(tb.y));
+    EXPECT_EQ(p.app().monitor, (base::RectI{1920, 0, 1920, 1080}));
+    EXPECT_EQ(p.app().toolbar.layout.orientation, ToolbarOrientation::Horizontal);
+    expect_bar_inside(p, {1920, 0, 1920, 1080});
+}
+
+// Regression: a lost capture (Start menu, a UAC prompt) left a drag or a press active: the
+// next plain move dragged the bar and the monitor was no longer followed. Losing the
+// capture ends the drag or press as a release would, without running a button.
+TEST(CaptureLost, EndsADragOrAPressAsAReleaseThatRunsNothing) {
+    platform::Event lost;
+    lost.kind = EventKind::CaptureLost;
+
+    // A drag of the bar, 40 px from the left edge.
+    Program drag;
+    auto tb = drag.app().toolbar.rect();
+    drag.sim.pointer(SurfaceId::Toolbar, PointerPhase::Press, 22, 8);
+    drag.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 62.0f - float(tb.x), 300.0f - float(tb.y));
+    ASSERT_TRUE(drag.app().toolbar.dragging);
+    lost.surface = SurfaceId::Toolbar;
+    drag.sim.send(lost);
+    EXPECT_FALSE(drag.app().toolbar.dragging);
+    EXPECT_EQ(drag.app().toolbar.x, 8) << "dropped where it was, snapped as a release would";
+    const base::RectI after = drag.app().toolbar.rect();
+    drag.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 30, 200);
+    EXPECT_EQ(drag.app().toolbar.rect(), after) << "a plain move no longer drags";
+    drag.shell().set_monitor({{0, 0, 1280, 720}, {0, 0, 1280, 700}, 1.0f});
+    drag.sim.display_changed();
+    EXPECT_EQ(drag.app().monitor, (base::RectI{0, 0, 1280, 720})) << "the monitor is followed again";
+
+    // A press on Desenhar, then the capture goes: the button never runs.
+    Program press;
+    press.press_button(uint8_t(ui::ToolbarButton::Draw));
+    lost.surface = SurfaceId::Toolbar;
+    press.sim.send(lost);
+    EXPECT_EQ(press.app().toolbar.pressed, app::NO_BUTTON);
+    auto c = press.button(uint8_t(ui::ToolbarButton::Draw));
+    press.sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, c.x, c.y);
+    EXPECT_EQ(press.app().settings.tool, app::ToolMode::Mouse);
+
+    // A pen stroke in progress is committed as its release would.
+    Program pen;
+    pen.sim.hotkey(1);
+    pen.sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 100, 100);
+    pen.sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 200, 150);
+    lost.surface = SurfaceId::Canvas;
+    pen.sim.send(lost);
+    EXPECT_EQ(pen.app().document.annotations.size(), 1u);
+    EXPECT_EQ(pen.app().document.undo.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<app::gesture::Idle>(pen.app().tools.gesture));
+    pen.sim.pointer(SurfaceId::Canvas, PointerPhase::Release, 250, 150);
+    EXPECT_EQ(pen.app().document.annotations.size(), 1u) << "the late release adds nothing";
+    // A capture lost with nothing in progress (the program's own release) changes nothing.
+    const auto revision = pen.app().document.revision;
+    pen.sim.send(lost);
+    EXPECT_EQ(pen.app().document.revision, revision);
+}
+
+// Regression: a middle click on "Desenhar" selected Draw and a middle press on the bar's
+// background started a drag. Only the left button runs buttons and drags the bar.
+TEST_F(Core, TheMiddleButtonNeitherRunsButtonsNorDragsTheBar) {
+    auto draw = button(uint8_t(ui::ToolbarButton::Draw));
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Press, draw.x, draw.y, false, false, true);
+    EXPECT_FALSE(shell().captured().has_value()) << "no capture for a button that means nothing here";
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, draw.x, draw.y, false, false, true);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
+    EXPECT_EQ(app().toolbar.pressed, app::NO_BUTTON);
+
+    const base::RectI before = app().toolbar.rect();
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Press, 22, 8, false, false, true);
+    EXPECT_FALSE(app().toolbar.dragging);
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 300, 300, false, false, true);
+    sim.pointer(SurfaceId::Toolbar, PointerPhase::Release, 300, 300, false, false, true);
+    EXPECT_EQ(app().toolbar.rect(), before);
+
+    // The left button still does both.
+    click_button(uint8_t(ui::ToolbarButton::Draw));
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Draw);
 }
 
 }  // namespace

@@ -90,6 +90,43 @@ TEST_F(Core, BoardColourDialogRule) {
     EXPECT_EQ(app().settings.board_custom, app().settings.ink.with_alpha(255));
 }
 
+// Regression: the toast of a blocking request was timed from before the call, so after a
+// colour dialog open for 6 s the refusal showed for one frame, and a slow screenshot's
+// "Salvo" was cut short. Each toast lasts its 2.5 s from when it appears.
+TEST(BlockingRequests, ToastsRaisedAfterTheCallLastTheirFullTime) {
+    struct Case {
+        const char* what;
+        int64_t call_ms;
+        bool dialog;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"colour dialog open for 6 s", 6000, true, "Fundo igual à cor da ferramenta — escolha outro"},
+        {"screenshot taking 0.8 s", 800, false, "Salvo em Imagens\\Lousaviva e copiado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        p.shell().set_blocking_call_time(base::Duration::from_ms(c.call_ms));
+        const base::Instant before = p.shell().now();
+        if (c.dialog) {
+            p.shell().set_colour_answer(p.app().settings.ink);
+            p.app().requests = {BoardColourDialog{p.app().settings.board_colour}};
+            p.sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);  // any event runs the frame step
+        } else {
+            p.sim.hotkey(6);
+        }
+        ASSERT_EQ(p.shell().now(), before + base::Duration::from_ms(c.call_ms));
+        ASSERT_TRUE(p.app().toast);
+        EXPECT_EQ(p.app().toast->text, c.text);
+        EXPECT_EQ(p.app().toast->deadline, p.shell().now() + base::Duration::from_ms(2500));
+        p.sim.advance_ms(2400);
+        EXPECT_EQ(p.bubble_text(), c.text) << "still shown 2.4 s after it appeared";
+        p.sim.advance_ms(200);
+        EXPECT_EQ(p.bubble_text(), "") << "gone once its time is up";
+    }
+}
+
 TEST_F(Core, KindsWithoutACarrierAreSkipped) {
     app().requests = {SaveTemplate{7}, AppendObservation{"{}"}, DeleteTemplate{7}};
     EXPECT_TRUE(app::execute_requests(app(), shell()));

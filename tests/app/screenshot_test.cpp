@@ -25,6 +25,11 @@ TEST(ScreenshotFileName, ZeroPaddedLocalDateAndTime) {
         {{999, 1, 1, 0, 0, 0}, "Lousaviva_0999-01-01_00-00-00.png"},
     };
     for (const Case& c : cases) EXPECT_EQ(app::screenshot_file_name(c.t), c.name);
+    // Later pictures of the same second carry their number before ".png".
+    const platform::LocalTime t{2026, 3, 5, 9, 7, 3};
+    EXPECT_EQ(app::screenshot_file_name(t, 0), "Lousaviva_2026-03-05_09-07-03.png");
+    EXPECT_EQ(app::screenshot_file_name(t, 2), "Lousaviva_2026-03-05_09-07-03_2.png");
+    EXPECT_EQ(app::screenshot_file_name(t, 17), "Lousaviva_2026-03-05_09-07-03_17.png");
 }
 
 TEST(CaptureValidity, RefusesSizesTheFileCannotHold) {
@@ -49,6 +54,39 @@ TEST_F(Core, ScreenshotIsAPngInPicturesLousavivaNamedByTheLocalTimeAndCopied) {
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(shell().clipboard_count(), 1);
     EXPECT_EQ(shell().screenshot_count(), 1);
+}
+
+// Regression: a second picture saved in the same second replaced the first while both
+// toasts said it was saved. Each picture keeps its own file, and a file already there
+// (from anything) is never replaced.
+TEST_F(Core, PicturesOfTheSameSecondNeverReplaceEachOther) {
+    std::string pictures = testing_support::temp_dir("shot_same_second");
+    shell().set_pictures_folder(pictures);
+    shell().set_local_time({2026, 3, 5, 9, 7, 3});
+    const std::string folder = pictures + "/Lousaviva/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    std::ofstream(folder + "Lousaviva_2026-03-05_09-07-03_3.png") << "someone else's";
+
+    sim.hotkey(1);
+    stroke({{10, 10}, {60, 60}});
+    sim.hotkey(6);
+    EXPECT_EQ(bubble_text(), "Salvo em Imagens\\Lousaviva e copiado");
+    const std::string first = slurp(folder + "Lousaviva_2026-03-05_09-07-03.png");
+    stroke({{200, 200}, {400, 300}});
+    sim.hotkey(6);
+    EXPECT_EQ(bubble_text(), "Salvo em Imagens\\Lousaviva e copiado");
+    sim.hotkey(6);
+
+    EXPECT_EQ(slurp(folder + "Lousaviva_2026-03-05_09-07-03.png"), first) << "the first picture is kept";
+    const std::string second = slurp(folder + "Lousaviva_2026-03-05_09-07-03_2.png");
+    EXPECT_EQ(second.substr(1, 3), "PNG");
+    EXPECT_NE(second, first) << "the second picture holds the second drawing";
+    EXPECT_EQ(slurp(folder + "Lousaviva_2026-03-05_09-07-03_3.png"), "someone else's");
+    EXPECT_EQ(slurp(folder + "Lousaviva_2026-03-05_09-07-03_4.png").substr(1, 3), "PNG");
+    // Nothing else is left in the folder (no temporary files).
+    auto names = shell().list_dir(folder);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->size(), 4u);
 }
 
 TEST_F(Core, EachFailingStepStopsTheSequenceWithItsText) {

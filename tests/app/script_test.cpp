@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "platform/headless/script.h"
+#include "platform/headless/simulator.h"
+#include "render/png/png.h"
 #include "support/test_support.h"
 
 namespace {
@@ -15,10 +21,15 @@ struct Run {
     std::string out, err;
 };
 
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 Run run(const std::string& script) {
     std::istringstream in(script);
     std::ostringstream out, err;
-    platform::ScriptOptions options{testing_support::font_dir(), {}};
+    platform::ScriptOptions options{.fonts_folder = testing_support::font_dir(), .http_client = {}, .observe = {}};
     int status = platform::run_script(in, out, err, options);
     return {status, out.str(), err.str()};
 }
@@ -40,7 +51,8 @@ TEST(Script, DrawsAStrokeAndReportsTheState) {
     std::getline(lines, second);
     EXPECT_EQ(first,
               "tool=Draw annotations=1 undo=1 redo=0 panel=none toast=none toolbar=16,185,44,710 timers=none "
-              "hotkeys=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,100,101 ai=off account=signed_out opened=none");
+              "hotkeys=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,100,101 ink=#FF2DA6FF board=none "
+              "panel_size=0x0 title=\"\" hovered=\"\" ai=off account=signed_out opened=none");
     EXPECT_NE(second.find("annotations=0 undo=0 redo=1"), std::string::npos) << second;
 }
 
@@ -62,6 +74,24 @@ TEST(Script, TimersToastsAndPanelsShowInTheState) {
     EXPECT_NE(r.out.find("toast=\"Gap armado: o próximo candle abre onde você clicar\""), std::string::npos);
     EXPECT_NE(r.out.find("timers=2 "), std::string::npos);
     EXPECT_NE(r.out.find("panel=shortcuts toast=none"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("panel_size=790x544 title=\"Atalhos\""), std::string::npos) << r.out;
+}
+
+TEST(Script, FlyoutTitleHoverAndColours) {
+    auto r = run(
+        "press toolbar 22 121\n"   // Desenhar
+        "release toolbar 22 121\n"
+        "move panel 114 204\n"     // shapes: second row, third column
+        "state\n"
+        "press toolbar 22 451\n"   // Fundo
+        "release toolbar 22 451\n"
+        "press panel 114 46\n"     // the black board
+        "release panel 114 46\n"
+        "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("panel_size=186x270 title=\"Desenhar\" hovered=\"Elipse translúcida\""), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ink=#FF2DA6FF board=#000000 panel_size=0x0 title=\"\""), std::string::npos) << r.out;
 }
 
 TEST(Script, SnapshotsWriteShownSurfacesAndSayWhenHidden) {
@@ -73,6 +103,65 @@ TEST(Script, SnapshotsWriteShownSurfacesAndSayWhenHidden) {
     EXPECT_TRUE(std::filesystem::exists(toolbar));
     EXPECT_FALSE(std::filesystem::exists(panel));
     EXPECT_NE(r.out.find("panel is hidden: nothing written"), std::string::npos) << r.out;
+
+    // The file holds the toolbar as the core last presented it, byte for byte the PNG of
+    // those pixels: not another surface, not a blank buffer.
+    platform::Simulator sim({{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1.0f}, testing_support::font_dir());
+    sim.start();
+    const auto& pixels = sim.shell().surface(platform::SurfaceId::Toolbar).pixels;
+    ASSERT_EQ(pixels.width(), 44);
+    ASSERT_EQ(pixels.height(), 710);
+    EXPECT_EQ(read_bytes(toolbar), render::encode_png(pixels.view()));
+}
+
+// Regression: a snapshot that could not be written was a note on standard output with no
+// line number, and the script still succeeded.
+TEST(Script, SnapshotThatCannotBeWrittenIsAnError) {
+    auto dir = testing_support::temp_dir("sim_snapshots_fail");
+    auto r = run("snapshot toolbar " + dir + "/no/such/folder/toolbar.png\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 1: cannot write "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("cannot write"), std::string::npos) << r.out;
+}
+
+// Regression: nan and inf coordinates, hotkeys that do not exist, hexadecimal or huge
+// numbers and a clock step that overflowed all ran (or half ran). Each is refused with its
+// line number and leaves the program as it was.
+TEST(Script, NumbersOutsideTheirRangeAreRefusedAndChangeNothing) {
+    const char* bad[] = {
+        "press canvas nan 10",     "move canvas 10 inf",          "release canvas -inf 5",
+        "press canvas 1e300 5",    "press canvas 100001 5",       "wheel canvas 1 1 99999999",
+        "hotkey 999",              "hotkey -5",                   "hotkey 0",
+        "hotkey 0x3",              "advance 9223372036854775807", "advance 0x10",
+        "advance -1",              "advance 86400001",            "char 0x10000",
+        "monitor 100000 100 96",   "monitor 800 600 10000",       "monitor 800 600 0",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        // Draw tool, a refused line, then the state: only the tool change shows, no stroke,
+        // no undo step and no timer left behind by a half-run event.
+        bool monitor = std::string_view(line).starts_with("monitor");
+        auto r = run(std::string(line) + "\nhotkey 1\nstate\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("line 1: "), std::string::npos) << r.err;
+        if (!monitor) {
+            EXPECT_NE(r.out.find("tool=Draw annotations=0 undo=0 redo=0 panel=none toast=none"), std::string::npos)
+                << r.out;
+        }
+    }
+    // The largest accepted values still run.
+    auto ok = run("monitor 8192 4320 960\nadvance 86400000\nhotkey 101\nchar 0xFFFF\nwheel canvas 1 1 -12000\n"
+                  "move canvas -100000 100000\nstate\n");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+// A press, moves and a release with nan in the middle: the stroke is refused as a whole
+// and the next one still draws.
+TEST(Script, ARefusedMoveDoesNotCommitAnInvisibleStroke) {
+    auto r = run("hotkey 1\npress canvas 100 100\nmove canvas nan nan\nrelease canvas 200 200\nstate\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 3: bad coordinates"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("annotations=1 undo=1"), std::string::npos) << r.out;
 }
 
 TEST(Script, BadLinesAreReportedWithTheirNumbersAndTheRestStillRuns) {
@@ -95,10 +184,20 @@ TEST(Script, BadLinesAreReportedWithTheirNumbersAndTheRestStillRuns) {
 }
 
 TEST(Script, TypeSendsEveryUnitOfTheRestOfTheLine) {
-    // No text tool is open, so typing changes nothing visible; the line must still parse,
-    // including a character outside the basic plane and a '#'.
-    auto r = run("type olá 😀 # não é comentário\nstate\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+    // Every UTF-16 unit of the rest of the line reaches the canvas as one character, in
+    // order: accents, a surrogate pair for the emoji, the '#' and what follows it.
+    std::istringstream in("type olá 😀 # não\n");
+    std::ostringstream out, err;
+    std::u16string typed;
+    platform::ScriptOptions options{.fonts_folder = testing_support::font_dir(),
+                                    .http_client = {},
+                                    .observe = [&](const platform::Event& e) {
+                                        if (e.kind != platform::EventKind::Char) return;
+                                        EXPECT_EQ(e.surface, platform::SurfaceId::Canvas);
+                                        typed += e.unit;
+                                    }};
+    EXPECT_EQ(platform::run_script(in, out, err, options), 0) << err.str();
+    EXPECT_EQ(typed, u"olá 😀 # não");
 }
 
 }  // namespace

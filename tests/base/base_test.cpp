@@ -10,6 +10,7 @@
 #include "base/geometry.h"
 #include "base/hash.h"
 #include "base/rgba.h"
+#include "base/time.h"
 #include "base/utf8.h"
 
 namespace {
@@ -90,6 +91,22 @@ TEST(Utf8, MalformedInputAlwaysProgresses) {
     EXPECT_EQ(base::combine_surrogates(0xD83D, 0xDCC8), U'\U0001F4C8');
 }
 
+TEST(Utf8, TrailingWhiteSpaceOfEveryKindIsTrimmed) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"abc\n", "abc"},
+        {"abc \t\r\n\n", "abc"},
+        {"\nabc", "\nabc"},                             // leading white space stays
+        {"a b", "a b"},
+        {"abc\u00A0\u3000\u2028\u205F", "abc"},       // no-break, ideographic, line separator
+        {"abc\u200B", "abc\u200B"},                     // zero width space is not white space
+        {"caf\u00E9 ", "caf\u00E9"},                    // a multi-byte letter before the space stays whole
+        {" \n\t", ""},
+        {"", ""},
+        {"abc\xC2", "abc\xC2"},                         // a stray byte is not white space
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(base::trim_trailing_space(in), out) << in;
+}
+
 TEST(Rgba, PackingPutsRedInTheLowByte) {
     base::Rgba ink{255, 45, 166, 255};
     EXPECT_EQ(ink.packed(), 0xFFA62DFFu);
@@ -129,3 +146,33 @@ TEST(Geometry, ContainsIsInclusiveOnLeftAndTop) {
 }
 
 }  // namespace
+
+// Regression: `advance 9223372036854775807` in a script overflowed the clock arithmetic.
+// Sums, differences and conversions stop at the ends of the range instead of wrapping.
+TEST(Time, ArithmeticSaturatesAtTheEndsOfTheRange) {
+    using base::Duration;
+    using base::Instant;
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
+    constexpr int64_t MIN = std::numeric_limits<int64_t>::min();
+    struct Case {
+        const char* what;
+        int64_t got, want;
+    };
+    const Case cases[] = {
+        {"ms beyond the range", Duration::from_ms(MAX).ns, MAX},
+        {"negative ms beyond the range", Duration::from_ms(MIN / 2).ns, MIN},
+        {"ms inside the range", Duration::from_ms(1500).ns, 1'500'000'000},
+        {"seconds beyond the range", Duration::from_seconds(1e300).ns, MAX},
+        {"negative seconds beyond", Duration::from_seconds(-1e300).ns, MIN},
+        {"NaN seconds", Duration::from_seconds(std::numeric_limits<double>::quiet_NaN()).ns, 0},
+        {"seconds inside the range", Duration::from_seconds(2.5).ns, 2'500'000'000},
+        {"instant plus a long span", (Instant{5} + Duration{MAX}).ns, MAX},
+        {"instant minus a long span", (Instant{-5} - Duration{MAX}).ns, MIN},
+        {"instant minus a negative span", (Instant{5} - Duration{MIN}).ns, MAX},
+        {"difference of far instants", (Instant{MAX} - Instant{-1}).ns, MAX},
+        {"difference the other way", (Instant{MIN} - Instant{1}).ns, MIN},
+        {"durations added", (Duration{MAX - 1} + Duration{2}).ns, MAX},
+        {"ordinary sum", (Instant{10} + Duration{-3}).ns, 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}

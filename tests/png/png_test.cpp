@@ -8,16 +8,13 @@
 #include <iterator>
 #include <memory>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include "base/foreign_code.h"
+
+LV_FOREIGN_CODE_BEGIN
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #include <stb_image.h>
-#pragma GCC diagnostic pop
+LV_FOREIGN_CODE_END
 
 #include "support/test_support.h"
 
@@ -110,6 +107,42 @@ TEST(PngSnapshot, WritesPremultipliedPixmapsWithStraightAlpha) {
 
     EXPECT_FALSE(render::write_png(path + "/no/such/folder.png", p));
     EXPECT_FALSE(render::write_png(path, render::ConstPixmapView{}));
+}
+
+// Straight colour = stored colour × 255 / alpha rounded to the nearest value: each case is
+// one where truncation, or rounding the other way, gives a different byte.
+TEST(PngSnapshot, UnpremultiplyRoundsToTheNearestValue) {
+    struct Case {
+        uint8_t stored, alpha, straight;
+    };
+    const Case cases[] = {
+        {1, 2, 128},      // 127.5 rounds up; truncation gives 127
+        {2, 3, 170},      // exactly 170
+        {1, 3, 85},       // exactly 85
+        {3, 4, 191},      // 191.25 rounds down
+        {5, 7, 182},      // 182.14
+        {4, 7, 146},      // 145.71 rounds up
+        {200, 201, 254},  // 253.73 rounds up
+        {100, 128, 199},  // 199.22
+        {127, 254, 128},  // 127.5 rounds up
+        {9, 255, 9},      // opaque: unchanged
+        {200, 100, 255},  // a colour above its alpha is capped
+    };
+    render::Pixmap p(int32_t(std::size(cases)), 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        p.at(int32_t(i), 0) = render::make_pixel(c.stored, uint8_t(c.stored / 2), 0, c.alpha);
+    }
+    Decoded d = decode(render::encode_png(p));
+    ASSERT_EQ(d.width, int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(c.stored) + "/" + std::to_string(c.alpha));
+        const uint8_t* o = d.rgba.data() + i * 4;
+        EXPECT_EQ(o[2], c.straight);  // blue, the first byte of the stored pixel
+        EXPECT_EQ(o[0], 0);
+        EXPECT_EQ(o[3], c.alpha);
+    }
 }
 
 }  // namespace

@@ -204,12 +204,12 @@ TEST(FillCoverage, ScratchFollowsTheShape) {
     int pixels = 0;
     r.sweep(FillRule::NonZero, [&](int32_t, int32_t, int32_t n, uint32_t) { pixels += n; }, [](int32_t, int32_t) {});
     EXPECT_GT(pixels, 300);
-    EXPECT_LE(r.cell_capacity(), size_t(24 * 24));
+    EXPECT_LE(r.cell_capacity(), size_t(24 * 32));  // one band of 32 rows at most
     // A huge disc far away whose edge crosses a corner of the target.
     r.reset(3840, 2160);
     disc(-1e9 + 5, 5, 1e9);
     r.sweep(FillRule::NonZero, [](int32_t, int32_t, int32_t, uint32_t) {}, [](int32_t, int32_t) {});
-    EXPECT_LE(r.cell_capacity(), size_t(24 * 24));
+    EXPECT_LE(r.cell_capacity(), size_t(24 * 32));  // one band of 32 rows at most
 }
 
 TEST(Path, BuildsShapesAndBounds) {

@@ -125,7 +125,8 @@ TEST(StrokeOutline, RoundCapsAndJoinsAddTheirArea) {
 
 // Reversals, curls and zero-length segments: the body stays covered, nothing sticks out.
 TEST(StrokeOutline, CuspsAndZeroLengthSegments) {
-    // A 180° turn with round joins: the end is a half disc, no spike, no hole.
+    // A 180° turn with a miter join: a cusp's miter would be endless, so it bevels
+    // there: no spike, no hole.
     Path back = polyline({{5, 10}, {25, 10}, {10, 10}});
     Pixmap pm = stroked(40, 20, back, make_stroke(4, LineCap::Butt, LineJoin::Miter));
     EXPECT_EQ(pixel_a(pm.at(24, 10)), 255);

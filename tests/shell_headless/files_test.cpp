@@ -109,6 +109,22 @@ TEST(WriteFileReplacing, MissingFolderIsAnError) {
     EXPECT_FALSE(posix::write_file_replacing(dir + "/no/such/t.json", bytes_of("x")).has_value());
 }
 
+TEST(WriteFileNew, WritesAFreeNameAndNeverReplacesATakenOne) {
+    std::string dir = testing_support::temp_dir("write_new");
+    std::string path = dir + "/shot.png";
+    auto first = posix::write_file_new(path, bytes_of("first"));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(*first);
+    auto second = posix::write_file_new(path, bytes_of("second"));
+    ASSERT_TRUE(second.has_value()) << second.error();
+    EXPECT_FALSE(*second) << "the name is taken";
+    EXPECT_EQ(slurp(path), "first");
+    auto names = posix::list_dir(dir);
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, std::vector<std::string>{"shot.png"}) << "no temporary file is left";
+    EXPECT_FALSE(posix::write_file_new(dir + "/no/such/shot.png", bytes_of("x")).has_value());
+}
+
 TEST(AppendLine, AddsWholeLinesAndCreatesTheFile) {
     std::string dir = testing_support::temp_dir("append");
     std::string path = dir + "/log.jsonl";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/win32/message_event.h"
 
 namespace {
@@ -15,46 +17,44 @@ constexpr SurfaceId ALL[] = {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::P
 
 intptr_t pack(int x, int y) { return intptr_t((uint32_t(uint16_t(int16_t(y))) << 16) | uint16_t(int16_t(x))); }
 
-TEST(MessageTable, EachMessageIsHandledOnlyOnItsWindows) {
+// Translation only: every known message becomes its event on whichever window it reaches
+// (the core decides which windows take it); the rest is left to the system everywhere.
+TEST(MessageTable, EachKnownMessageBecomesItsEventOnEveryWindow) {
     struct Row {
         uint32_t message;
         uintptr_t wparam;
         intptr_t lparam;
-        std::initializer_list<SurfaceId> windows;  // where it becomes an event
-        EventKind kind;
+        std::optional<EventKind> kind;  // none: answered by the window procedure or the system
     };
     const Row rows[] = {
-        {msg::KILLFOCUS, 0, 0, {SurfaceId::Canvas}, EventKind::KillFocus},
-        {msg::SETCURSOR, 0, msg::HIT_CLIENT | (msg::MOUSEMOVE << 16), {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]},
-         EventKind::SetCursor},
-        {msg::DISPLAYCHANGE, 32, pack(1920, 1080), {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]},
-         EventKind::DisplayChanged},
-        {msg::DPICHANGED, 0x00900090, 0, {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}, EventKind::DisplayChanged},
-        {msg::CHAR, 'a', 1, {SurfaceId::Canvas}, EventKind::Char},
-        {msg::TIMER, 2, 0, {SurfaceId::Canvas, SurfaceId::Toolbar}, EventKind::Timer},
-        {msg::MOUSEMOVE, 0, pack(3, 4), {ALL[0], ALL[1], ALL[2], ALL[3], ALL[4], ALL[5]}, EventKind::Pointer},
-        {msg::RBUTTONDOWN, 0, pack(3, 4), {SurfaceId::Canvas}, EventKind::RightDown},
-        {msg::MOUSEWHEEL, uintptr_t(120) << 16, pack(3, 4), {SurfaceId::Canvas, SurfaceId::ChartInput}, EventKind::Wheel},
-        {msg::MOUSELEAVE, 0, 0, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket},
-         EventKind::MouseLeave},
-        {msg::HOTKEY, 1, 0x00440003, {SurfaceId::Toolbar}, EventKind::Hotkey},
-        {msg::APP_ACCOUNT, 0, 0, {SurfaceId::Toolbar}, EventKind::WorkerWake},
-        {msg::APP_AI, 0, 0, {SurfaceId::Toolbar}, EventKind::WorkerWake},
-        // Answered by the window procedure itself, never an event.
-        {msg::MOUSEACTIVATE, 0, 0, {}, EventKind::Pointer},
-        {0x0010 /* WM_CLOSE */, 0, 0, {}, EventKind::Pointer},
-        {0x0203 /* WM_LBUTTONDBLCLK */, 0, 0, {}, EventKind::Pointer},
+        {msg::KILLFOCUS, 0, 0, EventKind::KillFocus},
+        {msg::SETCURSOR, 0, msg::HIT_CLIENT | (msg::MOUSEMOVE << 16), EventKind::SetCursor},
+        {msg::DISPLAYCHANGE, 32, pack(1920, 1080), EventKind::DisplayChanged},
+        {msg::DPICHANGED, 0x00900090, 0, EventKind::DisplayChanged},
+        {msg::CHAR, 'a', 1, EventKind::Char},
+        {msg::TIMER, 2, 0, EventKind::Timer},
+        {msg::MOUSEMOVE, 0, pack(3, 4), EventKind::Pointer},
+        {msg::LBUTTONDOWN, 0x0001, pack(3, 4), EventKind::Pointer},
+        {msg::RBUTTONDOWN, 0, pack(3, 4), EventKind::RightDown},
+        {msg::MOUSEWHEEL, uintptr_t(120) << 16, pack(3, 4), EventKind::Wheel},
+        {msg::MOUSELEAVE, 0, 0, EventKind::MouseLeave},
+        {msg::CAPTURECHANGED, 0, 0, EventKind::CaptureLost},
+        {msg::HOTKEY, 1, 0x00440003, EventKind::Hotkey},
+        {msg::APP_WAKE, 1, 0, EventKind::WorkerWake},
+        {msg::APP_WAKE, 2, 0, EventKind::WorkerWake},
+        {msg::MOUSEACTIVATE, 0, 0, std::nullopt},
+        {0x0010 /* WM_CLOSE */, 0, 0, std::nullopt},
+        {0x0203 /* WM_LBUTTONDBLCLK */, 0, 0, std::nullopt},
+        {msg::APP_WAKE + 1 /* the old second wake message */, 0, 0, std::nullopt},
     };
     for (const Row& row : rows) {
         for (SurfaceId id : ALL) {
-            bool expected = false;
-            for (SurfaceId w : row.windows) expected |= (w == id);
             auto e = win32::event_from_message(id, row.message, row.wparam, row.lparam, {});
             SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << row.message << " on surface " << std::dec
                                             << int(id));
-            ASSERT_EQ(e.has_value(), expected);
+            ASSERT_EQ(e.has_value(), row.kind.has_value());
             if (e) {
-                EXPECT_EQ(e->kind, row.kind);
+                EXPECT_EQ(e->kind, *row.kind);
                 EXPECT_EQ(e->surface, id);
             }
         }
@@ -125,11 +125,18 @@ TEST(OtherEvents, TimerHotkeyAndChannelIds) {
     auto hotkey = win32::event_from_message(SurfaceId::Toolbar, msg::HOTKEY, 101, 0x002E0000, {});
     ASSERT_TRUE(hotkey);
     EXPECT_EQ(hotkey->hotkey_id, 101);
-    auto account = win32::event_from_message(SurfaceId::Toolbar, msg::APP_ACCOUNT, 0, 0, {});
-    auto ai = win32::event_from_message(SurfaceId::Toolbar, msg::APP_AI, 0, 0, {});
+    // One wake message; its parameter names the channel.
+    auto account = win32::event_from_message(SurfaceId::Toolbar, msg::APP_WAKE, 1, 0, {});
+    auto ai = win32::event_from_message(SurfaceId::Toolbar, msg::APP_WAKE, 2, 0, {});
     ASSERT_TRUE(account && ai);
     EXPECT_EQ(account->channel, platform::WorkerChannel::Account);
     EXPECT_EQ(ai->channel, platform::WorkerChannel::Ai);
+}
+
+TEST(OtherEvents, AWakeForNoChannelIsNoEvent) {
+    // Anything can post WM_APP + 1; a number no channel has must not become a wake.
+    for (uintptr_t number : {uintptr_t(0), uintptr_t(3), uintptr_t(0x101), ~uintptr_t(0)})
+        EXPECT_FALSE(win32::event_from_message(SurfaceId::Toolbar, msg::APP_WAKE, number, 0, {})) << number;
 }
 
 }  // namespace

@@ -243,8 +243,8 @@ TEST(TickPath, StepCountsAndRounding) {
         // Legs 16, 78, 16 round to 2, 8, 2 = 12: the middle leg is the largest
         // and gives the step back.
         {"sum of twelve", candle(116, 178, 100, 162), 1, {116, 108, 100, 111, 122, 133, 145, 156, 167, 178, 170, 162}},
-        // Legs 0, 50, 50 round to 1, 6, 6 = 13 (5.5 rounds away from zero): the
-        // last leg, tied for largest, gives first, then the middle one.
+        // Legs 0, 50, 50 round to 1, 6, 6 = 13 (5.5 rounds away from zero): the two
+        // long legs give back one step each (in either order the result is 1, 5, 5).
         {"sum of thirteen", candle(100, 150, 100, 100), 5,
          {100, 100, 110, 120, 130, 140, 150, 140, 130, 120, 110, 100}},
         // Legs 14, 82, 14 round to 1, 8, 1 = 10: the longest leg takes the
@@ -405,11 +405,25 @@ TEST(AggregateBar, GrowsWithTheRevealedTicks) {
 // ---------------------------------------------------------------------------
 // Inference and time frames
 
+// Regression: with no gap among the prices the grid used to be 1e9, and rounding to it
+// turned every tick of the path into 0. A flat tape keeps its prices.
+TEST(Inference, FlatTapeFallsBackToAWholePointGrid) {
+    const std::vector<TapeCandle> flat = {candle(187035, 187035, 187035, 187035),
+                                          candle(187035, 187035, 187035, 187035),
+                                          candle(187035, 187035, 187035, 187035)};
+    const double tick = model::infer_tick_size(flat);
+    EXPECT_EQ(tick, 1.0);
+    EXPECT_EQ(model::build_tick_path(flat, tick), std::vector<double>(36, 187035));
+    EXPECT_EQ(model::infer_tick_size(std::vector<TapeCandle>{candle(7, 7, 7, 7)}), 1.0);
+    EXPECT_EQ(model::infer_tick_size({}), 1.0);
+}
+
 TEST(Inference, TickSizeFromTheFirstCandles) {
     std::vector<TapeCandle> quarter = {candle(100.25, 100.5, 100, 100.25), candle(100.5, 101, 100.5, 101)};
     EXPECT_DOUBLE_EQ(model::infer_tick_size(quarter), 0.25);
-    EXPECT_EQ(model::infer_tick_size(std::vector<TapeCandle>{candle(7, 7, 7, 7)}), 1'000'000'000.0);
-    EXPECT_EQ(model::infer_tick_size({}), 1'000'000'000.0);
+    // Gaps wider than the cap are capped.
+    EXPECT_EQ(model::infer_tick_size(std::vector<TapeCandle>{candle(1, 1, 1, 1), candle(4e9, 4e9, 4e9, 4e9)}),
+              1'000'000'000.0);
     // Only the first 500 candles count: a finer price later is not seen.
     std::vector<TapeCandle> late(500, candle(100, 110, 100, 110));
     late.push_back(candle(100, 101, 100, 101));

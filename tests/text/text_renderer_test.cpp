@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,58 @@ TEST(GlyphCache, KeyedByQuarterPixels) {
     EXPECT_NEAR(r.measure_line("Ab", 20000.0f), 1000 * r.measure_line("Ab", 20.0f), 1.0f);
     r.draw_line(p, "Ab", 0, 30, 20000.0f, base::rgb(0, 0, 0));
     r.draw_text(p, {0, 0}, "Ab", 1e7f, base::rgb(0, 0, 0));
+}
+
+// Regression: every quarter-pixel size kept its glyphs for good, so resizing a text by
+// dragging (16 to 400 px in half-pixel steps) piled up thousands of bitmaps. The cache
+// stays within its budget and what it drops is drawn the same when needed again.
+TEST(GlyphCache, ResizingATextStaysWithinTheBudget) {
+    TextRenderer r = TextRenderer::load_from_folder(testing_support::font_dir());
+    ASSERT_TRUE(r.has_font());
+    constexpr size_t BUDGET = 1 << 20;
+    r.set_glyph_cache_budget(BUDGET);
+    Pixmap p(400, 300);
+    size_t peak = 0;
+    for (float px = 16; px <= 200; px += 0.5f) {
+        r.draw_line(p, "Ag", 0, 250, px, base::rgb(0, 0, 0));
+        peak = std::max(peak, r.cached_glyph_bytes());
+    }
+    EXPECT_LE(peak, BUDGET);
+    EXPECT_GT(r.glyphs_rasterised(), r.cached_glyph_count());  // something was dropped
+}
+
+TEST(GlyphCache, TheLeastRecentlyUsedGlyphGoesFirst) {
+    TextRenderer r = TextRenderer::load_from_folder(testing_support::font_dir());
+    ASSERT_TRUE(r.has_font());
+    r.set_glyph_cache_budget(256 << 10);
+    r.measure_line("A", 12);
+    r.measure_line("W", 100);
+    // Large glyphs push the cache past its budget over and over; "A" at 12 px is used
+    // after each of them and so is never the oldest.
+    for (float px = 120; px < 200; px += 1) {
+        r.draw_line(Pixmap(300, 300).view(), "W", 0, 250, px, base::rgb(0, 0, 0));
+        const size_t made = r.glyphs_rasterised();
+        r.measure_line("A", 12);
+        EXPECT_EQ(r.glyphs_rasterised(), made) << px;
+    }
+    // "W" at 100 px was used only at the start: it is gone and made again.
+    const size_t made = r.glyphs_rasterised();
+    r.measure_line("W", 100);
+    EXPECT_EQ(r.glyphs_rasterised(), made + 1);
+}
+
+TEST(GlyphCache, DroppedGlyphsDrawTheSameWhenMadeAgain) {
+    TextRenderer warm = TextRenderer::load_from_folder(testing_support::font_dir());
+    TextRenderer starved = TextRenderer::load_from_folder(testing_support::font_dir());
+    starved.set_glyph_cache_budget(0);  // keeps only the glyph just made
+    Pixmap a(300, 60), b(300, 60);
+    for (int i = 0; i < 2; ++i) {
+        warm.draw_line(a, "Preço → alvo", 3.25f, 40, 22, base::rgb(200, 30, 30));
+        starved.draw_line(b, "Preço → alvo", 3.25f, 40, 22, base::rgb(200, 30, 30));
+    }
+    EXPECT_EQ(starved.cached_glyph_count(), 1u);
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 300; ++x) ASSERT_EQ(a.at(x, y), b.at(x, y)) << x << "," << y;
 }
 
 TEST(DrawLine, FractionalStartRoundsPlacementButNotTheAdvance) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "render/raster/pixmap.h"
 #include "ui/icons.h"
@@ -16,10 +18,18 @@ using ui::IconSpec;
 
 constexpr base::Rgba LIGHT = base::Rgba::from_packed(0xFFECE9E8);
 
-render::Pixmap draw(const IconSpec& icon, base::RectF rect, base::Rgba colour = LIGHT, int32_t w = 64,
+// An icon by its stored number, so these tests also hold the numbering fixed.
+struct IconById {
+    uint8_t id = 0;
+    uint8_t variant = 0;
+    uint8_t variant2 = 0;
+    uint64_t level = 0;
+};
+
+render::Pixmap draw(const IconById& icon, base::RectF rect, base::Rgba colour = LIGHT, int32_t w = 64,
                     int32_t h = 64) {
     render::Pixmap pm(w, h);
-    ui::paint_icon(pm, icon, rect, colour);
+    ui::paint_icon(pm, IconSpec{ui::IconId(icon.id), icon.variant, icon.variant2, icon.level}, rect, colour);
     return pm;
 }
 
@@ -119,6 +129,64 @@ TEST(IconPaint, MagnetTipsContrastWithTheIconColour) {
     EXPECT_EQ(light.at(12, 20), render::premultiply(LIGHT));
 }
 
+// Regression: the magnet's body began at y 4 with round caps, so each end reached 1.8
+// units above it (to 2.2) while the tips start at 3: a light sliver showed above each tip.
+TEST(IconPaint, MagnetBodyEndsUnderItsTips) {
+    render::Pixmap pm = draw({12, 0, 0, 0}, {0, 0, 48, 48}, LIGHT, 48, 48);
+    // At 2 px a unit the tips start at row 6; nothing of the icon lies above them.
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 48; ++x) EXPECT_EQ(alpha(pm, x, y), 0) << x << "," << y;
+}
+
+// Each icon's shapes where its design puts them: points on its strokes and fills are
+// covered and points clear of them are not, so an icon drawn upside down, mirrored or
+// shifted is caught. Points are in grid units; at 48 px a unit is 2 pixels.
+TEST(IconPaint, ShapesLieWhereTheDesignPutsThem) {
+    struct P {
+        float x, y;
+    };
+    struct Case {
+        const char* what;
+        IconById icon;
+        std::vector<P> on, off;
+    };
+    const Case cases[] = {
+        {"pointer: tip at the top left", {0, 0, 0, 0}, {{6.5f, 10}, {16, 14.2f}}, {{3, 20}, {18, 5}, {9, 12}}},
+        {"move arrows", {1, 0, 0, 0}, {{12, 5}, {12, 19}, {5, 12}, {19, 12}}, {{6, 6}, {18, 18}}},
+        {"pencil: point at the bottom left", {2, 0, 0, 0}, {{10.25f, 9.75f}, {14.25f, 13.75f}}, {{5, 5}, {19, 19}}},
+        {"laser: dot and two rings", {3, 0, 0, 0}, {{12, 12}, {18, 12}, {12, 2.5f}}, {{12, 15.6f}, {2, 2}}},
+        {"eraser: line underneath", {4, 0, 0, 0}, {{8.2f, 10.2f}, {16, 20.4f}}, {{4, 4}, {20, 4}, {4, 20}}},
+        {"undo: head on the left", {5, 0, 0, 0}, {{6.5f, 7}, {20, 14.5f}, {11, 20}}, {{19, 5}, {4, 19}}},
+        {"redo: head on the right", {6, 0, 0, 0}, {{17.5f, 7}, {4, 14.5f}, {13, 20}}, {{5, 5}, {20, 19}}},
+        {"trash: handle on top", {7, 0, 0, 0}, {{12, 4}, {12, 20.5f}, {10, 13.5f}}, {{3, 20}, {12, 1.5f}, {12, 13.5f}}},
+        {"cross", {8, 0, 0, 0}, {{9, 9}, {15, 9}, {12, 12}}, {{12, 7}, {12, 17}}},
+        {"text: bar on top", {9, 0, 0, 0}, {{6, 5}, {12, 12}, {14, 20}}, {{6, 19}, {17, 12}}},
+        {"candles: filled middle", {10, 0, 0, 0}, {{12, 13}, {6, 15}, {18, 5}}, {{6, 9.5f}, {12, 4}}},
+        {"stamp: handle up, base down", {11, 0, 0, 0}, {{12, 3.3f}, {12, 20.5f}, {4, 15}}, {{12, 6.5f}, {12, 15.25f}}},
+        {"magnet: open at the top", {12, 0, 0, 0}, {{6.5f, 9}, {12, 17.75f}, {6.5f, 4.7f}}, {{12, 8}, {12, 21.5f}}},
+        {"template", {13, 0, 0, 0}, {{3.5f, 6}, {20.5f, 18}, {12, 12}}, {{7, 7}}},
+        {"region plus", {14, 0, 0, 0}, {{3.5f, 6}, {12, 9}, {9, 12}}, {{9, 9}}},
+        {"board: shaded lower right", {15, 0, 0, 0}, {{12, 4.5f}, {17, 16}}, {{7, 8}}},
+        {"information: dot above the stem", {17, 0, 0, 0}, {{12, 3}, {12, 7.6f}, {12, 14.5f}}, {{12, 18.6f}}},
+        {"save: arrow points down into the tray", {18, 0, 0, 0}, {{12, 5}, {9.75f, 12.25f}, {12, 20}, {4, 17}},
+         {{9.75f, 5.75f}, {12, 17.5f}}},
+        {"collapse on a vertical bar: up", {19, 0, 0, 0}, {{9, 11.5f}}, {{12, 14.5f}}},
+        {"collapse on a horizontal bar: left", {19, 1, 0, 0}, {{11.5f, 9}}, {{14.5f, 12}}},
+        {"expand on a vertical bar: down", {20, 0, 0, 0}, {{9, 12.5f}}, {{12, 9.5f}}},
+        {"expand on a horizontal bar: right", {20, 1, 0, 0}, {{12.5f, 9}}, {{9.5f, 12}}},
+        {"replay: play triangle lower right", {28, 0, 0, 0}, {{5, 12}, {10.5f, 9}, {16, 15.5f}}, {{20, 5}, {19, 19}}},
+        {"hand: fingers up", {40, 0, 0, 0}, {{11, 6}, {17, 9}, {12.5f, 20.5f}}, {{12.5f, 16.5f}, {4, 4}, {21, 21}}},
+        {"robot: antenna up", {41, 0, 0, 0}, {{12, 3.2f}, {9, 12.3f}, {2.2f, 13.5f}, {12, 16.5f}, {12, 20}},
+         {{12, 12.3f}, {12, 18.3f}}},
+    };
+    for (const Case& c : cases) {
+        render::Pixmap pm = draw(c.icon, {0, 0, 48, 48}, LIGHT, 48, 48);
+        auto at = [&](P p) { return alpha(pm, int32_t(std::floor(2 * p.x)), int32_t(std::floor(2 * p.y))); };
+        for (P p : c.on) EXPECT_GE(at(p), 128) << c.what << " on (" << p.x << ", " << p.y << ")";
+        for (P p : c.off) EXPECT_EQ(at(p), 0) << c.what << " off (" << p.x << ", " << p.y << ")";
+    }
+}
+
 TEST(IconPaint, FixedColoursAndAlphaMasks) {
     const base::RectF r{0, 0, 48, 48};
     const base::Rgba opaque{200, 40, 40, 255};
@@ -145,7 +213,7 @@ TEST(IconPaint, FixedColoursAndAlphaMasks) {
 
 TEST(IconPaint, MirroredIconsAreReflectionsAboutTheMiddle) {
     struct Pair {
-        IconSpec a, b;
+        IconById a, b;
     };
     const Pair pairs[] = {
         {{5, 0, 0, 0}, {6, 0, 0, 0}},    // undo / redo
@@ -204,7 +272,7 @@ TEST(IconPaint, NothingForUnknownIconsOrUnusableRectangles) {
     EXPECT_TRUE(same(draw({0, 0, 0, 0}, {10, 10, -5, 30}), blank));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(same(draw({0, 0, 0, 0}, {nan, 10, 30, 30}), blank));
-    ui::paint_icon({}, {0, 0, 0, 0}, r, LIGHT);  // no pixmap: nothing to do
+    ui::paint_icon({}, IconSpec{}, r, LIGHT);  // no pixmap: nothing to do
     // A rectangle hanging off the pixmap is clipped, not an overrun.
     render::Pixmap clipped = draw({3, 0, 0, 0}, {-20, 40, 48, 48});
     EXPECT_GT(alpha(clipped, 3, 63), 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "ui/toolbar.h"
@@ -89,6 +90,21 @@ TEST(ToolbarLayout, ScaledSeparatorsAreRoundedAlongAndFractionalInThickness) {
     EXPECT_FLOAT_EQ(ui::layout_toolbar(0.75f, false, V).separators[0].height, 1.0f);
 }
 
+// Regression: lengths were rounded from a double product, which at these densities lands
+// just below the half that the float product of the scale reaches exactly (30 × 1.4166666f
+// is 42.5 in float, 42.4999989 in double), so buttons came out one pixel short.
+TEST(ToolbarLayout, LengthsRoundTheFloatProductOfTheScale) {
+    for (int dpi : {136, 184, 248, 296, 344, 424, 472}) {
+        const float scale = float(dpi) / 96.0f;
+        SCOPED_TRACE("dpi " + std::to_string(dpi));
+        const float product = 30.0f * scale;
+        ASSERT_EQ(product - std::floor(product), 0.5f);  // the case where the precision decides
+        auto layout = ui::layout_toolbar(scale, false, V);
+        EXPECT_FLOAT_EQ(layout.buttons.front().width, std::floor(product) + 1);
+        EXPECT_FLOAT_EQ(layout.buttons.front().height, std::floor(product) + 1);
+    }
+}
+
 TEST(ToolbarLayout, CollapsedBarHoldsOnlyExpand) {
     for (auto o : {H, V}) {
         auto layout = ui::layout_toolbar(1.0f, true, o);
@@ -153,33 +169,33 @@ TEST(ToolbarButtons, ActiveAndDisabledFollowTheProgramState) {
     };
     const Case cases[] = {
         {"mouse tool", with([](auto&) {}), B::Mouse, true, false},
-        {"text tool", with([](auto& s) { s.tool = 2; }), B::Text, true, false},
-        {"text flyout over mouse", with([](auto& s) { s.open_flyout = 0; }), B::Text, true, false},
-        {"draw flyout opens no text", with([](auto& s) { s.open_flyout = 1; }), B::Text, false, false},
-        {"draw tool", with([](auto& s) { s.tool = 3; }), B::Draw, true, false},
-        {"draw tool leaves mouse", with([](auto& s) { s.tool = 3; }), B::Mouse, false, false},
-        {"stamps flyout", with([](auto& s) { s.open_flyout = 3; }), B::Stamps, true, false},
-        {"templates flyout", with([](auto& s) { s.open_flyout = 6; }), B::Templates, true, false},
+        {"text tool", with([](auto& s) { s.tool = model::ToolMode::Text; }), B::Text, true, false},
+        {"text flyout over mouse", with([](auto& s) { s.open_flyout = ui::FlyoutKind::Text; }), B::Text, true, false},
+        {"draw flyout opens no text", with([](auto& s) { s.open_flyout = ui::FlyoutKind::Draw; }), B::Text, false, false},
+        {"draw tool", with([](auto& s) { s.tool = model::ToolMode::Draw; }), B::Draw, true, false},
+        {"draw tool leaves mouse", with([](auto& s) { s.tool = model::ToolMode::Draw; }), B::Mouse, false, false},
+        {"stamps flyout", with([](auto& s) { s.open_flyout = ui::FlyoutKind::Stamps; }), B::Stamps, true, false},
+        {"templates flyout", with([](auto& s) { s.open_flyout = ui::FlyoutKind::Templates; }), B::Templates, true, false},
         {"template placing", with([](auto& s) { s.template_active = true; }), B::Templates, true, false},
-        {"calendar open", with([](auto& s) { s.open_flyout = 9; }), B::Replay, true, false},
+        {"calendar open", with([](auto& s) { s.open_flyout = ui::FlyoutKind::Calendar; }), B::Replay, true, false},
         {"replay waiting", with([](auto& s) { s.replay_active = true; }), B::Replay, true, false},
         {"hand without replay", with([](auto&) {}), B::Hand, false, true},
         {"hand with replay", with([](auto& s) { s.replay_loaded = true; }), B::Hand, false, false},
-        {"hand tool", with([](auto& s) { s.tool = 11; s.replay_loaded = true; }), B::Hand, true, false},
+        {"hand tool", with([](auto& s) { s.tool = model::ToolMode::Hand; s.replay_loaded = true; }), B::Hand, true, false},
         {"bot on", with([](auto& s) { s.bot_on = true; }), B::Bot, true, false},
         {"magnet on", with([](auto& s) { s.magnet_on = true; }), B::Magnet, true, false},
-        {"laser", with([](auto& s) { s.tool = 6; }), B::Laser, true, false},
-        {"eraser", with([](auto& s) { s.tool = 7; }), B::Eraser, true, false},
-        {"colour flyout", with([](auto& s) { s.open_flyout = 4; }), B::Color, true, false},
+        {"laser", with([](auto& s) { s.tool = model::ToolMode::Laser; }), B::Laser, true, false},
+        {"eraser", with([](auto& s) { s.tool = model::ToolMode::Eraser; }), B::Eraser, true, false},
+        {"colour flyout", with([](auto& s) { s.open_flyout = ui::FlyoutKind::Color; }), B::Color, true, false},
         {"board shown", with([](auto& s) { s.board_on = true; }), B::Board, true, false},
-        {"board flyout", with([](auto& s) { s.open_flyout = 5; }), B::Board, true, false},
+        {"board flyout", with([](auto& s) { s.open_flyout = ui::FlyoutKind::Board; }), B::Board, true, false},
         {"nothing to undo", with([](auto&) {}), B::Undo, false, true},
         {"something to undo", with([](auto& s) { s.can_undo = true; }), B::Undo, false, false},
         {"nothing to redo", with([](auto& s) { s.can_undo = true; }), B::Redo, false, true},
         {"no drawings", with([](auto&) {}), B::ClearAll, false, true},
         {"drawings", with([](auto& s) { s.has_annotations = true; }), B::ClearAll, false, false},
         {"about open", with([](auto& s) { s.about_open = true; }), B::About, true, false},
-        {"close never active", with([](auto& s) { s.open_flyout = 10; }), B::Close, false, false},
+        {"close never active", with([](auto& s) { s.open_flyout = ui::FlyoutKind::Bot; }), B::Close, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ui::toolbar_button_active(c.button, c.state), c.active) << c.what;
@@ -211,6 +227,79 @@ TEST(ToolbarDrag, OrientationFollowsTheNearerEdgeWithin56ScaledPixels) {
             << c.pointer.x << "," << c.pointer.y;
     // A second monitor to the right: edges are its own.
     EXPECT_EQ(ui::toolbar_drag_orientation({1930, 500}, {1920, 0, 1920, 1080}, 1, H), V);
+}
+
+// Regression: distances to the edges were signed, so a pointer on the monitor to the right
+// (the monitor is not read again during a drag) was "near" the right edge and a horizontal
+// bar dragged into the middle of that monitor turned vertical.
+TEST(ToolbarDrag, APointerOnTheNeighbouringMonitorIsFarFromTheEdges) {
+    const base::RectI first{0, 0, 1920, 1080};
+    struct Case {
+        base::Point pointer;
+        ToolbarOrientation current, want;
+    };
+    const Case cases[] = {
+        {{2880, 540}, H, H},   // the middle of the monitor to the right
+        {{2880, 540}, V, V},
+        {{-960, 540}, H, H},   // the middle of a monitor to the left
+        {{960, 1620}, V, V},   // the middle of a monitor below
+        {{960, -540}, V, V},   // above
+        {{1950, 540}, H, V},   // just past the right edge: near it
+        {{960, 1100}, V, H},   // just past the bottom edge
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::toolbar_drag_orientation(c.pointer, first, 1, c.current), c.want) << c.pointer.x << "," << c.pointer.y;
+}
+
+// The 56 × s reach, exactly at and just inside it, from each of the four edges, for the
+// drag orientation (pointer distance) and for the drop snap (edge distance, truncated).
+TEST(ToolbarDrag, ReachBoundaryAtEachOfTheFourEdges) {
+    const base::RectI m{100, 50, 1920, 1080};  // not at the origin, so offsets matter
+    struct Case {
+        const char* edge;
+        float scale;
+        float inside_x, inside_y;  // pointer just inside the reach
+        float at_x, at_y;          // pointer exactly at the reach
+        ToolbarOrientation turns_to, from;
+    };
+    const Case orientation[] = {
+        {"left", 1, 100 + 55.9f, 600, 100 + 56, 600, V, H},
+        {"right", 1, 2020 - 55.9f, 600, 2020 - 56, 600, V, H},
+        {"top", 1, 1000, 50 + 55.9f, 1000, 50 + 56, H, V},
+        {"bottom", 1, 1000, 1130 - 55.9f, 1000, 1130 - 56, H, V},
+        {"left at 1.5", 1.5f, 100 + 83.9f, 600, 100 + 84, 600, V, H},
+        {"right at 1.5", 1.5f, 2020 - 83.9f, 600, 2020 - 84, 600, V, H},
+        {"top at 1.5", 1.5f, 1000, 50 + 83.9f, 1000, 50 + 84, H, V},
+        {"bottom at 1.5", 1.5f, 1000, 1130 - 83.9f, 1000, 1130 - 84, H, V},
+    };
+    for (const Case& c : orientation) {
+        EXPECT_EQ(ui::toolbar_drag_orientation({c.inside_x, c.inside_y}, m, c.scale, c.from), c.turns_to) << c.edge;
+        EXPECT_EQ(ui::toolbar_drag_orientation({c.at_x, c.at_y}, m, c.scale, c.from), c.from) << c.edge;
+    }
+
+    using P = ui::ToolbarPosition;
+    struct Snap {
+        const char* edge;
+        float scale;
+        int32_t w, h;
+        ToolbarOrientation o;
+        P inside, inside_snapped, at;
+    };
+    // Reach T = trunc(56 × s), margin round(8 × s): 56 and 8 at 1, 84 and 12 at 1.5.
+    const Snap snaps[] = {
+        {"left", 1, 44, 710, V, {100 + 55, 200}, {108, 200}, {100 + 56, 200}},
+        {"right", 1, 44, 710, V, {2020 - 44 - 55, 200}, {2020 - 8 - 44, 200}, {2020 - 44 - 56, 200}},
+        {"top", 1, 710, 44, H, {500, 50 + 55}, {500, 58}, {500, 50 + 56}},
+        {"bottom", 1, 710, 44, H, {500, 1130 - 44 - 55}, {500, 1130 - 8 - 44}, {500, 1130 - 44 - 56}},
+        {"left at 1.5", 1.5f, 66, 1067, V, {100 + 83, 60}, {112, 60}, {100 + 84, 60}},
+        {"right at 1.5", 1.5f, 66, 1067, V, {2020 - 66 - 83, 60}, {2020 - 12 - 66, 60}, {2020 - 66 - 84, 60}},
+        {"top at 1.5", 1.5f, 1067, 66, H, {500, 50 + 83}, {500, 62}, {500, 50 + 84}},
+        {"bottom at 1.5", 1.5f, 1067, 66, H, {500, 1130 - 66 - 83}, {500, 1130 - 12 - 66}, {500, 1130 - 66 - 84}},
+    };
+    for (const Snap& c : snaps) {
+        EXPECT_EQ(ui::toolbar_snap_position(c.inside, c.w, c.h, c.o, m, c.scale), c.inside_snapped) << c.edge;
+        EXPECT_EQ(ui::toolbar_snap_position(c.at, c.w, c.h, c.o, m, c.scale), c.at) << c.edge;
+    }
 }
 
 TEST(ToolbarDrag, FlippingTheBarHoldsItByTheGrip) {

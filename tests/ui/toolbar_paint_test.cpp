@@ -73,17 +73,17 @@ TEST(ToolbarPaint, ButtonBackgroundForEachState) {
         base::Rgba want;
     };
     const Case cases[] = {
-        {"active tool", with([](auto& s) { s.tool = 3; }), B::Draw, ACCENT},
-        {"active and hovered keeps the accent", with([](auto& s) { s.tool = 3; s.hovered = 3; }), B::Draw, ACCENT},
-        {"active and pressed keeps the accent", with([](auto& s) { s.tool = 3; s.pressed = 3; }), B::Draw, ACCENT},
-        {"hovered", with([](auto& s) { s.hovered = 12; }), B::Eraser, HOVER},
-        {"pressed wins over hovered", with([](auto& s) { s.hovered = 12; s.pressed = 12; }), B::Eraser, PRESSED},
+        {"active tool", with([](auto& s) { s.tool = model::ToolMode::Draw; }), B::Draw, ACCENT},
+        {"active and hovered keeps the accent", with([](auto& s) { s.tool = model::ToolMode::Draw; s.hovered = ToolbarButton::Draw; }), B::Draw, ACCENT},
+        {"active and pressed keeps the accent", with([](auto& s) { s.tool = model::ToolMode::Draw; s.pressed = ToolbarButton::Draw; }), B::Draw, ACCENT},
+        {"hovered", with([](auto& s) { s.hovered = ToolbarButton::Eraser; }), B::Eraser, HOVER},
+        {"pressed wins over hovered", with([](auto& s) { s.hovered = ToolbarButton::Eraser; s.pressed = ToolbarButton::Eraser; }), B::Eraser, PRESSED},
         {"plain", with([](auto&) {}), B::Eraser, BACKGROUND},
-        {"disabled ignores hover", with([](auto& s) { s.hovered = 15; }), B::Undo, BACKGROUND},
-        {"disabled ignores press", with([](auto& s) { s.pressed = 8; }), B::Hand, BACKGROUND},
-        {"enabled undo hovered", with([](auto& s) { s.can_undo = true; s.hovered = 15; }), B::Undo, HOVER},
+        {"disabled ignores hover", with([](auto& s) { s.hovered = ToolbarButton::Undo; }), B::Undo, BACKGROUND},
+        {"disabled ignores press", with([](auto& s) { s.pressed = ToolbarButton::Hand; }), B::Hand, BACKGROUND},
+        {"enabled undo hovered", with([](auto& s) { s.can_undo = true; s.hovered = ToolbarButton::Undo; }), B::Undo, HOVER},
         {"close is red", with([](auto&) {}), B::Close, RED},
-        {"close hovered", with([](auto& s) { s.hovered = 22; }), B::Close, RED_HOVER},
+        {"close hovered", with([](auto& s) { s.hovered = ToolbarButton::Close; }), B::Close, RED_HOVER},
         {"board shown", with([](auto& s) { s.board_on = true; }), B::Board, ACCENT},
     };
     for (auto o : {ui::ToolbarOrientation::Vertical, ui::ToolbarOrientation::Horizontal}) {
@@ -151,7 +151,7 @@ TEST(ToolbarPaint, RoundedWindowWithGripAndSeparators) {
 
 TEST(ToolbarPaint, CollapsedBarShowsOnlyTheExpandButton) {
     ToolbarPaintState s;
-    s.hovered = uint8_t(ToolbarButton::Expand);
+    s.hovered = ToolbarButton::Expand;
     Painted p = paint(s, 1, ui::ToolbarOrientation::Vertical, true);
     EXPECT_EQ(p.layout.width, 44);
     EXPECT_EQ(p.layout.height, 58);

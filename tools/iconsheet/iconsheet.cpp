@@ -47,26 +47,26 @@ std::vector<IconSpec> all_icons() {
     for (uint8_t id = 0; id < ui::ICON_COUNT; ++id) {
         switch (id) {
             case 19: case 20: case 25: case 30: case 33: case 36: case 37: case 38: case 44:
-                for (uint8_t v = 0; v < 2; ++v) out.push_back({id, v, 0, 0});
+                for (uint8_t v = 0; v < 2; ++v) out.push_back({ui::IconId(id), v, 0, 0});
                 break;
             case 21:
-                for (uint8_t v = 0; v < 4; ++v) out.push_back({id, v, 0, 0});
+                for (uint8_t v = 0; v < 4; ++v) out.push_back({ui::IconId(id), v, 0, 0});
                 break;
             case 22:
-                for (uint8_t v = 0; v < 3; ++v) out.push_back({id, v, 0, 0});
+                for (uint8_t v = 0; v < 3; ++v) out.push_back({ui::IconId(id), v, 0, 0});
                 for (uint8_t v = 3; v < 6; ++v)
-                    for (uint8_t f = 0; f < 3; ++f) out.push_back({id, v, f, 0});
+                    for (uint8_t f = 0; f < 3; ++f) out.push_back({ui::IconId(id), v, f, 0});
                 break;
             case 24:
-                for (uint8_t v = 0; v < 7; ++v) out.push_back({id, v, 0, 0});
+                for (uint8_t v = 0; v < 7; ++v) out.push_back({ui::IconId(id), v, 0, 0});
                 break;
             case 23: case 34: case 46: case 47:
-                for (uint64_t l = 0; l < 4; ++l) out.push_back({id, 0, 0, l});
+                for (uint64_t l = 0; l < 4; ++l) out.push_back({ui::IconId(id), 0, 0, l});
                 break;
             case 27:
-                for (uint64_t l : {0, 3, 6, 9}) out.push_back({id, 0, 0, l});
+                for (uint64_t l : {0, 3, 6, 9}) out.push_back({ui::IconId(id), 0, 0, l});
                 break;
-            default: out.push_back({id, 0, 0, 0}); break;
+            default: out.push_back({ui::IconId(id), 0, 0, 0}); break;
         }
     }
     return out;
@@ -85,9 +85,9 @@ std::vector<Bar> bars() {
     ToolbarPaintState plain;  // start-up: Mouse, nothing to undo, no Replay
 
     ToolbarPaintState busy;  // a drawing session with the Replay open
-    busy.tool = 3;
-    busy.open_flyout = 1;
-    busy.hovered = uint8_t(B::Eraser);
+    busy.tool = model::ToolMode::Draw;
+    busy.open_flyout = ui::FlyoutKind::Draw;
+    busy.hovered = B::Eraser;
     busy.ink = {14, 200, 120, 255};
     busy.magnet_on = true;
     busy.board_on = true;
@@ -96,21 +96,21 @@ std::vector<Bar> bars() {
     busy.can_undo = busy.can_redo = busy.has_annotations = true;
 
     ToolbarPaintState pressing;  // a press on Select, the pointer over Close
-    pressing.tool = 11;
+    pressing.tool = model::ToolMode::Hand;
     pressing.replay_loaded = true;
-    pressing.pressed = uint8_t(B::Select);
-    pressing.hovered = uint8_t(B::Close);
+    pressing.pressed = B::Select;
+    pressing.hovered = B::Close;
     pressing.about_open = true;
     pressing.template_active = true;
     pressing.ink = {20, 20, 24, 255};
     pressing.can_undo = true;
 
     ToolbarPaintState disabled_hover;  // hovering a disabled button shows nothing
-    disabled_hover.hovered = uint8_t(B::Undo);
-    disabled_hover.tool = 2;
+    disabled_hover.hovered = B::Undo;
+    disabled_hover.tool = model::ToolMode::Text;
 
     ToolbarPaintState expand_hover;
-    expand_hover.hovered = uint8_t(B::Expand);
+    expand_hover.hovered = B::Expand;
 
     const auto H = ToolbarOrientation::Horizontal, V = ToolbarOrientation::Vertical;
     return {
@@ -144,16 +144,16 @@ std::string icon_label(const IconSpec& s) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%u", unsigned(s.id));
     std::string out = buf;
-    if (s.variant || s.id == 19 || s.id == 20 || s.id == 21 || s.id == 22 || s.id == 24 || s.id == 25 ||
-        s.id == 30 || s.id == 33 || s.id == 36 || s.id == 37 || s.id == 38 || s.id == 44) {
+    if (s.variant || uint8_t(s.id) == 19 || uint8_t(s.id) == 20 || uint8_t(s.id) == 21 || uint8_t(s.id) == 22 || uint8_t(s.id) == 24 || uint8_t(s.id) == 25 ||
+        uint8_t(s.id) == 30 || uint8_t(s.id) == 33 || uint8_t(s.id) == 36 || uint8_t(s.id) == 37 || uint8_t(s.id) == 38 || uint8_t(s.id) == 44) {
         std::snprintf(buf, sizeof buf, " v%u", unsigned(s.variant));
         out += buf;
     }
-    if (s.id == 22 && s.variant >= 3) {
+    if (uint8_t(s.id) == 22 && s.variant >= 3) {
         std::snprintf(buf, sizeof buf, " f%u", unsigned(s.variant2));
         out += buf;
     }
-    if (s.level || s.id == 23 || s.id == 27 || s.id == 34 || s.id == 46 || s.id == 47) {
+    if (s.level || uint8_t(s.id) == 23 || uint8_t(s.id) == 27 || uint8_t(s.id) == 34 || uint8_t(s.id) == 46 || uint8_t(s.id) == 47) {
         std::snprintf(buf, sizeof buf, " L%llu", static_cast<unsigned long long>(s.level));
         out += buf;
     }

@@ -521,35 +521,13 @@ uint64_t last_seed_used() { return g_last_seed; }
 
 std::vector<uint8_t> encode_records(std::span<const Record> records) {
     std::vector<uint8_t> bytes(records.size() * RECORD_BYTES);
-    uint8_t* p = bytes.data();
-    for (const Record& r : records) {
-        for (int32_t v : {r.minute, r.open, r.high, r.low, r.close}) {
-            const uint32_t u = uint32_t(v);
-            p[0] = uint8_t(u);
-            p[1] = uint8_t(u >> 8);
-            p[2] = uint8_t(u >> 16);
-            p[3] = uint8_t(u >> 24);
-            p += 4;
-        }
-    }
+    for (size_t i = 0; i < records.size(); ++i) model::write_tape_record(records[i], bytes.data() + i * RECORD_BYTES);
     return bytes;
 }
 
 std::vector<Record> decode_records(std::span<const uint8_t> bytes) {
     std::vector<Record> out(bytes.size() / RECORD_BYTES);
-    const uint8_t* p = bytes.data();
-    const auto word = [&p] {
-        const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-        p += 4;
-        return int32_t(u);
-    };
-    for (Record& r : out) {
-        r.minute = word();
-        r.open = word();
-        r.high = word();
-        r.low = word();
-        r.close = word();
-    }
+    for (size_t i = 0; i < out.size(); ++i) out[i] = model::read_tape_record(bytes.data() + i * RECORD_BYTES);
     return out;
 }
 

@@ -8,21 +8,16 @@
 #include <span>
 #include <vector>
 
+#include "model/tape.h"
+
 namespace tapegen {
 
 inline constexpr size_t RECORD_COUNT = 100'000;
-inline constexpr size_t RECORD_BYTES = 20;
+inline constexpr size_t RECORD_BYTES = model::TAPE_RECORD_BYTES;
 
 // One stored candle: minutes since 1970-01-01 in exchange local time and
 // prices in index points.
-struct Record {
-    int32_t minute = 0;
-    int32_t open = 0;
-    int32_t high = 0;
-    int32_t low = 0;
-    int32_t close = 0;
-    friend bool operator==(const Record&, const Record&) = default;
-};
+using Record = model::TapeRecord;
 
 // Runs the model and returns the 100,000 candles of the tape.
 std::vector<Record> generate_records();

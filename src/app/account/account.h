@@ -20,8 +20,6 @@ void start_account(App& app, platform::Shell& shell);
 // The account row was clicked: sign in when signed out, sign out when signed in;
 // nothing while a request is under way.
 void account_row_clicked(App& app);
-// The same for callers that hold the shell (the request is carried out after the frame).
-inline void account_row_clicked(App& app, platform::Shell&) { account_row_clicked(app); }
 // The account row's label.
 std::string_view account_row_text(const App& app);
 

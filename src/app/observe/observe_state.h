@@ -1,8 +1,10 @@
 #pragma once
-// The observation log's state record: nothing is observed yet, so it holds nothing.
+// The observation log's state record.
 
 namespace app {
 
-struct ObserveState {};
+struct ObserveState {
+    bool observing = false;  // the user's own Replay trades are written as examples for the bot
+};
 
 }  // namespace app

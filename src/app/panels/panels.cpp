@@ -2,10 +2,14 @@
 
 #include <cmath>
 
-#include "app/account/account.h"
 #include "app/frame.h"
 #include "app/placement.h"
+#include "app/account/account.h"
+#include "app/dispatch.h"
+#include "app/panels/items.h"
 #include "app/status/status.h"
+#include "app/tools/candle_block.h"
+#include "ui/about_panel.h"
 
 namespace app {
 
@@ -40,7 +44,19 @@ bool any_panel_open(const App& app) {
     return app.flyout.has_value() || app.about_panel.open || app.shortcuts_panel.open;
 }
 
+void disarm_template_delete(App& app) {
+    if (!app.templates.pending_delete) return;
+    app.templates.pending_delete.reset();
+    app.dirty.panel = true;
+}
+
 void open_flyout(App& app, FlyoutKind kind, int64_t param) {
+    disarm_template_delete(app);
+    if (kind == FlyoutKind::Calendar) {
+        // The month grid opens with the Replay; until then nothing opens.
+        close_panels(app);
+        return;
+    }
     close_about(app);
     close_shortcuts(app);
     app.flyout = layout_flyout(app, kind, param);
@@ -78,6 +94,7 @@ void close_about_panels(App& app) {
 }
 
 void open_shortcuts_panel(App& app) {
+    disarm_template_delete(app);
     close_about(app);
     close_flyout(app);
     app.shortcuts_panel.open = true;
@@ -108,6 +125,7 @@ void layout_about_panel(App& app) {
 }
 
 void open_about_panel(App& app) {
+    disarm_template_delete(app);
     close_shortcuts(app);
     close_flyout(app);
     layout_about_panel(app);
@@ -118,69 +136,12 @@ void open_about_panel(App& app) {
     app.dirty.panel = true;
 }
 
-ToolbarButton flyout_anchor(FlyoutKind kind) {
-    switch (kind) {
-        case FlyoutKind::Text: return ToolbarButton::Text;
-        case FlyoutKind::Draw: return ToolbarButton::Draw;
-        case FlyoutKind::Trade: return ToolbarButton::Trade;
-        case FlyoutKind::Stamps: return ToolbarButton::Stamps;
-        case FlyoutKind::Templates: return ToolbarButton::Templates;
-        case FlyoutKind::Color: return ToolbarButton::Color;
-        case FlyoutKind::Board: return ToolbarButton::Board;
-        case FlyoutKind::Bot: return ToolbarButton::Bot;
-        case FlyoutKind::CandleBlock:
-        case FlyoutKind::Replay:
-        case FlyoutKind::Calendar: return ToolbarButton::Replay;
-    }
-    std::unreachable();
-}
+ToolbarButton flyout_anchor(FlyoutKind kind) { return ui::flyout_anchor(kind); }
 
 Flyout layout_flyout(const App& app, FlyoutKind kind, int64_t param) {
-    float s = app.scale;
-    auto r = [s](float v) { return float(round_px(v * s)); };
-    Flyout f{.kind = kind, .param = param, .scale = s};
-    if (kind == FlyoutKind::Calendar) {
-        // A month grid: seven columns of days under an arrow row and a weekday header,
-        // always with room for six weeks.
-        float fm = r(12), u = r(4), g = r(28), hw = r(18), e = r(26), h = r(2);
-        float ay = r(22) + fm - u;
-        float gy = hw + g + ay + u;
-        f.width = uint32_t(7 * (g + h) - h + 2 * fm);
-        f.height = uint32_t(std::ceil(fm + 6 * (e + h) + gy - h));
-        return f;
-    }
-    int columns = 4;
-    float cw = 36, ch = 32;
-    std::vector<int> sections;
-    bool templates_empty = false;
-    switch (kind) {
-        case FlyoutKind::Text: sections = {4}; break;
-        case FlyoutKind::Draw: sections = {4, 4, 12}; break;
-        case FlyoutKind::Trade: sections = {7, 3, 8, 4}; break;
-        case FlyoutKind::Stamps: cw = 50; sections = {12, 4}; break;
-        case FlyoutKind::Color: sections = {12}; break;
-        case FlyoutKind::Board: sections = {8}; break;
-        case FlyoutKind::Templates:
-            columns = 3;
-            cw = 84;
-            ch = 60;
-            sections = {1 + int(app.templates.count)};
-            templates_empty = app.templates.count == 0;
-            break;
-        case FlyoutKind::CandleBlock: sections = {4, 8}; break;
-        case FlyoutKind::Replay: sections = {4, 7, 4, 4, 4}; break;
-        case FlyoutKind::Bot: sections = {2, 4, 4}; break;
-        case FlyoutKind::Calendar: break;
-    }
-    float m = r(12), band = r(22), gap = r(6), w = r(cw), h = r(ch);
-    float y = m - r(4);
-    for (int count : sections) {
-        int rows = (count + columns - 1) / columns;
-        y += band + float(rows) * (h + gap);
-    }
-    if (templates_empty) y += band;  // the line that invites the first cut-out
-    f.width = uint32_t(float(columns) * w + float(columns - 1) * gap + 2 * m);
-    f.height = uint32_t(std::ceil(y - gap + m));
+    Flyout f = ui::build_flyout(kind, app.scale, flyout_state(app), param);
+    // A flyout taller than the monitor (a long Templates list) scrolls inside it.
+    ui::limit_flyout_height(f, app.monitor.height);
     return f;
 }
 
@@ -190,31 +151,104 @@ void relayout_panels(App& app) {
     if (app.shortcuts_panel.open) layout_shortcuts_panel(app);
 }
 
-void panel_pointer(App& app, const platform::Event& e) {
-    if (app.shortcuts_panel.open) return;
-    if (app.about_panel.open) {
-        auto& p = app.about_panel;
-        uint8_t over = NO_BUTTON;
-        for (const auto& row : p.rows) {
-            if (row.rect().contains(e.client)) {
-                over = uint8_t(row.id);
-                break;
-            }
-        }
-        if (e.phase == PointerPhase::Move && over != p.hovered) {
-            p.hovered = over;
-            app.dirty.panel = true;
-        }
-        if (e.phase == PointerPhase::Release && over != NO_BUTTON) {
-            if (AboutRowId(over) == AboutRowId::Shortcuts) {
-                open_shortcuts_panel(app);
-            } else {
-                account_row_clicked(app);
-            }
-        }
-        return;
+namespace {
+
+std::optional<base::RectF> button_rect(const App& app, ToolbarButton button) {
+    return ui::toolbar_button_rect(app.toolbar.layout, button);
+}
+
+ui::AboutLayout about_layout(const App& app) {
+    ui::AboutLayout l;
+    l.width = app.about_panel.width;
+    l.height = app.about_panel.height;
+    l.scale = app.scale;
+    for (const auto& row : app.about_panel.rows) l.rows.push_back({ui::AboutRowId(row.id), row.rect()});
+    return l;
+}
+
+void about_pointer(App& app, const platform::Event& e) {
+    auto& p = app.about_panel;
+    auto over = ui::about_row_at(about_layout(app), e.client);
+    uint8_t byte = over ? uint8_t(*over) : NO_BUTTON;
+    if (e.phase == platform::PointerPhase::Move && byte != p.hovered) {
+        p.hovered = byte;
+        app.dirty.panel = true;
     }
-    // Flyout items are laid out and run by the flyout catalogue.
+    if (e.phase != platform::PointerPhase::Release || !over) return;
+    if (*over == ui::AboutRowId::Shortcuts) open_shortcuts_panel(app);
+    else account_row_clicked(app);
+}
+
+void flyout_pointer(App& app, const platform::Event& e) {
+    const Flyout& f = *app.flyout;
+    std::optional<ui::FlyoutItem> over;
+    if (auto i = ui::flyout_hit(f, e.client)) over = f.items[*i].item;
+    switch (e.phase) {
+        case platform::PointerPhase::Press: return;
+        case platform::PointerPhase::Move:
+            if (over != app.flyout_hovered) {
+                app.flyout_hovered = over;
+                app.dirty.panel = true;
+            }
+            return;
+        case platform::PointerPhase::Release:
+            // An item acts on the release over it; a release elsewhere does nothing.
+            if (over) run_item(app, *over);
+            return;
+    }
+}
+
+}  // namespace
+
+std::optional<base::RectI> panel_rect(const App& app) {
+    const ToolbarFrame tf = toolbar_frame(app);
+    if (app.about_panel.open)
+        return place_panel(int32_t(app.about_panel.width), int32_t(app.about_panel.height),
+                           button_rect(app, ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
+    if (app.shortcuts_panel.open)
+        return place_panel(int32_t(app.shortcuts_panel.width), int32_t(app.shortcuts_panel.height),
+                           button_rect(app, ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
+    if (!app.flyout) return std::nullopt;
+    const Flyout& f = *app.flyout;
+    if (f.kind == FlyoutKind::CandleBlock) {
+        auto box = block_box(app.document, uint32_t(f.param));
+        if (!box) return std::nullopt;
+        return ui::place_block_flyout(int32_t(f.width), int32_t(f.height), *box, app.monitor, app.scale);
+    }
+    return ui::place_flyout(int32_t(f.width), int32_t(f.height), button_rect(app, ui::flyout_anchor(f.kind)), tf.rect,
+                            tf.orientation, app.monitor, app.scale);
+}
+
+void paint_panel(App& app, render::PixmapView pixmap) {
+    if (app.about_panel.open) {
+        std::optional<ui::AboutRowId> hovered;
+        if (app.about_panel.hovered != NO_BUTTON) hovered = ui::AboutRowId(app.about_panel.hovered);
+        ui::AboutAccount account{.label = account_row_text(app), .line = {}};
+        if (app.account.account_line) account.line = *app.account.account_line;
+        ui::paint_about_panel(pixmap, about_layout(app), hovered, account, &app.text);
+    } else if (app.shortcuts_panel.open) {
+        ui::paint_shortcuts_sheet(pixmap, app.shortcuts_panel.scale, &app.text);
+    } else if (app.flyout) {
+        const ui::FlyoutState state = flyout_state(app);
+        ui::paint_flyout(pixmap, *app.flyout, {.state = state, .hovered = app.flyout_hovered, .text = &app.text});
+    }
+}
+
+void panel_pointer(App& app, const platform::Event& e) {
+    // The shortcuts sheet is a card to read: clicks on it do nothing.
+    if (app.shortcuts_panel.open) return;
+    if (app.about_panel.open) return about_pointer(app, e);
+    if (app.flyout) flyout_pointer(app, e);
+}
+
+void panel_wheel(App& app, int32_t wheel_delta) {
+    if (!app.flyout || wheel_delta == 0) return;
+    // Wheel up (a positive delta) shows the items above.
+    const int32_t rows = wheel_steps(wheel_delta);
+    if (ui::scroll_flyout(*app.flyout, wheel_delta > 0 ? -rows : rows)) {
+        app.flyout_hovered.reset();
+        app.dirty.panel = true;
+    }
 }
 
 void panel_mouse_leave(App& app) {
@@ -223,21 +257,6 @@ void panel_mouse_leave(App& app) {
         app.flyout_hovered.reset();
         app.dirty.panel = true;
     }
-}
-
-std::optional<base::RectI> panel_rect(const App& app) {
-    ToolbarFrame tf = toolbar_frame(app);
-    auto anchor = [&app](ToolbarButton b) { return ui::toolbar_button_rect(app.toolbar.layout, b); };
-    if (app.about_panel.open)
-        return place_panel(int32_t(app.about_panel.width), int32_t(app.about_panel.height),
-                           anchor(ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
-    if (app.shortcuts_panel.open)
-        return place_panel(int32_t(app.shortcuts_panel.width), int32_t(app.shortcuts_panel.height),
-                           anchor(ToolbarButton::About), tf, app.monitor, app.scale, PanelAlign::FarEdge);
-    if (app.flyout)
-        return place_panel(int32_t(app.flyout->width), int32_t(app.flyout->height),
-                           anchor(flyout_anchor(app.flyout->kind)), tf, app.monitor, app.scale, PanelAlign::NearEdge);
-    return std::nullopt;
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "ui/flyout.h"
 #include "ui/toolbar.h"
 
 namespace app {
@@ -33,13 +34,7 @@ struct ShortcutsPanel {
     float scale = 1;                 // the scale the size was computed for
 };
 
-// The open option flyout. Its grid of items is laid out by the flyout catalogue; the core
-// keeps the kind, its subject and the window size.
-struct Flyout {
-    ui::FlyoutKind kind = ui::FlyoutKind::Text;
-    int64_t param = 0;               // block series (CandleBlock) or shown month (Calendar)
-    uint32_t width = 1, height = 1;  // window size in pixels
-    float scale = 1;                 // the scale the size was computed for
-};
+// The open option flyout: its kind, titles, items in hit-test order and window size.
+using Flyout = ui::Flyout;
 
 }  // namespace app

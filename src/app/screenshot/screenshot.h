@@ -2,6 +2,7 @@
 // "Salvar imagem": the monitor captured, written as a PNG into Pictures\Lousaviva under a
 // name from the local time, then put on the clipboard; the toast says how it went.
 
+#include <cstdint>
 #include <expected>
 #include <string>
 
@@ -9,8 +10,12 @@
 
 namespace app {
 
-// "Lousaviva_2026-03-05_09-07-03.png".
-std::string screenshot_file_name(const platform::LocalTime& t);
+// How many names one second offers before saving gives up.
+inline constexpr uint32_t MAX_SCREENSHOTS_PER_SECOND = 1000;
+
+// "Lousaviva_2026-03-05_09-07-03.png" for the first picture of that second (n of 0 or 1),
+// "Lousaviva_2026-03-05_09-07-03_2.png" for the second, and so on.
+std::string screenshot_file_name(const platform::LocalTime& t, uint32_t n = 1);
 
 // Whether the capture has a size the file and the clipboard can take: width at most
 // 0x1FFFFFFF and exactly width × 4 × height bytes.

@@ -122,4 +122,30 @@ bool stroke_coverage(render::CoverageMask& out, int32_t target_width, int32_t ta
     return render::stroke_path_coverage(out, target_width, target_height, path, stroke);
 }
 
+base::RectF stroke_bounds(std::span<const base::Point> points) {
+    if (points.empty()) return {};
+    float l = points[0].x, t = points[0].y, r = l, b = t;
+    for (base::Point p : points) {
+        l = std::min(l, p.x);
+        t = std::min(t, p.y);
+        r = std::max(r, p.x);
+        b = std::max(b, p.y);
+    }
+    return {l, t, r - l, b - t};
+}
+
+base::RectF stroke_tail_bounds(std::span<const base::Point> points) {
+    const size_t n = points.size();
+    if (n == 0) return {};
+    // Before the last point came, the path ended with a line from `from` to the point before
+    // the last (a dot when that was the only one); now a quadratic through that point
+    // continues to the middle of the new segment and a line to the new end. Everything that
+    // changed lies in the hull of those three points.
+    const base::Point last = points[n - 1], before = n >= 2 ? points[n - 2] : last;
+    const base::Point from = n >= 4 ? (points[n - 3] + points[n - 2]) * 0.5f : points[0];
+    const float top = std::min({from.y, before.y, last.y}), bottom = std::max({from.y, before.y, last.y});
+    const base::RectF all = stroke_bounds(points);
+    return {all.x, top, all.width, bottom - top};
+}
+
 }  // namespace app

@@ -74,4 +74,13 @@ bool stroke_coverage(render::CoverageMask& out, int32_t target_width, int32_t ta
 // The colour a pen's strokes are painted in for an ink colour.
 base::Rgba stroke_color(model::PenKind pen, base::Rgba color);
 
+// The bounds of a stroke's points (draw the stroke as wide as it is to cover it).
+base::RectF stroke_bounds(std::span<const base::Point> points);
+
+// What painting a stroke changes when its last point was just added, as bounds to be grown
+// by the stroke's width: the rows its new end reaches, across the whole stroke. Only the
+// end changes shape, but where it crosses the stroke the rows it reaches are covered
+// differently all along them.
+base::RectF stroke_tail_bounds(std::span<const base::Point> points);
+
 }  // namespace app

@@ -10,8 +10,11 @@ namespace app {
 void drop_transient_ink(App& app);
 // Whether vanishing ink or a laser trail exists (the animation timer must run).
 bool has_transient_ink(const App& app);
-// One animation tick: expire vanishing strokes and laser points; true when the canvas
-// must be repainted.
+// One animation tick: expire vanishing strokes and laser points, reporting the canvas
+// damage of what changed; true when there was transient ink.
 bool tick_transient_ink(App& app);
+// Reports the canvas damage of what changes with time alone (vanishing strokes fading out,
+// the laser trail), so that a frame painted now shows all of it at this time.
+void damage_aging_ink(App& app);
 
 }  // namespace app

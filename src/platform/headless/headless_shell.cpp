@@ -41,12 +41,14 @@ render::PixmapView HeadlessShell::surface_pixels(SurfaceId id, int32_t width, in
     return s.pixels.view();
 }
 
-bool HeadlessShell::push(SurfaceId id, int32_t x, int32_t y) {
+bool HeadlessShell::push(SurfaceId id, int32_t x, int32_t y, std::optional<base::RectI> dirty) {
     auto& s = surfaces_[size_t(id)];
     if (s.pixels.empty()) return false;
     s.state.shown = true;
     s.state.shown_rect = {x, y, s.pixels.width(), s.pixels.height()};
     ++s.push_count;
+    s.dirty = dirty;
+    if (dirty) ++s.partial_push_count;
     return true;
 }
 
@@ -85,6 +87,7 @@ void HeadlessShell::unregister_hotkey(int32_t id) {
 
 std::expected<CapturedImage, std::string> HeadlessShell::capture_monitor(const base::RectI& monitor) {
     ++screenshot_count_;
+    advance(blocking_call_time_);
     last_screenshot_rect_ = monitor;
     // What a capture would see of the program: the canvas (the controls are excluded).
     const auto& canvas = surfaces_[size_t(SurfaceId::Canvas)];
@@ -129,6 +132,7 @@ std::expected<void, std::string> HeadlessShell::set_clipboard_image(const Captur
 
 std::optional<base::Rgba> HeadlessShell::choose_colour(base::Rgba initial) {
     ++colour_dialog_count_;
+    advance(blocking_call_time_);
     last_colour_initial_ = initial;
     return colour_answer_;
 }
@@ -164,6 +168,10 @@ std::expected<std::string, std::string> HeadlessShell::read_file(const std::stri
 std::expected<void, std::string> HeadlessShell::write_file_replacing(const std::string& path,
                                                                      std::span<const uint8_t> bytes) {
     return posix::write_file_replacing(path, bytes);
+}
+
+std::expected<bool, std::string> HeadlessShell::write_file_new(const std::string& path, std::span<const uint8_t> bytes) {
+    return posix::write_file_new(path, bytes);
 }
 
 std::expected<void, std::string> HeadlessShell::append_line(const std::string& path, std::string_view line) {

@@ -24,6 +24,8 @@ public:
         render::Pixmap pixels;
         SurfaceState state;
         int push_count = 0;
+        int partial_push_count = 0;         // pushes that named a dirty rectangle
+        std::optional<base::RectI> dirty;   // the dirty rectangle of the last push, none: whole
         bool refuse_buffer = false;  // surface_pixels answers with an empty view
     };
 
@@ -53,6 +55,9 @@ public:
     void set_environment(std::string name, std::optional<std::string> value);
     // The answer the next colour dialog gives.
     void set_colour_answer(std::optional<base::Rgba> answer) { colour_answer_ = answer; }
+    // How long each blocking call (the screen capture, the colour dialog) keeps the caller
+    // waiting: the clock moves on by this much inside the call, as it would on a desktop.
+    void set_blocking_call_time(base::Duration d) { blocking_call_time_ = d; }
     // Screenshot steps: a capture failure (none: the canvas is captured), the Pictures
     // folder (none: a fresh temporary folder made on first use), the clipboard's answer and
     // the local time file names are made from.
@@ -74,6 +79,8 @@ public:
     void set_open_url_failure(std::optional<std::string> text) { open_url_failure_ = std::move(text); }
     // Workers use this client instead of the fake one (lousaviva-sim: the real libcurl client).
     void use_http_client(std::unique_ptr<HttpClient> client) { real_http_ = std::move(client); }
+    // What pointer_input_queued answers (more input waiting behind the event being handled).
+    void set_pointer_input_queued(bool queued) { pointer_input_queued_ = queued; }
 
     // ---- what the core did ----
     const Surface& surface(SurfaceId id) const { return surfaces_[size_t(id)]; }
@@ -107,7 +114,8 @@ public:
     base::Instant now() override { return now_; }
     MonitorInfo monitor_at(int32_t x, int32_t y) override;
     render::PixmapView surface_pixels(SurfaceId id, int32_t width, int32_t height) override;
-    bool push(SurfaceId id, int32_t x, int32_t y) override;
+    bool push(SurfaceId id, int32_t x, int32_t y, std::optional<base::RectI> dirty) override;
+    bool pointer_input_queued() override { return pointer_input_queued_; }
     void hide(SurfaceId id) override;
     SurfaceState surface_state(SurfaceId id) const override { return surfaces_[size_t(id)].state; }
     void set_canvas_click_through(bool through) override { click_through_ = through; }
@@ -148,6 +156,7 @@ public:
     std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) override;
     std::expected<void, std::string> write_file_replacing(const std::string& path,
                                                           std::span<const uint8_t> bytes) override;
+    std::expected<bool, std::string> write_file_new(const std::string& path, std::span<const uint8_t> bytes) override;
     std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
     std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
     std::expected<void, std::string> remove_file(const std::string& path) override;
@@ -165,6 +174,7 @@ private:
     std::vector<int32_t> hotkey_calls_;
     std::set<int32_t> refused_hotkeys_;
     bool click_through_ = true;
+    bool pointer_input_queued_ = false;
     bool quit_posted_ = false;
     bool canvas_focused_ = false;
     int focus_calls_ = 0;
@@ -187,6 +197,7 @@ private:
     base::RectI last_screenshot_rect_{};
     render::Pixmap last_screenshot_;
     int colour_dialog_count_ = 0;
+    base::Duration blocking_call_time_{};
     std::vector<std::string> opened_urls_;
     FakeHttpClient http_;
     std::unique_ptr<HttpClient> real_http_;

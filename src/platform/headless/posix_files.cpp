@@ -103,26 +103,58 @@ std::expected<std::string, std::string> read_file(const std::string& path, size_
     return out;
 }
 
-std::expected<void, std::string> write_file_replacing(const std::string& path, std::span<const uint8_t> bytes) {
-    // A unique temporary name in the same folder, so the rename stays on one file system.
+namespace {
+
+// Writes the bytes to a unique temporary file beside path (same folder, so moving it stays
+// on one file system) and flushes them; the temporary name, or the error number.
+std::expected<std::string, int> write_temporary(const std::string& path, std::span<const uint8_t> bytes) {
     std::string temporary = path + ".tmp-XXXXXX";
     int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return failure(errno);
+    if (fd < 0) return std::unexpected(errno);
     int error = write_all(fd, bytes.data(), bytes.size());
     if (!error && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error) {
         ::unlink(temporary.c_str());
-        return failure(error);
+        return std::unexpected(error);
     }
-    // The rename itself reaches the disk with the folder's entry.
+    return temporary;
+}
+
+// The new entry itself reaches the disk with the folder.
+void sync_folder_of(const std::string& path) {
     int folder = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);
     }
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_file_replacing(const std::string& path, std::span<const uint8_t> bytes) {
+    auto temporary = write_temporary(path, bytes);
+    if (!temporary) return failure(temporary.error());
+    if (::rename(temporary->c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary->c_str());
+        return failure(error);
+    }
+    sync_folder_of(path);
     return {};
+}
+
+std::expected<bool, std::string> write_file_new(const std::string& path, std::span<const uint8_t> bytes) {
+    auto temporary = write_temporary(path, bytes);
+    if (!temporary) return failure(temporary.error());
+    // link() gives the file its final name only if no entry has it: the check and the
+    // naming are one step, so nothing written meanwhile can be replaced.
+    int error = ::link(temporary->c_str(), path.c_str()) == 0 ? 0 : errno;
+    ::unlink(temporary->c_str());
+    if (error == EEXIST) return false;
+    if (error) return failure(error);
+    sync_folder_of(path);
+    return true;
 }
 
 std::expected<void, std::string> append_line(const std::string& path, std::string_view line) {

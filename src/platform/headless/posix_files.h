@@ -21,6 +21,8 @@ std::expected<std::string, std::string> app_data_dir(const std::optional<std::st
 std::expected<void, std::string> make_folders(const std::string& path);
 std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes);
 std::expected<void, std::string> write_file_replacing(const std::string& path, std::span<const uint8_t> bytes);
+// False, writing nothing, when the name is taken.
+std::expected<bool, std::string> write_file_new(const std::string& path, std::span<const uint8_t> bytes);
 std::expected<void, std::string> append_line(const std::string& path, std::string_view line);
 std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path);
 std::expected<void, std::string> remove_file(const std::string& path);

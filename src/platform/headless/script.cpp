@@ -1,6 +1,8 @@
 #include "platform/headless/script.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/hotkeys.h"
 #include "platform/headless/simulator.h"
 
 namespace platform {
@@ -29,24 +32,55 @@ std::vector<std::string_view> split_words(std::string_view line) {
     return words;
 }
 
+// Limits of the numbers a script may give; anything outside is refused, never clamped.
+constexpr float MAX_COORDINATE = 100'000;           // client pixels, either sign
+constexpr int64_t MAX_ADVANCE_MS = 86'400'000;      // one day per line
+constexpr int32_t MAX_MONITOR_SIDE = 8192;          // pixels
+constexpr int32_t MIN_DPI = 48, MAX_DPI = 960;      // half to ten times 96
+constexpr int32_t MAX_WHEEL_DELTA = 120 * 100;      // a hundred notches
+
+// A whole decimal number, all of the word.
 template <class T>
 std::optional<T> number(std::string_view s) {
     T v{};
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+template <class T>
+std::optional<T> number_in(std::string_view s, T low, T high) {
+    auto v = number<T>(s);
+    if (!v || *v < low || *v > high) return std::nullopt;
+    return v;
+}
+
+// A UTF-16 unit, decimal or 0x-prefixed hexadecimal (the form code units are written in).
+std::optional<uint32_t> code_unit(std::string_view s) {
+    uint32_t v{};
     int base = 10;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         s.remove_prefix(2);
         base = 16;
     }
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+    if (ec != std::errc{} || p != s.data() + s.size() || v > 0xFFFF) return std::nullopt;
     return v;
 }
 
+// A finite coordinate within the limit (from_chars would take "nan" and "inf").
 std::optional<float> coordinate(std::string_view s) {
     float v{};
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+    if (!std::isfinite(v) || std::fabs(v) > MAX_COORDINATE) return std::nullopt;
     return v;
+}
+
+bool hotkey_exists(int32_t id) {
+    if (id == app::HOTKEY_ESCAPE || id == app::HOTKEY_DELETE) return true;
+    return std::any_of(app::HOTKEY_TABLE.begin(), app::HOTKEY_TABLE.end(),
+                       [&](const app::HotkeyEntry& e) { return e.id == id; });
 }
 
 class Runner {
@@ -70,8 +104,8 @@ public:
         if (cmd == "rdown") return positioned(w, 4, [&](SurfaceId s, float x, float y) { sim().right_down(s, x, y); });
         if (cmd == "wheel") {
             if (w.size() != 5) return "wheel SURFACE X Y DELTA";
-            auto delta = number<int32_t>(w[4]);
-            if (!delta) return "bad wheel delta";
+            auto delta = number_in<int32_t>(w[4], -MAX_WHEEL_DELTA, MAX_WHEEL_DELTA);
+            if (!delta) return "bad wheel delta (a whole number from -12000 to 12000)";
             return positioned({w.begin(), w.begin() + 4}, 4,
                               [&](SurfaceId s, float x, float y) { sim().wheel(s, x, y, *delta); });
         }
@@ -84,19 +118,19 @@ public:
         }
         if (cmd == "hotkey") {
             auto id = w.size() == 2 ? number<int32_t>(w[1]) : std::nullopt;
-            if (!id) return "hotkey ID";
+            if (!id || !hotkey_exists(*id)) return "hotkey ID (1 to 18, 100 or 101)";
             sim().hotkey(*id);
             return std::nullopt;
         }
         if (cmd == "char") {
-            auto unit = w.size() == 2 ? number<uint32_t>(w[1]) : std::nullopt;
-            if (!unit || *unit > 0xFFFF) return "char UNIT (one UTF-16 unit)";
+            auto unit = w.size() == 2 ? code_unit(w[1]) : std::nullopt;
+            if (!unit) return "char UNIT (one UTF-16 unit)";
             sim().char_unit(char16_t(*unit));
             return std::nullopt;
         }
         if (cmd == "advance") {
-            auto ms = w.size() == 2 ? number<int64_t>(w[1]) : std::nullopt;
-            if (!ms || *ms < 0) return "advance MS";
+            auto ms = w.size() == 2 ? number_in<int64_t>(w[1], 0, MAX_ADVANCE_MS) : std::nullopt;
+            if (!ms) return "advance MS (a whole number from 0 to 86400000)";
             sim().advance_ms(*ms);
             return std::nullopt;
         }
@@ -111,7 +145,10 @@ public:
             auto s = surface_from_name(w[1]);
             if (!s) return "unknown surface " + std::string(w[1]);
             std::string message;
-            sim().snapshot(*s, std::string(w[2]), message);
+            Simulator& simulator = sim();
+            const bool hidden = !simulator.shell().surface_state(*s).shown;
+            // A hidden surface is a fact worth a note; a file that cannot be written is an error.
+            if (!simulator.snapshot(*s, std::string(w[2]), message) && !hidden) return message;
             out_ << message << '\n';
             return std::nullopt;
         }
@@ -128,6 +165,7 @@ private:
         if (!sim_) {
             sim_ = std::make_unique<Simulator>(monitor_, options_.fonts_folder);
             if (options_.http_client) sim_->shell().use_http_client(options_.http_client());
+            sim_->set_observer(options_.observe);
             sim_->start();
         }
         // Worker results reach the core between script lines, as messages would.
@@ -138,8 +176,11 @@ private:
     std::optional<std::string> monitor(const std::vector<std::string_view>& w) {
         if (sim_) return "monitor must come before the first event";
         if (w.size() != 4) return "monitor W H DPI";
-        auto width = number<int32_t>(w[1]), height = number<int32_t>(w[2]), dpi = number<int32_t>(w[3]);
-        if (!width || !height || !dpi || *width <= 0 || *height <= 0 || *dpi <= 0) return "bad monitor";
+        auto width = number_in<int32_t>(w[1], 1, MAX_MONITOR_SIDE);
+        auto height = number_in<int32_t>(w[2], 1, MAX_MONITOR_SIDE);
+        auto dpi = number_in<int32_t>(w[3], MIN_DPI, MAX_DPI);
+        if (!width || !height) return "bad monitor size (1 to 8192 pixels a side)";
+        if (!dpi) return "bad monitor dpi (48 to 960)";
         monitor_.monitor = {0, 0, *width, *height};
         monitor_.work = monitor_.monitor;
         monitor_.scale = float(*dpi) / 96.0f;
@@ -152,7 +193,7 @@ private:
         auto s = surface_from_name(w[1]);
         if (!s) return "unknown surface " + std::string(w[1]);
         auto x = coordinate(w[2]), y = coordinate(w[3]);
-        if (!x || !y) return "bad coordinates";
+        if (!x || !y) return "bad coordinates (finite, within 100000 pixels)";
         act(*s, *x, *y);
         return std::nullopt;
     }

@@ -9,7 +9,10 @@
 //   wait MS        (real time, until no worker runs; their results are delivered)
 //
 // SURFACE is one of canvas toolbar panel bubble ticket chart; X Y are that surface's
-// client pixels.
+// client pixels. Numbers are decimal and checked before anything runs, so a refused line
+// changes nothing: W and H 1 to 8192, DPI 48 to 960, X and Y finite within ±100000,
+// DELTA within ±12000, ID a registered hotkey (1 to 18, 100, 101), MS 0 to 86400000
+// (a day), UNIT 0 to 0xFFFF (hexadecimal allowed with 0x).
 
 #include <functional>
 #include <iosfwd>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "platform/http.h"
+#include "platform/shell.h"
 
 namespace platform {
 
@@ -24,6 +28,8 @@ struct ScriptOptions {
     std::string fonts_folder;
     // Makes the HTTP client workers use (none: the shell's fake, which answers nothing).
     std::function<std::unique_ptr<HttpClient>()> http_client;
+    // Sees every event the script sends, after the core handled it (tests, tracing).
+    std::function<void(const Event&)> observe;
 };
 
 // Runs a script; `state` lines and snapshot notes go to out, errors (with line numbers)

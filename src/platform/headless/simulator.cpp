@@ -6,8 +6,10 @@
 
 #include "app/app.h"
 #include "app/frame.h"
+#include "app/panels/items.h"
 #include "base/utf8.h"
 #include "render/png/png.h"
+#include "ui/about_panel.h"
 
 namespace platform {
 
@@ -27,7 +29,9 @@ void Simulator::start() {
 
 app::DispatchResult Simulator::send(const Event& e) {
     start();
-    return app::dispatch(*app_, shell_, e);
+    auto result = app::dispatch(*app_, shell_, e);
+    if (observer_) observer_(e);
+    return result;
 }
 
 app::DispatchResult Simulator::pointer(SurfaceId s, PointerPhase phase, float x, float y, bool shift, bool ctrl,
@@ -209,6 +213,14 @@ std::string_view flyout_name(app::FlyoutKind k) {
     return "?";
 }
 
+// #RRGGBB, with the alpha byte after it when asked.
+std::string hex_colour(base::Rgba c, bool alpha) {
+    char text[16];
+    if (alpha) std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", c.r, c.g, c.b, c.a);
+    else std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+    return text;
+}
+
 template <class Map>
 std::string id_list(const Map& m) {
     if (m.empty()) return "none";
@@ -243,6 +255,25 @@ std::string Simulator::state_line() const {
     out += " toolbar=" + std::string(toolbar);
     out += " timers=" + id_list(shell_.timers());
     out += " hotkeys=" + id_list(shell_.hotkeys());
+    out += " ink=" + hex_colour(a.settings.ink, true);
+    out += " board=" + (a.settings.board_on ? hex_colour(a.settings.board_colour, false) : std::string("none"));
+    uint32_t pw = 0, ph = 0;
+    std::string title, hovered;
+    if (a.about_panel.open) {
+        pw = a.about_panel.width, ph = a.about_panel.height;
+        title = ui::PRODUCT_NAME;
+    } else if (a.shortcuts_panel.open) {
+        pw = a.shortcuts_panel.width, ph = a.shortcuts_panel.height;
+        title = "Atalhos";
+    } else if (a.flyout) {
+        pw = a.flyout->width, ph = a.flyout->height;
+        if (!a.flyout->titles.empty())
+            title = ui::title_text(*a.flyout, 0, app::flyout_state(a), a.flyout_hovered).text;
+        if (a.flyout_hovered) hovered = std::string(ui::item_label(*a.flyout_hovered).value_or(""));
+    }
+    out += " panel_size=" + std::to_string(pw) + "x" + std::to_string(ph);
+    out += " title=\"" + title + "\"";
+    out += " hovered=\"" + hovered + "\"";
     switch (a.ai.ai_status) {
         case app::AiStatus::Off: out += " ai=off"; break;
         case app::AiStatus::Ready: out += " ai=ready"; break;

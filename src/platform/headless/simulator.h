@@ -3,6 +3,7 @@
 // event. Timers fire as the fake clock moves; worker wakes are delivered on request.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ public:
     bool started() const { return app_ != nullptr; }
 
     HeadlessShell& shell() { return shell_; }
+    // Called with every event after it was dispatched.
+    void set_observer(std::function<void(const Event&)> observer) { observer_ = std::move(observer); }
     app::App& app() { return *app_; }
 
     app::DispatchResult send(const Event& e);
@@ -55,7 +58,9 @@ public:
     std::optional<base::Point> button_centre(uint8_t id) const;
 
     // key=value pairs: tool, annotations, undo, redo, panel, toast, toolbar, timers, hotkeys,
-    // ai, account and opened (the last address given to the browser).
+    // ink, board, panel_size, title (the open panel's first title as painted), hovered
+    // (the hovered flyout item's label), ai, account and opened (the last address given to
+    // the browser); values that may hold spaces are quoted.
     std::string state_line() const;
     // Writes the surface as last pushed to a PNG file; false (with the reason) when the
     // surface is hidden or the file cannot be written.
@@ -65,6 +70,7 @@ private:
     HeadlessShell shell_;
     std::string fonts_folder_;
     std::unique_ptr<app::App> app_;
+    std::function<void(const Event&)> observer_;
 };
 
 // Surface names of the script language: canvas toolbar panel bubble ticket chart.

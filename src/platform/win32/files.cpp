@@ -25,8 +25,11 @@ Failure failure(uint32_t code) { return Failure(narrow(error_text(base::hresult_
 
 }  // namespace
 
-uint32_t write_file_replacing(const std::wstring& path, std::span<const uint8_t> bytes) {
-    std::wstring temporary = path + L".tmp";
+namespace {
+
+// Writes the bytes to path + ".tmp" and flushes them. 0 or the Windows error code (the
+// temporary file is gone again on failure).
+uint32_t write_temporary(const std::wstring& temporary, std::span<const uint8_t> bytes) {
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return last_error_or(ERROR_CANNOT_MAKE);
     uint32_t error = 0;
@@ -42,10 +45,30 @@ uint32_t write_file_replacing(const std::wstring& path, std::span<const uint8_t>
     }
     if (!error && !FlushFileBuffers(file)) error = last_error_or(ERROR_WRITE_FAULT);
     if (!CloseHandle(file) && !error) error = last_error_or(ERROR_WRITE_FAULT);
-    if (!error && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = last_error_or(ERROR_WRITE_FAULT);
     if (error) DeleteFileW(temporary.c_str());
     return error;
+}
+
+}  // namespace
+
+uint32_t write_file_replacing(const std::wstring& path, std::span<const uint8_t> bytes) {
+    std::wstring temporary = path + L".tmp";
+    if (uint32_t error = write_temporary(temporary, bytes)) return error;
+    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    uint32_t error = last_error_or(ERROR_WRITE_FAULT);
+    DeleteFileW(temporary.c_str());
+    return error;
+}
+
+uint32_t write_file_new(const std::wstring& path, std::span<const uint8_t> bytes) {
+    std::wstring temporary = path + L".tmp";
+    if (uint32_t error = write_temporary(temporary, bytes)) return error;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken: checking
+    // and naming are one step.
+    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    uint32_t error = last_error_or(ERROR_WRITE_FAULT);
+    DeleteFileW(temporary.c_str());
+    return error == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : error;
 }
 
 std::expected<std::string, std::string> WinShell::app_data_dir() {
@@ -93,6 +116,13 @@ std::expected<void, std::string> WinShell::write_file_replacing(const std::strin
                                                                 std::span<const uint8_t> bytes) {
     if (uint32_t error = win32::write_file_replacing(widen(path), bytes)) return failure(error);
     return {};
+}
+
+std::expected<bool, std::string> WinShell::write_file_new(const std::string& path, std::span<const uint8_t> bytes) {
+    uint32_t error = win32::write_file_new(widen(path), bytes);
+    if (error == ERROR_ALREADY_EXISTS) return false;
+    if (error) return failure(error);
+    return true;
 }
 
 std::expected<void, std::string> WinShell::append_line(const std::string& path, std::string_view line) {

@@ -1,7 +1,5 @@
 #include "platform/win32/message_event.h"
 
-#include <initializer_list>
-
 namespace win32 {
 
 using platform::Event;
@@ -13,12 +11,6 @@ namespace {
 // Signed 16-bit halves, so positions left of or above a window stay negative.
 int32_t low_signed(uintptr_t v) { return int16_t(uint16_t(v & 0xFFFF)); }
 int32_t high_signed(uintptr_t v) { return int16_t(uint16_t((v >> 16) & 0xFFFF)); }
-
-bool is_one_of(SurfaceId id, std::initializer_list<SurfaceId> ids) {
-    for (SurfaceId s : ids)
-        if (s == id) return true;
-    return false;
-}
 
 Event make(EventKind kind, SurfaceId id) {
     Event e;
@@ -45,9 +37,7 @@ std::optional<Event> event_from_message(SurfaceId id, uint32_t message, uintptr_
                                         const MessageContext& context) {
     using platform::PointerPhase;
     switch (message) {
-        case msg::KILLFOCUS:
-            if (id != SurfaceId::Canvas) return std::nullopt;
-            return make(EventKind::KillFocus, id);
+        case msg::KILLFOCUS: return make(EventKind::KillFocus, id);
         case msg::SETCURSOR:
             if ((uintptr_t(lparam) & 0xFFFF) != msg::HIT_CLIENT) return std::nullopt;
             return make(EventKind::SetCursor, id);
@@ -55,14 +45,12 @@ std::optional<Event> event_from_message(SurfaceId id, uint32_t message, uintptr_
         case msg::DPICHANGED:
             return make(EventKind::DisplayChanged, id);
         case msg::CHAR: {
-            if (id != SurfaceId::Canvas) return std::nullopt;
             Event e = make(EventKind::Char, id);
             e.unit = char16_t(wparam & 0xFFFF);
             e.shift_down = context.shift_down;
             return e;
         }
         case msg::TIMER: {
-            if (!is_one_of(id, {SurfaceId::Toolbar, SurfaceId::Canvas})) return std::nullopt;
             Event e = make(EventKind::Timer, id);
             e.timer_id = uint32_t(wparam);
             return e;
@@ -73,11 +61,8 @@ std::optional<Event> event_from_message(SurfaceId id, uint32_t message, uintptr_
         case msg::MBUTTONUP: return pointer(id, PointerPhase::Release, true, wparam, lparam, context);
         case msg::MOUSEMOVE:
             return pointer(id, PointerPhase::Move, (wparam & msg::KEY_MIDDLE_BUTTON) != 0, wparam, lparam, context);
-        case msg::RBUTTONDOWN:
-            if (id != SurfaceId::Canvas) return std::nullopt;
-            return make(EventKind::RightDown, id);
+        case msg::RBUTTONDOWN: return make(EventKind::RightDown, id);
         case msg::MOUSEWHEEL: {
-            if (!is_one_of(id, {SurfaceId::Canvas, SurfaceId::ChartInput})) return std::nullopt;
             Event e = make(EventKind::Wheel, id);
             e.wheel_delta = high_signed(wparam);
             // The wheel reports the pointer in screen coordinates.
@@ -87,21 +72,18 @@ std::optional<Event> event_from_message(SurfaceId id, uint32_t message, uintptr_
             e.ctrl = (wparam & msg::KEY_CONTROL) != 0;
             return e;
         }
-        case msg::MOUSELEAVE:
-            if (!is_one_of(id, {SurfaceId::Canvas, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Ticket}))
-                return std::nullopt;
-            return make(EventKind::MouseLeave, id);
+        case msg::CAPTURECHANGED: return make(EventKind::CaptureLost, id);
+        case msg::MOUSELEAVE: return make(EventKind::MouseLeave, id);
         case msg::HOTKEY: {
-            if (id != SurfaceId::Toolbar) return std::nullopt;
             Event e = make(EventKind::Hotkey, id);
             e.hotkey_id = int32_t(intptr_t(wparam));
             return e;
         }
-        case msg::APP_ACCOUNT:
-        case msg::APP_AI: {
-            if (id != SurfaceId::Toolbar) return std::nullopt;
+        case msg::APP_WAKE: {
+            auto channel = platform::worker_channel_from_number(uint64_t(wparam));
+            if (!channel) return std::nullopt;
             Event e = make(EventKind::WorkerWake, id);
-            e.channel = message == msg::APP_ACCOUNT ? platform::WorkerChannel::Account : platform::WorkerChannel::Ai;
+            e.channel = *channel;
             return e;
         }
         default: return std::nullopt;

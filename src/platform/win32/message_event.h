@@ -1,7 +1,8 @@
 #pragma once
-// Window messages of the six windows turned into the core's events. No Windows headers:
-// the message numbers are the system's fixed values (checked against <windows.h> where
-// the shell is built), so the table is checked on any platform.
+// Window messages of the six windows turned into the core's events. Translation only:
+// which window takes which event is the core's decision (app::surface_takes). No Windows
+// headers: the message numbers are the system's fixed values (checked against <windows.h>
+// where the shell is built), so the translation is checked on any platform.
 
 #include <cstdint>
 #include <optional>
@@ -24,12 +25,12 @@ inline constexpr uint32_t RBUTTONDOWN = 0x0204;
 inline constexpr uint32_t MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t MBUTTONUP = 0x0208;
 inline constexpr uint32_t MOUSEWHEEL = 0x020A;
+inline constexpr uint32_t CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t MOUSELEAVE = 0x02A3;
 inline constexpr uint32_t DPICHANGED = 0x02E0;
 inline constexpr uint32_t HOTKEY = 0x0312;
-// Posted by the workers to the toolbar window.
-inline constexpr uint32_t APP_ACCOUNT = 0x8001;
-inline constexpr uint32_t APP_AI = 0x8002;
+// Posted by the workers to the toolbar window (WM_APP + 1); wparam is the channel number.
+inline constexpr uint32_t APP_WAKE = 0x8001;
 
 inline constexpr uint32_t HIT_CLIENT = 1;        // HTCLIENT
 inline constexpr uintptr_t KEY_SHIFT = 0x0004;  // MK_SHIFT
@@ -43,8 +44,9 @@ struct MessageContext {
     bool shift_down = false;     // Shift held as the message arrived (read for WM_CHAR only)
 };
 
-// The event for one message to surface `id`, or none when the program does not handle
-// that message on that window (it then goes to the system's default handling).
+// The event for one message to surface `id`, or none when the message is not one the
+// program handles at all (it then goes to the system's default handling): a message
+// outside the table, a cursor query outside the client area, a wake for no channel.
 std::optional<platform::Event> event_from_message(platform::SurfaceId id, uint32_t message, uintptr_t wparam,
                                                   intptr_t lparam, const MessageContext& context);
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <memory>
 
 #include "app/core.h"
@@ -9,6 +10,7 @@
 #include "app/frame.h"
 #include "base/debug_log.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/deferred_events.h"
 #include "platform/win32/message_event.h"
 #include "platform/win32/win_shell.h"
 
@@ -24,7 +26,8 @@ static_assert(msg::DISPLAYCHANGE == WM_DISPLAYCHANGE && msg::CHAR == WM_CHAR && 
 static_assert(msg::MOUSEMOVE == WM_MOUSEMOVE && msg::LBUTTONDOWN == WM_LBUTTONDOWN && msg::LBUTTONUP == WM_LBUTTONUP);
 static_assert(msg::RBUTTONDOWN == WM_RBUTTONDOWN && msg::MBUTTONDOWN == WM_MBUTTONDOWN && msg::MBUTTONUP == WM_MBUTTONUP);
 static_assert(msg::MOUSEWHEEL == WM_MOUSEWHEEL && msg::MOUSELEAVE == WM_MOUSELEAVE && msg::DPICHANGED == WM_DPICHANGED);
-static_assert(msg::HOTKEY == WM_HOTKEY && msg::APP_ACCOUNT == WM_APP + 1 && msg::APP_AI == WM_APP + 2);
+static_assert(msg::CAPTURECHANGED == WM_CAPTURECHANGED);
+static_assert(msg::HOTKEY == WM_HOTKEY && msg::APP_WAKE == WM_APP + 1);
 static_assert(platform::MOD_ALT_BIT == MOD_ALT && platform::MOD_CONTROL_BIT == MOD_CONTROL &&
               platform::MOD_NOREPEAT_BIT == MOD_NOREPEAT);
 static_assert(msg::HIT_CLIENT == HTCLIENT && msg::KEY_SHIFT == MK_SHIFT && msg::KEY_CONTROL == MK_CONTROL &&
@@ -41,6 +44,8 @@ struct Runtime {
     // Set while one message is being handled: a message sent from inside a handler
     // (SetWindowPos, ShowWindow, SetCapture, a modal dialog …) must not see the App half-changed.
     bool borrowed = false;
+    // Messages of that time that must not be lost, handled once the borrow ends.
+    DeferredEvents deferred;
 };
 
 // Empty until start-up has finished and again after the message loop.
@@ -58,9 +63,43 @@ private:
     Runtime& rt_;
 };
 
+// Handles the events kept while the runtime was borrowed; handling them may keep more.
+void handle_deferred(Runtime& rt) {
+    while (!rt.deferred.empty()) {
+        for (const platform::Event& e : rt.deferred.take()) {
+            Borrow borrow(rt);
+            app::dispatch(*rt.app, rt.shell, e);
+        }
+    }
+}
+
+// The positions the system recorded up to this move, newest first (this move's own first).
+void add_move_history(platform::Event& e) {
+    MOUSEMOVEPOINT in{};
+    in.x = LONG(std::lround(e.screen.x)) & 0xFFFF;
+    in.y = LONG(std::lround(e.screen.y)) & 0xFFFF;
+    in.time = DWORD(e.time);
+    MOUSEMOVEPOINT points[64];
+    int n = GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &in, points, 64, GMMP_USE_DISPLAY_POINTS);
+    // The system may have stamped the position with another time than the message: without
+    // a time it looks for the newest entry at this position.
+    if (n <= 0) {
+        in.time = 0;
+        n = GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &in, points, 64, GMMP_USE_DISPLAY_POINTS);
+    }
+    // −1: this position is no longer (or not yet) in the system's record; nothing to add.
+    if (n <= 0) return;
+    e.history.reserve(size_t(n));
+    // Display points come as 16-bit values: those of monitors left of or above the
+    // primary one wrap round to large positive numbers.
+    auto coordinate = [](int v) { return int32_t(v > 32767 ? v - 65536 : v); };
+    for (int i = 0; i < n; ++i)
+        e.history.push_back({coordinate(points[i].x), coordinate(points[i].y), uint32_t(points[i].time)});
+}
+
 LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Runtime* rt = t_runtime;
-    if (!rt || rt->borrowed) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (!rt) return DefWindowProcW(hwnd, message, wparam, lparam);
     std::optional<SurfaceId> id = rt->shell.surface_of(hwnd);
     if (!id) return DefWindowProcW(hwnd, message, wparam, lparam);
     // A click never activates a window of the program.
@@ -71,11 +110,26 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     if (message == WM_CHAR) context.shift_down = GetKeyState(VK_SHIFT) < 0;
     std::optional<platform::Event> event = event_from_message(*id, message, wparam, lparam, context);
     if (!event) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (event->kind == platform::EventKind::Pointer) {
+        event->time = uint32_t(GetMessageTime());
+        // While the left button drags on the canvas (and when it is let go), the positions the
+        // system recorded since the last move come along, so moves merged while the program
+        // was busy are not lost.
+        const bool dragging = event->phase == platform::PointerPhase::Move && (wparam & MK_LBUTTON);
+        if (*id == SurfaceId::Canvas && (dragging || message == WM_LBUTTONUP)) add_move_history(*event);
+    }
+    if (rt->borrowed) {
+        // The core is busy with another message (or a dialog runs inside it): keep what
+        // must not be lost for when it is free, and let the system handle this one.
+        rt->deferred.remember(*event);
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
     app::DispatchResult result;
     {
         Borrow borrow(*rt);
         result = app::dispatch(*rt->app, rt->shell, *event);
     }
+    handle_deferred(*rt);
     if (result.handled) return LRESULT(result.result);
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -163,6 +217,7 @@ int run() {
         Borrow borrow(*rt);
         app::sync_frame(*rt->app, rt->shell);
     }
+    handle_deferred(*rt);
 
     MSG msg{};
     BOOL got = 0;

@@ -169,14 +169,38 @@ render::PixmapView WinShell::surface_pixels(SurfaceId id, int32_t width, int32_t
     return {s.pixels, s.width, s.height, s.width};
 }
 
-bool WinShell::push(SurfaceId id, int32_t x, int32_t y) {
+bool WinShell::push(SurfaceId id, int32_t x, int32_t y, std::optional<base::RectI> dirty) {
     Surface& s = at(id);
     if (!s.has_bitmap || !s.window) return false;
     POINT destination{x, y};
     SIZE size{s.width, s.height};
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    if (!UpdateLayeredWindow(hwnd_of(s), nullptr, &destination, &size, s.dc, &source, 0, &blend, ULW_ALPHA)) {
+    // Only a window that shows this very buffer at this place can take a part of it: the
+    // first push, and one after a resize, a move or a hide, sends the whole buffer.
+    const bool same_place = s.shown && s.shown_x == x && s.shown_y == y && s.shown_width == s.width &&
+                            s.shown_height == s.height;
+    bool done = false;
+    if (dirty && same_place) {
+        const LONG left = std::clamp<LONG>(dirty->x, 0, s.width), top = std::clamp<LONG>(dirty->y, 0, s.height);
+        const LONG right = std::clamp<LONG>(LONG(dirty->x) + std::max(0, dirty->width), left, s.width);
+        const LONG bottom = std::clamp<LONG>(LONG(dirty->y) + std::max(0, dirty->height), top, s.height);
+        if (right <= left || bottom <= top) return true;  // nothing changed
+        RECT changed{left, top, right, bottom};
+        UPDATELAYEREDWINDOWINFO info{};
+        info.cbSize = sizeof info;
+        info.pptDst = &destination;
+        info.psize = &size;
+        info.hdcSrc = s.dc;
+        info.pptSrc = &source;
+        info.pblend = &blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = &changed;
+        // The whole DIB stays the source; the system takes only the changed part of it.
+        done = UpdateLayeredWindowIndirect(hwnd_of(s), &info) != FALSE;
+        if (!done) debug_last_error();  // then the whole buffer goes, as on a first push
+    }
+    if (!done && !UpdateLayeredWindow(hwnd_of(s), nullptr, &destination, &size, s.dc, &source, 0, &blend, ULW_ALPHA)) {
         debug_last_error();
         return false;
     }
@@ -187,6 +211,13 @@ bool WinShell::push(SurfaceId id, int32_t x, int32_t y) {
     s.shown_width = s.width;
     s.shown_height = s.height;
     return true;
+}
+
+bool WinShell::pointer_input_queued() {
+    // Asks the queue without taking or dispatching anything (PeekMessage would run sent
+    // messages here, in the middle of a handled one).
+    const DWORD status = GetQueueStatus(QS_MOUSEMOVE | QS_MOUSEBUTTON);
+    return (HIWORD(status) & (QS_MOUSEMOVE | QS_MOUSEBUTTON)) != 0;
 }
 
 void WinShell::hide(SurfaceId id) {
@@ -334,9 +365,8 @@ void WinShell::post_quit() { PostQuitMessage(0); }
 
 void WinShell::wake(platform::WorkerChannel channel) {
     HWND target = wake_window_.load(std::memory_order_acquire);
-    UINT message = channel == platform::WorkerChannel::Account ? msg::APP_ACCOUNT : msg::APP_AI;
-    // A lost post is harmless: the next message of the same kind drains the channel.
-    if (target) PostMessageW(target, message, 0, 0);
+    // A lost post is harmless: the next wake for the same channel drains it.
+    if (target) PostMessageW(target, msg::APP_WAKE, WPARAM(channel), 0);
 }
 
 std::optional<std::string> WinShell::environment(const char* name) {

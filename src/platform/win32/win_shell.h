@@ -66,7 +66,8 @@ public:
     base::Instant now() override;
     platform::MonitorInfo monitor_at(int32_t x, int32_t y) override;
     render::PixmapView surface_pixels(platform::SurfaceId id, int32_t width, int32_t height) override;
-    bool push(platform::SurfaceId id, int32_t x, int32_t y) override;
+    bool push(platform::SurfaceId id, int32_t x, int32_t y, std::optional<base::RectI> dirty) override;
+    bool pointer_input_queued() override;
     void hide(platform::SurfaceId id) override;
     platform::SurfaceState surface_state(platform::SurfaceId id) const override;
     void set_canvas_click_through(bool through) override;
@@ -97,6 +98,7 @@ public:
     std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) override;
     std::expected<void, std::string> write_file_replacing(const std::string& path,
                                                           std::span<const uint8_t> bytes) override;
+    std::expected<bool, std::string> write_file_new(const std::string& path, std::span<const uint8_t> bytes) override;
     std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
     std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
     std::expected<void, std::string> remove_file(const std::string& path) override;

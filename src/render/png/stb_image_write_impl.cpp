@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include "base/foreign_code.h"
+
 namespace render::png_detail {
 
 // zlib level 6 (its default): the best size per time on screen images; level 9 is several
@@ -37,14 +39,9 @@ unsigned char* zlib_compress(unsigned char* data, int data_len, int* out_len, in
 
 }  // namespace render::png_detail
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+LV_FOREIGN_CODE_BEGIN
 #define STBIW_ZLIB_COMPRESS render::png_detail::zlib_compress
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
-#pragma GCC diagnostic pop
+LV_FOREIGN_CODE_END

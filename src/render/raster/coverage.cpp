@@ -10,16 +10,30 @@ namespace render::detail {
 void CoverageRasterizer::reset(int32_t width, int32_t height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    edges_.clear();
-    right_clipped_ = false;
+    forget();
+    clip_x0_ = clip_y0_ = 0;
+    clip_x1_ = width_;
+    clip_y1_ = height_;
+    clip_top_ = 0;
+    clip_bottom_ = float(height_);
+}
+
+void CoverageRasterizer::clip_to(base::RectI r) {
+    clip_x0_ = std::max(clip_x0_, r.x);
+    clip_y0_ = std::max(clip_y0_, r.y);
+    clip_x1_ = int32_t(std::min<int64_t>(clip_x1_, int64_t(r.x) + std::max(0, r.width)));
+    clip_y1_ = int32_t(std::min<int64_t>(clip_y1_, int64_t(r.y) + std::max(0, r.height)));
+    clip_top_ = float(clip_y0_);
+    clip_bottom_ = float(clip_y1_);
 }
 
 void CoverageRasterizer::push_edge(double x0, double y0, double x1, double y1) {
     float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
     if (fy0 == fy1) return;  // horizontal edges carry no area
-    if (edges_.empty()) {
+    if (!has_bounds_) {
         min_x_ = max_x_ = fx0;
         min_y_ = max_y_ = fy0;
+        has_bounds_ = true;
     }
     const bool down = fy0 < fy1;
     const float xt = down ? fx0 : fx1, yt = down ? fy0 : fy1, xb = down ? fx1 : fx0, yb = down ? fy1 : fy0;
@@ -27,6 +41,9 @@ void CoverageRasterizer::push_edge(double x0, double y0, double x1, double y1) {
     max_x_ = std::max(max_x_, std::max(fx0, fx1));
     min_y_ = std::min(min_y_, yt);
     max_y_ = std::max(max_y_, yb);
+    // Lines wholly above or below the clip still count for the bounds, which place the
+    // rows and columns of the sweep exactly where they are without a clip.
+    if (yb <= clip_top_ || yt >= clip_bottom_) return;
     edges_.push_back({xt, yt, xb, yb, down ? 1.0f : -1.0f});
 }
 
@@ -50,7 +67,7 @@ void CoverageRasterizer::add_polygon(const DPoint* p, size_t n) {
         return;
     }
     edges_.reserve(edges_.size() + n);
-    bool any = !edges_.empty();
+    bool any = has_bounds_;
     float min_x = min_x_, max_x = max_x_, min_y = min_y_, max_y = max_y_;
     const float sx = float(p[0].x), sy = float(p[0].y);
     float ax = sx, ay = sy;
@@ -69,7 +86,8 @@ void CoverageRasterizer::add_polygon(const DPoint* p, size_t n) {
             max_x = std::max(max_x, std::max(ax, qx));
             min_y = std::min(min_y, yt);
             max_y = std::max(max_y, yb);
-            edges_.push_back({down ? ax : qx, yt, down ? qx : ax, yb, down ? 1.0f : -1.0f});
+            if (yb > clip_top_ && yt < clip_bottom_)
+                edges_.push_back({down ? ax : qx, yt, down ? qx : ax, yb, down ? 1.0f : -1.0f});
         }
         ax = qx;
         ay = qy;
@@ -78,6 +96,7 @@ void CoverageRasterizer::add_polygon(const DPoint* p, size_t n) {
     max_x_ = max_x;
     min_y_ = min_y;
     max_y_ = max_y;
+    has_bounds_ = any;
 }
 
 void CoverageRasterizer::add_line(double x0, double y0, double x1, double y1) {
@@ -163,12 +182,15 @@ void CoverageRasterizer::accumulate(float x0, float y0, float x1, float y1, floa
     // Signed area of the line in each pixel it crosses goes to that cell, the rest of
     // the row's height to the next cell; a running sum along the row then gives the
     // area covered to the left of every pixel's right edge.
+    // x in target columns; cells are indexed from cell_x0_.
+    const int32_t o = cell_x0_;
     const float dxdy = (x1 - x0) / (y1 - y0);
     const float xmin = std::min(x0, x1), xmax = std::max(x0, x1);
     float x = x0;
     const int32_t ystart = int32_t(y0);
     const int32_t yend = ceil_pos(y1);
     for (int32_t y = ystart; y < yend; ++y) {
+        // Indexed by target column: cell c of the row is row[c - o].
         float* row = cells_.data() + size_t(y) * size_t(cell_stride_);
         const float dy = std::min(float(y + 1), y1) - std::max(float(y), y0);
         // Rounding must not carry the line outside its own span (or the buffer).
@@ -181,31 +203,31 @@ void CoverageRasterizer::accumulate(float x0, float y0, float x1, float y1, floa
         const float xrc = float(xri);
         int32_t& rmin = row_min_[size_t(y)];
         int32_t& rmax = row_max_[size_t(y)];
-        rmin = std::min(rmin, xli);
+        rmin = std::min(rmin, xli - o);
         if (xri <= xli + 1) {
             const float xmf = 0.5f * (x + xnext) - xlf;
-            row[xli] += d - d * xmf;
-            row[xli + 1] += d * xmf;
-            rmax = std::max(rmax, xli + 1);
+            row[xli - o] += d - d * xmf;
+            row[xli + 1 - o] += d * xmf;
+            rmax = std::max(rmax, xli + 1 - o);
         } else {
             const float s = 1.0f / (xr - xl);
             const float xlfrac = xl - xlf;
             const float a0 = 0.5f * s * (1.0f - xlfrac) * (1.0f - xlfrac);
             const float xrfrac = xr - xrc + 1.0f;
             const float am = 0.5f * s * xrfrac * xrfrac;
-            row[xli] += d * a0;
+            row[xli - o] += d * a0;
             if (xri == xli + 2) {
-                row[xli + 1] += d * (1.0f - a0 - am);
+                row[xli + 1 - o] += d * (1.0f - a0 - am);
             } else {
                 const float a1 = s * (1.5f - xlfrac);
-                row[xli + 1] += d * (a1 - a0);
+                row[xli + 1 - o] += d * (a1 - a0);
                 const float ds = d * s;
-                for (int32_t xi = xli + 2; xi < xri - 1; ++xi) row[xi] += ds;
+                for (int32_t xi = xli + 2; xi < xri - 1; ++xi) row[xi - o] += ds;
                 const float a2 = a1 + float(xri - xli - 3) * s;
-                row[xri - 1] += d * (1.0f - a2 - am);
+                row[xri - 1 - o] += d * (1.0f - a2 - am);
             }
-            row[xri] += d * am;
-            rmax = std::max(rmax, xri);
+            row[xri - o] += d * am;
+            rmax = std::max(rmax, xri - o);
         }
         x = xnext;
     }
@@ -221,11 +243,11 @@ void CoverageRasterizer::deep_row(FillRule rule, float y, int32_t bw) {
     }
     std::fill_n(deep_cov_.begin(), need, 0.0f);
     std::fill_n(deep_diff_.begin(), need, 0.0f);
-    const float fbw = float(bw);
-    // Adds weight × the covered part of every pixel in [a, b).
+    const float fbw = float(bw), fx0 = float(cell_x0_);
+    // Adds weight × the covered part of every pixel in [a, b) (target columns).
     auto span = [&](float a, float b) {
-        a = std::clamp(a, 0.0f, fbw);
-        b = std::clamp(b, 0.0f, fbw);
+        a = std::clamp(a - fx0, 0.0f, fbw);
+        b = std::clamp(b - fx0, 0.0f, fbw);
         if (!(b > a)) return;
         const int32_t ia = int32_t(a), ib = int32_t(b);
         if (ia == ib) {
@@ -262,7 +284,7 @@ void CoverageRasterizer::deep_row(FillRule rule, float y, int32_t bw) {
         }
         // Edges cut off at the right leave the winding standing to the last column.
         const bool inside = rule == FillRule::EvenOdd ? (int32_t(std::fabs(winding)) & 1) != 0 : winding != 0;
-        if (inside) span(from, fbw);
+        if (inside) span(from, fx0 + fbw);
     }
     runs_.clear();
     float full = 0;
@@ -283,7 +305,7 @@ void CoverageRasterizer::deep_row(FillRule rule, float y, int32_t bw) {
 
 void CoverageRasterizer::fill(PixmapView dst, uint32_t colour, FillRule rule) {
     if (dst.empty() || colour == 0) {
-        edges_.clear();
+        forget();
         return;
     }
     // The colour at every coverage, kept while strokes of one colour follow each other.

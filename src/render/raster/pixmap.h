@@ -2,6 +2,7 @@
 // Pixmaps: 4 bytes a pixel in the order blue, green, red, alpha, alpha premultiplied,
 // rows top to bottom. One pixel is one uint32_t 0xAARRGGBB on little-endian machines.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,22 +31,34 @@ constexpr uint32_t make_pixel(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
 }
 
 // A mutable view over pixels owned elsewhere (a Pixmap, a DIB section). stride is in pixels.
+//
+// A view may carry a clip rectangle: everything that draws into it (fills, strokes, kept
+// coverage, pixmaps, text, fill and copy_from) changes only the pixels inside the clip,
+// gives them exactly the values an unclipped drawing would, and skips the work for the
+// rows outside it. Coordinates stay those of the whole view.
 struct PixmapView {
     uint32_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0;
+    // Corners of the clip (right and bottom exclusive); the whole view by default.
+    int32_t clip_x0 = 0, clip_y0 = 0, clip_x1 = INT32_MAX, clip_y1 = INT32_MAX;
 
     bool empty() const { return pixels == nullptr || width <= 0 || height <= 0; }
     uint32_t* row(int32_t y) const { return pixels + ptrdiff_t(y) * stride; }
     uint32_t& at(int32_t x, int32_t y) const { return row(y)[x]; }
+    // The same view with its clip narrowed to r as well.
+    PixmapView clipped(base::RectI r) const;
+    // The pixels drawing may change: the clip within the view (empty when none).
+    base::RectI clip_rect() const;
     // The part of this view inside r (clipped); drawing into it clips to r, with
-    // coordinates relative to r's top-left corner.
+    // coordinates relative to r's top-left corner. The clip carries over.
     PixmapView sub_view(base::RectI r) const;
-    // Every pixel set to one stored value.
+    // Every pixel inside the clip set to one stored value.
     void fill(uint32_t value) const;
     void clear() const { fill(0); }
-    // Copies src's pixels into this view (the common area, at the top-left).
+    // Copies src's pixels into this view, pixel (x, y) from src's (x, y), inside the
+    // clip and the common area.
     void copy_from(const struct ConstPixmapView& src) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -69,28 +70,61 @@ void fill_rect(PixmapView dst, double x0, double y0, double x1, double y1, uint3
     if (!(x1 > x0 && y1 > y0)) return;
     const int32_t ix0 = int32_t(std::floor(x0)), ix1 = int32_t(std::ceil(x1));
     const int32_t iy0 = int32_t(std::floor(y0)), iy1 = int32_t(std::ceil(y1));
+    // The pixels drawn: the rectangle's within the clip. Each pixel's coverage depends
+    // only on its own row and column, so clipping changes none of them.
+    const base::RectI clip = dst.clip_rect();
+    const int32_t cx0 = std::max(ix0, clip.x), cx1 = std::min(ix1, clip.right());
+    const int32_t cy0 = std::max(iy0, clip.y), cy1 = std::min(iy1, clip.bottom());
+    if (cx1 <= cx0 || cy1 <= cy0) return;
     auto byte = [](double cov) { return uint32_t(cov * 255.0 + 0.5); };
     auto scaled = [&](uint32_t cov) { return cov >= 255 ? colour : blend::scale_pixel(colour, cov); };
     const double left = std::min(double(ix0 + 1), x1) - x0;  // width covered in the first column
     const double right = x1 - double(ix1 - 1);                 // and in the last
-    for (int32_t y = iy0; y < iy1; ++y) {
+    for (int32_t y = cy0; y < cy1; ++y) {
         const double cy = std::min(double(y + 1), y1) - std::max(double(y), y0);
         uint32_t* row = dst.row(y);
 #if defined(__SSE2__)
         // The next row's ends, fetched while this one is drawn.
-        if (y + 1 < iy1) {
-            _mm_prefetch(reinterpret_cast<const char*>(dst.row(y + 1) + ix0), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(dst.row(y + 1) + ix1 - 1), _MM_HINT_T0);
+        if (y + 1 < cy1) {
+            _mm_prefetch(reinterpret_cast<const char*>(dst.row(y + 1) + cx0), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(dst.row(y + 1) + cx1 - 1), _MM_HINT_T0);
         }
 #endif
         if (ix1 - ix0 == 1) {
             blend::solid_span(row + ix0, 1, scaled(byte((x1 - x0) * cy)));
             continue;
         }
-        blend::solid_span(row + ix0, 1, scaled(byte(left * cy)));
-        if (ix1 - ix0 > 2) blend::solid_span(row + ix0 + 1, ix1 - ix0 - 2, scaled(byte(cy)));
-        blend::solid_span(row + ix1 - 1, 1, scaled(byte(right * cy)));
+        if (cx0 == ix0) blend::solid_span(row + ix0, 1, scaled(byte(left * cy)));
+        const int32_t in0 = std::max(cx0, ix0 + 1), in1 = std::min(cx1, ix1 - 1);
+        if (in1 > in0) blend::solid_span(row + in0, in1 - in0, scaled(byte(cy)));
+        if (cx1 == ix1) blend::solid_span(row + ix1 - 1, 1, scaled(byte(right * cy)));
     }
+}
+
+// Whether a path mapped by t, grown by margin on every side, can touch the clip of dst.
+// Shapes that cannot are not built at all.
+bool may_touch_clip(const PixmapView& dst, const Path& path, const Transform& t, double margin) {
+    const base::RectI clip = dst.clip_rect();
+    if (clip.empty()) return false;
+    // The whole view is the clip: the usual case, left to the rasteriser's own culling.
+    if (clip.x == 0 && clip.y == 0 && clip.width == dst.width && clip.height == dst.height) return true;
+    const std::optional<base::RectF> box = path.bounds();
+    if (!box) return false;
+    const base::RectF& bounds = *box;
+    double l = 1e300, r = -1e300, tp = 1e300, b = -1e300;
+    const double xs[2] = {bounds.x, double(bounds.x) + bounds.width};
+    const double ys[2] = {bounds.y, double(bounds.y) + bounds.height};
+    for (double x : xs)
+        for (double y : ys) {
+            const detail::DPoint q = map(t, {x, y});
+            l = std::min(l, q.x);
+            r = std::max(r, q.x);
+            tp = std::min(tp, q.y);
+            b = std::max(b, q.y);
+        }
+    // One pixel more: anti-aliasing reaches into the pixel an edge merely touches.
+    margin += 1;
+    return !(r + margin <= clip.x || l - margin >= clip.right() || b + margin <= clip.y || tp - margin >= clip.bottom());
 }
 
 // The corners of a polyline that is an axis-aligned rectangle, if it is one.
@@ -119,11 +153,12 @@ bool as_rect(const detail::Polylines& lines, double& x0, double& y0, double& x1,
 enum class FillShape { Rect, Edges };
 
 FillShape prepare_fill(Scratch& s, int32_t width, int32_t height, const Path& path, const Transform& transform,
-                       double& x0, double& y0, double& x1, double& y1) {
+                       double& x0, double& y0, double& x1, double& y1, const base::RectI* clip = nullptr) {
     const detail::CullBox cull{0, 0, double(width), double(height)};
     detail::flatten(path, transform, TOLERANCE, s.lines, &cull);
     if (as_rect(s.lines, x0, y0, x1, y1)) return FillShape::Rect;
     s.rasterizer.reset(width, height);
+    if (clip) s.rasterizer.clip_to(*clip);
     for (const auto& c : s.lines.contours) {
         const detail::DPoint* p = s.lines.points.data();
         for (size_t i = c.begin + 1; i < c.end; ++i) s.rasterizer.add_line(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
@@ -135,7 +170,7 @@ FillShape prepare_fill(Scratch& s, int32_t width, int32_t height, const Path& pa
 
 // The outline polygons of a stroke, added to the rasteriser; false when nothing is drawn.
 bool prepare_stroke(Scratch& s, int32_t width, int32_t height, const Path& path, const Stroke& stroke,
-                    const Transform& transform) {
+                    const Transform& transform, const base::RectI* clip = nullptr) {
     if (!(stroke.width > 0) || !std::isfinite(stroke.width)) return false;
     const double scale = max_scale(transform);
     if (!(scale > 0) || !std::isfinite(scale)) return false;
@@ -149,6 +184,7 @@ bool prepare_stroke(Scratch& s, int32_t width, int32_t height, const Path& path,
     detail::stroke_outline(*lines, double(stroke.width) / 2, stroke.cap, stroke.join, double(stroke.miter_limit),
                            tolerance, s.polygons);
     s.rasterizer.reset(width, height);
+    if (clip) s.rasterizer.clip_to(*clip);
     if (!transform.is_identity())
         for (detail::DPoint& p : s.polygons.points) p = map(transform, p);
     const detail::DPoint* pts = s.polygons.points.data();
@@ -176,9 +212,11 @@ void record(detail::CoverageRasterizer& r, FillRule rule, CoverageMask& out) {
 
 void fill_path(PixmapView dst, const Path& path, base::Rgba colour, FillRule rule, const Transform& transform) {
     if (dst.empty() || path.empty() || colour.a == 0 || !path.is_finite() || !finite(transform)) return;
+    if (!may_touch_clip(dst, path, transform, 0)) return;
     Scratch& s = scratch();
     double x0, y0, x1, y1;
-    switch (prepare_fill(s, dst.width, dst.height, path, transform, x0, y0, x1, y1)) {
+    const base::RectI clip = dst.clip_rect();
+    switch (prepare_fill(s, dst.width, dst.height, path, transform, x0, y0, x1, y1, &clip)) {
         case FillShape::Rect: fill_rect(dst, x0, y0, x1, y1, premultiply(colour)); return;
         case FillShape::Edges: s.rasterizer.fill(dst, premultiply(colour), rule); return;
     }
@@ -187,8 +225,16 @@ void fill_path(PixmapView dst, const Path& path, base::Rgba colour, FillRule rul
 void stroke_path(PixmapView dst, const Path& path, const Stroke& stroke, base::Rgba colour,
                  const Transform& transform) {
     if (dst.empty() || path.empty() || colour.a == 0 || !path.is_finite() || !finite(transform)) return;
+    // The outline reaches half the width beyond the path, a miter join up to the miter
+    // limit times that, a square cap √2 times (the limit applies only to miters).
+    // (Widths that are not finite are left to the outline builder, which refuses them.)
+    double reach = double(stroke.width) / 2 * max_scale(transform);
+    if (stroke.join == LineJoin::Miter) reach *= std::max(1.0, double(stroke.miter_limit));
+    if (stroke.cap == LineCap::Square) reach *= 1.4142135623730951;
+    if (std::isfinite(reach) && !may_touch_clip(dst, path, transform, reach)) return;
     Scratch& s = scratch();
-    if (prepare_stroke(s, dst.width, dst.height, path, stroke, transform))
+    const base::RectI clip = dst.clip_rect();
+    if (prepare_stroke(s, dst.width, dst.height, path, stroke, transform, &clip))
         s.rasterizer.fill(dst, premultiply(colour), FillRule::NonZero);
 }
 
@@ -229,13 +275,25 @@ void fill_coverage(PixmapView dst, const CoverageMask& mask, base::Rgba colour) 
         scaled_valid = true;
     }
     const bool opaque = (c >> 24) == 255;
+    const base::RectI clip = dst.clip_rect();
+    if (clip.empty()) return;
     const CoverageRun* run = mask.runs.data();
     const CoverageRun* end = run + mask.runs.size();
+    // Runs come row by row from the top: the rows above the clip are passed over by
+    // search and the walk stops below it.
+    const bool whole = clip.y == 0 && clip.bottom() == dst.height;
+    if (!whole) {
+        run = std::partition_point(run, end, [&](const CoverageRun& r) { return r.y < clip.y; });
+        end = std::partition_point(run, end, [&](const CoverageRun& r) { return r.y < clip.bottom(); });
+    }
+    const int32_t cx0 = clip.x, cx1 = clip.right();
     for (; run != end; ++run) {
         // A mask made for another size of target is clipped rather than trusted.
-        if (run->y >= dst.height || run->x >= dst.width) continue;
-        const int32_t n = std::min<int32_t>(run->n, dst.width - run->x);
-        uint32_t* d = dst.row(run->y) + run->x;
+        if (run->y >= clip.bottom() || run->y < clip.y || run->x >= cx1) continue;
+        const int32_t x0 = std::max<int32_t>(run->x, cx0);
+        const int32_t n = std::min<int32_t>(run->x + run->n, cx1) - x0;
+        if (n <= 0) continue;
+        uint32_t* d = dst.row(run->y) + x0;
         const uint32_t sp = scaled[run->coverage];
 #if defined(__SSE2__)
         // The runs a few ahead are fetched while this one is drawn.
@@ -254,9 +312,10 @@ void draw_pixmap(PixmapView dst, ConstPixmapView src, int32_t x, int32_t y, floa
     const uint32_t o = opacity_byte(opacity);
     if (o == 0) return;
     // Clip in 64 bits: offsets may be anywhere.
-    const int64_t x0 = std::max<int64_t>(0, x), y0 = std::max<int64_t>(0, y);
-    const int64_t x1 = std::min<int64_t>(dst.width, int64_t(x) + src.width);
-    const int64_t y1 = std::min<int64_t>(dst.height, int64_t(y) + src.height);
+    const base::RectI clip = dst.clip_rect();
+    const int64_t x0 = std::max<int64_t>(clip.x, x), y0 = std::max<int64_t>(clip.y, y);
+    const int64_t x1 = std::min<int64_t>(clip.right(), int64_t(x) + src.width);
+    const int64_t y1 = std::min<int64_t>(clip.bottom(), int64_t(y) + src.height);
     if (x1 <= x0 || y1 <= y0) return;
     for (int64_t row = y0; row < y1; ++row) {
         blend::pixmap_span(dst.row(int32_t(row)) + x0, src.row(int32_t(row - y)) + (x0 - x), int(x1 - x0), o);
@@ -283,10 +342,11 @@ void draw_pixmap_transformed(PixmapView dst, ConstPixmapView src, const Transfor
         tp = std::min(tp, q.y);
         b = std::max(b, q.y);
     }
-    const int32_t x0 = int32_t(std::clamp(std::floor(l), 0.0, double(dst.width)));
-    const int32_t x1 = int32_t(std::clamp(std::ceil(r), 0.0, double(dst.width)));
-    const int32_t y0 = int32_t(std::clamp(std::floor(tp), 0.0, double(dst.height)));
-    const int32_t y1 = int32_t(std::clamp(std::ceil(b), 0.0, double(dst.height)));
+    const base::RectI clip = dst.clip_rect();
+    const int32_t x0 = int32_t(std::clamp(std::floor(l), double(clip.x), double(clip.right())));
+    const int32_t x1 = int32_t(std::clamp(std::ceil(r), double(clip.x), double(clip.right())));
+    const int32_t y0 = int32_t(std::clamp(std::floor(tp), double(clip.y), double(clip.bottom())));
+    const int32_t y1 = int32_t(std::clamp(std::ceil(b), double(clip.y), double(clip.bottom())));
     auto texel = [&](int64_t sx, int64_t sy) -> uint32_t {
         if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height) return 0;
         return src.at(int32_t(sx), int32_t(sy));

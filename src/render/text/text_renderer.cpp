@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <stb_truetype.h>
@@ -63,8 +65,9 @@ bool read_whole_file(const std::filesystem::path& path, std::string& out) {
 
 // Blends one glyph's coverage in colour into the target with its top-left at (gx, gy).
 void blend_glyph(const PixmapView& target, const Glyph& g, int32_t gx, int32_t gy, base::Rgba colour) {
-    int32_t x0 = std::max(0, -gx), x1 = std::min(g.width, target.width - gx);
-    int32_t y0 = std::max(0, -gy), y1 = std::min(g.height, target.height - gy);
+    const base::RectI clip = target.clip_rect();
+    int32_t x0 = std::max(0, clip.x - gx), x1 = std::min(g.width, clip.right() - gx);
+    int32_t y0 = std::max(0, clip.y - gy), y1 = std::min(g.height, clip.bottom() - gy);
     if (x0 >= x1 || y0 >= y1) return;
     // Where alpha × coverage reaches 255 × 255 - 127 the blend weight is 255 and the pixel
     // simply becomes the colour: the inside of every glyph drawn in an opaque colour.
@@ -86,15 +89,61 @@ void blend_glyph(const PixmapView& target, const Glyph& g, int32_t gx, int32_t g
 struct TextRenderer::Impl {
     std::string bytes;  // stbtt_fontinfo points into these
     stbtt_fontinfo info{};
-    // Keyed by code point (high half) and quarter-pixel size (low half). Node-based, so a
-    // glyph reference stays valid while later glyphs are added.
-    std::unordered_map<uint64_t, Glyph> cache;
 
-    const Glyph& glyph(char32_t cp, int32_t quarters) {
-        uint64_t key = (uint64_t(cp) << 32) | uint32_t(quarters);
+    // The glyph cache. Every quarter-pixel size has glyphs of its own, so a text resized
+    // by dragging would otherwise keep thousands of bitmaps; the cache is bounded by bytes
+    // and forgets the glyphs used longest ago. A hit only stamps its entry with the use
+    // count (one store, so the warm path stays a single lookup); the ordering work is done
+    // when the budget is exceeded, and then in one go down to three quarters of it.
+    struct Entry {
+        Glyph glyph;
+        uint64_t last_use = 0;
+    };
+    std::unordered_map<uint64_t, Entry> cache;  // key: code point (high half), quarter pixels
+    uint64_t uses = 0;
+    size_t bytes_held = 0;
+    size_t budget = GLYPH_CACHE_BUDGET;
+    size_t rasterised = 0;  // glyphs made since the start, evicted ones made again included
+
+    // What one entry costs: its bitmap and the bookkeeping of the table.
+    static size_t entry_bytes(const Glyph& g) { return g.coverage.capacity() + sizeof(Entry) + 48; }
+
+    // A new use of the cache: every glyph of one line takes the same stamp.
+    uint64_t next_use() { return ++uses; }
+
+    // The returned glyph stays valid until the next call adds a glyph.
+    const Glyph& glyph(char32_t cp, int32_t quarters, uint64_t use) {
+        const uint64_t key = (uint64_t(cp) << 32) | uint32_t(quarters);
         auto it = cache.find(key);
-        if (it != cache.end()) return it->second;
-        return cache.emplace(key, rasterise(cp, quarters)).first->second;
+        if (it != cache.end()) [[likely]] {
+            it->second.last_use = use;
+            return it->second.glyph;
+        }
+        return add(key, cp, quarters, use);
+    }
+
+    // Kept out of line so that the lookup above stays small enough to inline.
+    [[gnu::noinline]] const Glyph& add(uint64_t key, char32_t cp, int32_t quarters, uint64_t use) {
+        auto it = cache.emplace(key, Entry{rasterise(cp, quarters), use}).first;
+        ++rasterised;
+        bytes_held += entry_bytes(it->second.glyph);
+        if (bytes_held > budget) trim(budget - budget / 4, key);
+        return it->second.glyph;
+    }
+
+    // Drops the least recently used glyphs until the cache holds at most `target` bytes;
+    // the glyph `keep` (the one just made) always stays, however large.
+    void trim(size_t target, std::optional<uint64_t> keep = std::nullopt) {
+        std::vector<std::pair<uint64_t, uint64_t>> by_age;  // last use, key
+        by_age.reserve(cache.size());
+        for (const auto& [key, entry] : cache)
+            if (key != keep) by_age.emplace_back(entry.last_use, key);
+        std::sort(by_age.begin(), by_age.end());
+        for (size_t i = 0; i < by_age.size() && bytes_held > target; ++i) {
+            auto it = cache.find(by_age[i].second);
+            bytes_held -= entry_bytes(it->second.glyph);
+            cache.erase(it);
+        }
     }
 
     Glyph rasterise(char32_t cp, int32_t quarters) const {
@@ -152,6 +201,16 @@ bool TextRenderer::has_font() const { return impl_ != nullptr; }
 
 size_t TextRenderer::cached_glyph_count() const { return impl_ ? impl_->cache.size() : 0; }
 
+size_t TextRenderer::cached_glyph_bytes() const { return impl_ ? impl_->bytes_held : 0; }
+
+size_t TextRenderer::glyphs_rasterised() const { return impl_ ? impl_->rasterised : 0; }
+
+void TextRenderer::set_glyph_cache_budget(size_t bytes) {
+    if (!impl_) return;
+    impl_->budget = bytes;
+    if (impl_->bytes_held > bytes) impl_->trim(bytes);
+}
+
 int32_t TextRenderer::quarter_pixels(float px) {
     // Sizes that are not positive and finite draw nothing; callers check for 0.
     if (!(px > 0) || !std::isfinite(px) || px > 1.0e6f) return 0;
@@ -161,8 +220,9 @@ int32_t TextRenderer::quarter_pixels(float px) {
 float TextRenderer::measure_line(std::string_view utf8, float px) const {
     int32_t q = quarter_pixels(px);
     if (!impl_ || q <= 0) return 0;
+    const uint64_t use = impl_->next_use();
     float width = 0;
-    for (size_t pos = 0; pos < utf8.size();) width += impl_->glyph(base::utf8_next(utf8, pos), q).advance;
+    for (size_t pos = 0; pos < utf8.size();) width += impl_->glyph(base::utf8_next(utf8, pos), q, use).advance;
     return width;
 }
 
@@ -183,9 +243,10 @@ void TextRenderer::draw_line(PixmapView target, std::string_view utf8, float x, 
     int32_t q = quarter_pixels(px);
     if (!impl_ || q <= 0 || target.empty() || colour.a == 0) return;
     if (!std::isfinite(x) || !std::isfinite(baseline)) return;
+    const uint64_t use = impl_->next_use();
     double pen = x;
     for (size_t pos = 0; pos < utf8.size();) {
-        const Glyph& g = impl_->glyph(base::utf8_next(utf8, pos), q);
+        const Glyph& g = impl_->glyph(base::utf8_next(utf8, pos), q, use);
         if (g.width > 0) {
             // Rounded in double and range-checked before narrowing, so a pen far off the
             // target can never overflow the integer placement.

@@ -14,6 +14,10 @@
 
 namespace render {
 
+// Bytes the glyph cache may hold: every glyph of the interface at a few dozen sizes, a
+// small part of a single full-screen layer.
+inline constexpr size_t GLYPH_CACHE_BUDGET = size_t(32) << 20;
+
 class TextRenderer {
 public:
     // A renderer without a font: draws nothing, measures 0.
@@ -48,8 +52,14 @@ public:
     // The widest line of a text split at line feeds (0 for an empty text or without a font).
     float measure_text_width(std::string_view utf8, float px) const;
 
-    // Number of glyphs rasterised so far (each (code point, quarter pixel size) once).
+    // Glyphs held in the cache (each (code point, quarter pixel size) once) and the bytes
+    // they take; the least recently used go once the budget is exceeded.
     size_t cached_glyph_count() const;
+    size_t cached_glyph_bytes() const;
+    // Glyphs rasterised since the start; a glyph dropped and needed again counts twice.
+    size_t glyphs_rasterised() const;
+    // Bounds the cache (GLYPH_CACHE_BUDGET unless changed), dropping glyphs at once if needed.
+    void set_glyph_cache_budget(size_t bytes);
 
     // Cache key size of px: quarter pixels, round(4 × px).
     static int32_t quarter_pixels(float px);

@@ -1,0 +1,129 @@
+// Typing into an open text editor over 1,000 committed pen strokes at 1920 × 1080, against
+// the bare copy of a full frame. Each iteration types one more character (or, past 40,
+// takes one back) and paints the frame as the App does: the static layer must stay cached,
+// so a keystroke costs the copy plus the editor's text, caret and frame.
+//   frame_copy    the reference: copying a full static layer into the frame
+//   typing_frame  one keystroke's frame
+// After the run the ratio typing_frame / frame_copy is printed (processor time; the goal is
+// at most 1.3).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "../text/font_file.h"
+#include "app/paint.h"
+
+namespace {
+
+using base::Point;
+
+const base::Rgba INK{255, 45, 166, 255};
+constexpr int32_t W = 1920, H = 1080;
+
+model::AnnotationDocument document_with_strokes(int count) {
+    std::mt19937 rng(1234);
+    model::AnnotationDocument doc;
+    std::uniform_real_distribution<float> turn(-0.5f, 0.5f);
+    for (int i = 0; i < count; ++i) {
+        std::vector<Point> pts{{float(rng() % W), float(rng() % H)}};
+        float heading = float(rng() % 628) / 100;
+        for (int k = 1; k < 60; ++k) {
+            heading += turn(rng);
+            Point p = pts.back() + Point{std::cos(heading) * 4, std::sin(heading) * 4};
+            pts.push_back({std::clamp(p.x, 0.0f, float(W - 1)), std::clamp(p.y, 0.0f, float(H - 1))});
+        }
+        model::add(doc, model::Stroke{model::PenKind::Pen, std::move(pts)}, INK, 4);
+    }
+    return doc;
+}
+
+double copy_seconds = 0, typing_seconds = 0;
+
+void frame_copy(benchmark::State& state) {
+    render::Pixmap layer(W, H), frame(W, H);
+    layer.fill(render::make_pixel(0, 0, 0, 1));
+    for (auto _ : state) {
+        frame.view().copy_from(layer.view());
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void typing_frame(benchmark::State& state) {
+    const render::TextRenderer font = bench_font();
+    if (!font.has_font()) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const model::AnnotationDocument doc = document_with_strokes(1000);
+    app::Gesture gesture;
+    app::FreehandState freehand;
+    app::CanvasCache cache;
+    render::Pixmap frame(W, H);
+    app::TextEditor editor{.text = "Olá, turma", .edited = {}, .origin = {600, 500}, .px = 22, .colour = INK};
+    auto inputs = [&] {
+        return app::CanvasPaintInputs{.doc = doc,
+                                      .tool = model::ToolMode::Text,
+                                      .gesture = gesture,
+                                      .freehand = freehand,
+                                      .ink = INK,
+                                      .pointer = Point{640, 510},
+                                      .text = &font,
+                                      .editor = &editor};
+    };
+    app::paint_canvas(cache, inputs(), frame.view());
+    const uint64_t renders = cache.renders;
+    const std::string_view keys = "suporte e resistência ";
+    size_t next = 0;
+    for (auto _ : state) {
+        if (editor.text.size() > 40) {
+            editor.text.resize(10);
+        } else {
+            size_t start = next;
+            // One code point, é and ê included.
+            do ++next;
+            while (next < keys.size() && (uint8_t(keys[next]) & 0xC0) == 0x80);
+            editor.text.append(keys.substr(start, next - start));
+            if (next >= keys.size()) next = 0;
+        }
+        app::paint_canvas(cache, inputs(), frame.view());
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    if (cache.renders != renders) state.SkipWithError("the static layer was rendered again while typing");
+}
+
+BENCHMARK(frame_copy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(typing_frame)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            const double t = r.GetAdjustedCPUTime();
+            if (r.run_name.function_name == "frame_copy") copy_seconds = t;
+            if (r.run_name.function_name == "typing_frame") typing_seconds = t;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (copy_seconds > 0 && typing_seconds > 0)
+            std::printf("typing_frame / frame_copy at 1920x1080: %.2f (CPU time; goal at most 1.3)\n",
+                        typing_seconds / copy_seconds);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

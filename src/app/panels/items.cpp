@@ -1,0 +1,306 @@
+#include "app/panels/items.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "app/commands.h"
+#include "app/panels/panels.h"
+#include "app/replay/replay.h"
+#include "app/status/status.h"
+#include "app/panels/colours.h"
+
+namespace app {
+
+namespace {
+
+using K = ui::FlyoutItemKind;
+
+// The series of the block whose own flyout is open, none for any other flyout.
+std::optional<uint32_t> open_block(const App& app) {
+    if (!app.flyout || app.flyout->kind != FlyoutKind::CandleBlock) return std::nullopt;
+    return uint32_t(app.flyout->param);
+}
+
+// Settings the flyout shows change while it stays open.
+void repaint_in_place(App& app) {
+    app.dirty.panel = true;
+    app.dirty.toolbar = true;
+}
+
+// A Replay command with no Replay open shows where to open one and does nothing else.
+bool needs_replay(App& app) {
+    if (app.replay.open) return false;
+    show_status(app, NO_REPLAY_TEXT, ToolbarButton::Replay);
+    return true;
+}
+
+void select_candle_tool(App& app) {
+    app.settings.trade_tool = model::TradeTool::Candle;
+    select_tool(app, ToolMode::Trade);
+    app.dirty.panel = true;
+}
+
+void set_drawing_tool(App& app, const ui::FlyoutItem& item) {
+    // A shape replaces the pen until a pen is chosen again; the pen kind is kept meanwhile.
+    app.settings.shape = ui::item_shape(item);
+    if (!app.settings.shape) app.settings.pen = ui::item_pen(item);
+    select_tool(app, ToolMode::Draw);
+}
+
+void toggle_bot(App& app) {
+    if (app.bot.on) {
+        app.bot.on = false;
+        show_status(app, BOT_OFF_TEXT, ToolbarButton::Bot);
+    } else if (!app.replay.open) {
+        show_status(app, NO_REPLAY_TEXT, ToolbarButton::Bot);
+    } else {
+        app.bot.on = true;
+        app.requests.emplace_back(std::in_place_type<request::FetchAiConfig>);
+        show_status(app, BOT_ON_TEXT, ToolbarButton::Bot);
+    }
+    repaint_in_place(app);
+}
+
+void toggle_observe(App& app) {
+    app.observe.observing = !app.observe.observing;
+    show_status(app, app.observe.observing ? OBSERVE_ON_TEXT : OBSERVE_OFF_TEXT, ToolbarButton::Bot);
+    repaint_in_place(app);
+}
+
+// First click on a template's × arms its deletion, a second click on the same × deletes it.
+void template_delete(App& app, uint64_t id) {
+    auto& t = app.templates;
+    if (t.pending_delete != id) {
+        t.pending_delete = id;
+        app.dirty.panel = true;
+        return;
+    }
+    t.pending_delete.reset();
+    std::erase(t.ids, id);
+    t.count = t.ids.size();
+    if (t.chosen == id) {
+        t.chosen.reset();
+        select_tool(app, ToolMode::Mouse);
+    }
+    app.requests.emplace_back(request::DeleteTemplate{id});
+    if (app.flyout && app.flyout->kind == FlyoutKind::Templates) open_flyout(app, FlyoutKind::Templates);
+    app.dirty.panel = true;
+}
+
+void candle_width(App& app, uint64_t index) {
+    index = std::min<uint64_t>(index, 7);
+    if (auto series = open_block(app)) {
+        if (set_block_width(app.document, *series, index, app.scale)) app.dirty.canvas = true;
+        app.dirty.panel = true;
+        return;
+    }
+    app.settings.candle_width_index = index;
+    select_candle_tool(app);
+}
+
+void continue_this_block(App& app) {
+    auto series = open_block(app);
+    if (!series) return;
+    app.candle_block = {BlockMode::Continue, *series};
+    if (auto preset = block_width_preset(app.document, *series, app.scale)) app.settings.candle_width_index = *preset;
+    select_candle_tool(app);
+}
+
+void delete_block(App& app) {
+    auto series = open_block(app);
+    if (!series) return;
+    auto ids = block_candle_ids(app.document, *series);
+    if (model::remove_ids(app.document, ids)) {
+        app.dirty.canvas = true;
+        app.dirty.toolbar = true;
+    }
+    close_panels(app);
+}
+
+}  // namespace
+
+ui::FlyoutState flyout_state(const App& app) {
+    ui::FlyoutState s;
+    s.tool = app.settings.tool;
+    s.shape = app.settings.shape;
+    s.pen = app.settings.pen;
+    s.width_index = app.settings.width_index;
+    s.trade_tool = app.settings.trade_tool;
+    s.new_block = app.candle_block.mode == BlockMode::New;
+    s.candle_numbering = app.settings.candle_numbering;
+    s.candle_width_index = app.settings.candle_width_index;
+    if (auto series = open_block(app)) s.block_width_index = block_width_preset(app.document, *series, app.scale);
+    s.template_cutting = app.settings.tool == ToolMode::TemplateCut && !app.replay.choosing_day;
+    s.stamp = app.settings.stamp;
+    s.stamp_size_index = app.settings.stamp_size_index;
+    uint32_t last_number = 0;
+    for (const auto& a : app.document.annotations)
+        if (const auto* st = std::get_if<model::Stamp>(&a.kind); st && st->stamp == model::StampKind::Number)
+            last_number = std::max(last_number, st->number);
+    s.next_number = last_number + 1;
+    s.text_size_index = app.settings.text_size_index;
+    s.ink = app.settings.ink;
+    if (app.settings.board_on) s.board = app.settings.board_colour;
+    s.board_custom = app.settings.board_custom;
+    s.replay_loaded = app.replay.open;
+    s.playing = app.replay.playing;
+    s.speed_index = app.replay.speed_index;
+    s.time_frame = app.replay.time_frame;
+    s.time_frames_allowed = app.replay.time_frames_allowed;
+    s.number_day_candles = app.replay.number_day_candles;
+    s.replay_status = replay_status_line(app);
+    s.bot_on = app.bot.on;
+    s.observe_on = app.observe.observing;
+    s.bot_target = app.bot.target_index;
+    s.bot_stop = app.bot.stop_index;
+    s.bot_status = bot_status_line(app);
+    s.templates = app.templates.ids;
+    if (app.settings.tool == ToolMode::TemplatePaste) s.placing_template = app.templates.chosen;
+    s.pending_delete = app.templates.pending_delete;
+    return s;
+}
+
+void run_item(App& app, const ui::FlyoutItem& item) {
+    // Any click but one on a template's × cancels an armed deletion.
+    if (item.kind != K::TemplateDelete && app.templates.pending_delete) {
+        app.templates.pending_delete.reset();
+        app.dirty.panel = true;
+    }
+    const uint64_t v = item.value;
+    switch (item.kind) {
+        case K::DrawTool: set_drawing_tool(app, item); return;
+        case K::LineWidth:
+            app.settings.width_index = std::min<uint64_t>(v, 3);
+            app.dirty.canvas = true;
+            repaint_in_place(app);
+            return;
+        case K::TradeToolChoice:
+            app.settings.trade_tool = model::TradeTool(std::min<uint8_t>(item.e0, 6));
+            select_tool(app, ToolMode::Trade);
+            return;
+        case K::BlockMode:
+            if (item.e0 == ui::BLOCK_NEW) app.candle_block = {BlockMode::New, 0};
+            else if (app.candle_block.mode == BlockMode::New) app.candle_block = {BlockMode::Last, 0};
+            select_candle_tool(app);
+            return;
+        case K::NumberCandles:
+            app.settings.candle_numbering = !app.settings.candle_numbering;
+            app.dirty.canvas = true;
+            repaint_in_place(app);
+            return;
+        case K::ContinueThisBlock: continue_this_block(app); return;
+        case K::SaveBlockAsTemplate:
+            // Saving the block as a template belongs to the templates; the flyout closes.
+            close_panels(app);
+            return;
+        case K::DeleteBlock: delete_block(app); return;
+        case K::GoToDate:
+            // The calendar opens in place of this flyout; until it exists nothing opens.
+            close_panels(app);
+            return;
+        case K::PlayPause:
+            if (needs_replay(app)) return;
+            app.replay.playing = !app.replay.playing;
+            repaint_in_place(app);
+            return;
+        case K::StepBack:
+        case K::StepForward:
+        case K::EndReplay:
+        case K::DayStep:
+        case K::Scroll:
+        case K::Zoom:
+        case K::BackToCurrent:
+        case K::PointValue:
+            needs_replay(app);
+            return;
+        case K::Speed:
+            app.replay.speed_index = uint8_t(std::min<uint64_t>(v, 3));
+            repaint_in_place(app);
+            return;
+        case K::ChartArea:
+            // Only a loaded Replay has an area to change; without one the item does nothing.
+            return;
+        case K::TimeFrame:
+            if (needs_replay(app)) return;
+            if (v <= 3 && (app.replay.time_frames_allowed & (1u << v))) app.replay.time_frame = uint8_t(v);
+            app.dirty.canvas = true;
+            repaint_in_place(app);
+            return;
+        case K::NumberDayCandles:
+            app.replay.number_day_candles = !app.replay.number_day_candles;
+            app.dirty.canvas = true;
+            repaint_in_place(app);
+            return;
+        case K::MonthStep:
+        case K::CalendarDay:
+            // Items of the calendar, which runs them itself.
+            return;
+        case K::BotToggle: toggle_bot(app); return;
+        case K::ObserveToggle: toggle_observe(app); return;
+        case K::BotTarget:
+            app.bot.target_index = uint8_t(std::min<uint64_t>(v, 3));
+            repaint_in_place(app);
+            return;
+        case K::BotStop:
+            app.bot.stop_index = uint8_t(std::min<uint64_t>(v, 3));
+            repaint_in_place(app);
+            return;
+        case K::CandleWidth: candle_width(app, v); return;
+        case K::StampChoice:
+            app.settings.stamp = model::StampKind(std::min<uint8_t>(item.e0, 11));
+            select_tool(app, ToolMode::Stamps);
+            return;
+        case K::StampSize:
+            app.settings.stamp_size_index = std::min<uint64_t>(v, 3);
+            app.dirty.canvas = true;
+            repaint_in_place(app);
+            return;
+        case K::TextSize:
+            app.settings.text_size_index = std::min<uint64_t>(v, 3);
+            app.dirty.canvas = true;
+            repaint_in_place(app);
+            return;
+        case K::ColorSwatch: pick_ink(app, *ui::item_colour(item)); return;
+        case K::BoardOption: pick_board(app, ui::item_colour(item)); return;
+        case K::BoardCustom: choose_board_colour(app); return;
+        case K::NewTemplate: select_tool(app, ToolMode::TemplateCut); return;
+        case K::TemplateThumb:
+            app.templates.chosen = v;
+            select_tool(app, ToolMode::TemplatePaste);
+            return;
+        case K::TemplateDelete: template_delete(app, v); return;
+    }
+}
+
+std::string replay_status_text(bool open, std::optional<std::string_view> day, bool playing, uint8_t speed_index) {
+    if (!open) return "Replay · escolha um dia";
+    std::string line = "Replay";
+    if (day && !day->empty()) line += " · " + std::string(*day);
+    static constexpr std::string_view SPEEDS[] = {"5×", "10×", "15×", "20×"};
+    line += " · ";
+    line += playing ? SPEEDS[std::min<uint8_t>(speed_index, 3)] : "pausado";
+    return line;
+}
+
+std::string replay_status_line(const App& app) {
+    return replay_status_text(app.replay.open, std::nullopt, app.replay.playing, app.replay.speed_index);
+}
+
+std::string bot_status_text(bool replay_open, bool on, uint32_t losses_today, uint64_t entries, BotAi ai) {
+    if (!replay_open) return "Abra o Replay para ligar";
+    if (!on) return std::string(BOT_OFF_TEXT);
+    if (losses_today >= 2) return "Bot parou: 2 perdas hoje";
+    std::string line = "Bot ligado · " + std::to_string(entries) + " ops";
+    switch (ai) {
+        case BotAi::Off: break;
+        case BotAi::Ready: line += " · com IA"; break;
+        case BotAi::Unavailable: line += " · sem IA"; break;
+    }
+    return line;
+}
+
+std::string bot_status_line(const App& app) {
+    return bot_status_text(app.replay.open, app.bot.on, 0, 0, app.ai.config ? BotAi::Ready : BotAi::Off);
+}
+
+}  // namespace app
