@@ -21,8 +21,14 @@ rm -f "$record" "$opened" "$LV_E2E_OUT/port"
 printf '{"token": "%s", "authorize_after": 2, "interval": 2, "expires": 120}\n' "$token" >"$LV_E2E_OUT/behaviour.json"
 
 server_pid=""
+stand_in_set=""
 stop_all() {
   e2e_stop
+  # The prefix is shared with scripts/run.sh, whose sign-in must reach a real browser.
+  if [ -n "$stand_in_set" ]; then
+    DISPLAY= wine reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f >/dev/null 2>&1 || true
+    wineserver -w 2>/dev/null || true
+  fi
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
 }
 trap stop_all EXIT
@@ -99,6 +105,7 @@ e2e_start_display
 # for the program started next.
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$LV_E2E_OUT/browser.sh" /f >/dev/null 2>&1 ||
   { e2e_fail "could not set the browser stand-in"; exit 1; }
+stand_in_set=1
 e2e_launch
 shell_wait_toolbar >/dev/null
 open_about
