@@ -8,6 +8,7 @@
 #include "app/tools/shapes.h"
 #include "app/tools/text_tool.h"
 #include "app/tools/tool_input.h"
+#include "app/replay/replay.h"
 
 namespace app {
 
@@ -202,9 +203,11 @@ void canvas_pointer(App& app, const platform::Event& e) {
         case ToolMode::Eraser: eraser_pointer(app, e); break;
         case ToolMode::Mouse:
         case ToolMode::TemplateCut:
+            if (replay_takes_area(app)) replay_area_pointer(app, e);
+            break;
+        case ToolMode::Hand: replay_pointer(app, e); break;
         case ToolMode::TemplatePaste:
-        case ToolMode::ReplayPrice:
-        case ToolMode::Hand: break;
+        case ToolMode::ReplayPrice: break;
     }
 }
 

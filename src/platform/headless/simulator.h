@@ -59,8 +59,9 @@ public:
 
     // key=value pairs: tool, annotations, undo, redo, panel, toast, toolbar, timers, hotkeys,
     // ink, board, panel_size, title (the open panel's first title as painted), hovered
-    // (the hovered flyout item's label), ai, account and opened (the last address given to
-    // the browser); values that may hold spaces are quoted.
+    // (the hovered flyout item's label), replay (with the open Replay's own fields), ai,
+    // account and opened (the last address given to the browser); values that may hold
+    // spaces are quoted.
     std::string state_line() const;
     // Writes the surface as last pushed to a PNG file; false (with the reason) when the
     // surface is hidden or the file cannot be written.
