@@ -58,12 +58,8 @@ void bot_on_ai_verdict(App& app, uint64_t request_id, const std::expected<model:
 }
 
 void bot_take_ai_answers(App& app) {
-    std::vector<AiOutcome> answers = std::exchange(app.ai.outcomes, {});
-    for (const AiOutcome& a : answers) {
-        std::expected<model::AiVerdict, std::string> verdict =
-            a.ok ? model::read_verdict(a.text) : std::unexpected(a.text);
-        bot_on_ai_verdict(app, a.request_id, verdict);
-    }
+    std::vector<AiAnswer> answers = std::exchange(app.ai.outcomes, {});
+    for (const AiAnswer& a : answers) bot_on_ai_verdict(app, a.request_id, a.verdict);
 }
 
 void bot_before_day_jump(App& app) {
