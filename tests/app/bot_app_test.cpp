@@ -60,8 +60,9 @@ TEST_F(BotApp, PlaybackReachesTheRunnerAtTheBarCloseAndTheChartFollows) {
     EXPECT_EQ(r().cursor, r().bars[12].end * model::TICKS_PER_CANDLE + 0) << "entered exactly at the bar's close";
     EXPECT_EQ(toast().rfind("Bot (violinada): compra 1 @ ", 0), 0u) << toast();
     EXPECT_NE(app::replay_chart_hash(app()), before);
-    EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 1 ops");
-    EXPECT_EQ(app::bot_header(app()), "  ·  BOT");
+    // Signed out, the AI is unavailable and the bot trades by its rules alone.
+    EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 1 ops · sem IA");
+    EXPECT_EQ(app::bot_header(app()), "  ·  BOT (sem IA)");
 }
 
 TEST_F(BotApp, TheHeaderAndStatusLineFollowTheAiStatus) {
@@ -191,7 +192,8 @@ TEST_F(BotApp, TheScriptToolSwitchesTheBotAndShowsItInTheStateLine) {
     EXPECT_TRUE(sim.bot("observe", ""));
     sim.hotkey(13);  // Ctrl+Alt+→: one bar forward
     const std::string line = sim.state_line();
-    EXPECT_NE(line.find(" bot=on bot_trades=1 refusals=0 ai_pending=0 bot_header=\"  ·  BOT\""), std::string::npos)
+    EXPECT_NE(line.find(" bot=on bot_trades=1 refusals=0 ai_pending=0 bot_header=\"  ·  BOT (sem IA)\""),
+              std::string::npos)
         << line;
     EXPECT_NE(line.find(" observing=1 observed=0"), std::string::npos) << line;
 }
