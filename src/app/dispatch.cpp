@@ -12,6 +12,7 @@
 #include "app/hotkeys.h"
 #include "app/panels/panels.h"
 #include "app/replay/replay.h"
+#include "app/replay/trading.h"
 #include "base/utf8.h"
 
 namespace app {
@@ -206,6 +207,7 @@ void mouse_leave(App& app, SurfaceId s) {
                 app.tools.pointer.reset();
                 app.dirty.canvas = true;
             }
+            set_chart_pointer(app, std::nullopt);
             break;
         case SurfaceId::Toolbar:
             if (app.toolbar.hovered != NO_BUTTON) {
@@ -234,6 +236,7 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
             return;
         case platform::TIMER_ANIMATION:
             tick_transient_ink(app);
+            replay_animation_tick(app);
             expire_toast(app);
             return;
         case platform::TIMER_PRESENT:
