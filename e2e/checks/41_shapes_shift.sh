@@ -43,9 +43,9 @@ shift_drag() {
   sleep 0.4
 }
 
-# The ink's bounding box "w h x y" within a region of a screenshot.
+# The ink's bounding box "w h x y" within a region of a screenshot, as one line.
 ink_box() {
-  "$IM_CONVERT" "$1" -crop "$2" +repage -fill black +opaque 'rgb(255,45,166)' -trim -format '%w %h %X %Y' info: |
+  "$IM_CONVERT" "$1" -crop "$2" +repage -fill black +opaque 'rgb(255,45,166)' -trim -format '%w %h %X %Y\n' info: |
     tr -d '+'
 }
 
