@@ -49,11 +49,24 @@ ink_box() {
     tr -d '+'
 }
 
+# Screenshots into $1 until the ink in region $2 is a square box (up to about 5 s: on a busy
+# machine the last frame of a drag can reach the screen late); prints its "w h x y".
+square_box() {
+  local box=""
+  for _ in $(seq 1 20); do
+    e2e_screenshot "$1"
+    box=$(ink_box "$1" "$2")
+    read -r bw bh _ _ <<<"$box"
+    [ $(( bw - bh )) -le 2 ] && [ $(( bh - bw )) -le 2 ] && [ "$bw" -gt 20 ] && break
+    sleep 0.25
+  done
+  echo "$box"
+}
+
 # Down-right: a 300 × 150 drag from (700, 300) gives a square of side 300 (the larger
 # travel) whose corner stays at the press.
 shift_drag 700 300 1000 450
-e2e_screenshot "$LV_E2E_OUT/square.png"
-read -r w h x y < <(ink_box "$LV_E2E_OUT/square.png" 800x700+600+200)
+read -r w h x y < <(square_box "$LV_E2E_OUT/square.png" 800x700+600+200)
 e2e_log "square down-right: ${w}x${h} at ($((x + 600)), $((y + 200)))"
 [ $(( w - h )) -le 2 ] && [ $(( h - w )) -le 2 ] || e2e_fail "the Shift rectangle is ${w}x${h}, not square"
 [ "$w" -ge 140 ] || e2e_fail "the square is only $w px wide"
@@ -61,8 +74,7 @@ e2e_log "square down-right: ${w}x${h} at ($((x + 600)), $((y + 200)))"
 
 # Up-left from (1500, 900): 100 × 250 gives the square on that side, ending left of the press.
 shift_drag 1500 900 1400 650
-e2e_screenshot "$LV_E2E_OUT/square_up_left.png"
-read -r w2 h2 x2 y2 < <(ink_box "$LV_E2E_OUT/square_up_left.png" 500x500+1100+500)
+read -r w2 h2 x2 y2 < <(square_box "$LV_E2E_OUT/square_up_left.png" 500x500+1100+500)
 e2e_log "square up-left: ${w2}x${h2} at ($((x2 + 1100)), $((y2 + 500)))"
 [ $(( w2 - h2 )) -le 2 ] && [ $(( h2 - w2 )) -le 2 ] || e2e_fail "the up-left Shift rectangle is ${w2}x${h2}"
 [ $(( x2 + 1100 + w2 )) -ge 1500 ] && [ $(( x2 + 1100 + w2 )) -le 1506 ] || e2e_fail "the up-left square's right edge is not at the press"

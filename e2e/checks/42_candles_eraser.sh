@@ -24,7 +24,13 @@ shell_hotkey ctrl+alt+c
 e2e_drag 800 520 800 480 6
 e2e_drag 1200 400 1200 430 6
 e2e_drag 1200 400 1200 350 6
-e2e_screenshot "$LV_E2E_OUT/candles.png"
+# On a busy machine the last frame can reach the screen late: wait (up to about 5 s) for
+# the third candle's 50 px of green.
+for _ in $(seq 1 20); do
+  e2e_screenshot "$LV_E2E_OUT/candles.png"
+  [ "$(e2e_count_colour "$LV_E2E_OUT/candles.png" "$green" 40x60+825+425)" -ge 400 ] && break
+  sleep 0.25
+done
 
 g=$(e2e_count_colour "$LV_E2E_OUT/candles.png" "$green" 400x400+700+300)
 r=$(e2e_count_colour "$LV_E2E_OUT/candles.png" "$red" 400x400+700+300)
@@ -53,7 +59,11 @@ bar_y=$(( (LV_SCREEN_H - 710) / 2 ))
 e2e_click $(( bar_x + 22 )) $(( bar_y + 16 + 12 * 30 + 15 ))
 # Across the first candle only.
 e2e_drag 760 500 840 500 8
-e2e_screenshot "$LV_E2E_OUT/erased.png"
+for _ in $(seq 1 20); do
+  e2e_screenshot "$LV_E2E_OUT/erased.png"
+  [ "$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$green" 500x400+700+300)" -eq 0 ] && break
+  sleep 0.25
+done
 g=$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$green" 500x400+700+300)
 r=$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$red" 500x400+700+300)
 e2e_log "after the eraser: $g green, $r red"
