@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/panels/colours.h"
 #include "app/screenshot/screenshot.h"
+#include "app/templates/templates.h"
 #include "app/workers.h"
 #include "base/debug_log.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 const char* unserved_request_name(const request::AccountSignIn&) { return "entrar na conta"; }
 const char* unserved_request_name(const request::FetchAiConfig&) { return "configuração da IA"; }
-const char* unserved_request_name(const request::SaveTemplate&) { return "salvar modelo"; }
-const char* unserved_request_name(const request::DeleteTemplate&) { return "apagar modelo"; }
 const char* unserved_request_name(const request::AppendObservation&) { return "registrar observação"; }
 
 void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformRequest>& queue) {
@@ -94,10 +93,12 @@ bool execute_requests(App& app, platform::Shell& shell) {
                     if (app.channels.ai) ask_ai(app, req);
                 } else if constexpr (std::is_same_v<R, request::AccountSignOut>) {
                     if (app.channels.account) sign_out(app);
+                } else if constexpr (std::is_same_v<R, request::SaveTemplate>) {
+                    write_template_file(app, shell, req.template_id);
+                } else if constexpr (std::is_same_v<R, request::DeleteTemplate>) {
+                    remove_template_file(app, shell, req.template_id);
                 } else if constexpr (std::is_same_v<R, request::AccountSignIn> ||
                                      std::is_same_v<R, request::FetchAiConfig> ||
-                                     std::is_same_v<R, request::SaveTemplate> ||
-                                     std::is_same_v<R, request::DeleteTemplate> ||
                                      std::is_same_v<R, request::AppendObservation>) {
                     // No feature carries these out yet: say so rather than drop them unseen.
                     base::debug_line(std::string("pedido sem executor: ") + unserved_request_name(req));

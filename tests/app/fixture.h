@@ -19,11 +19,21 @@ inline platform::MonitorInfo full_hd(float scale = 1) {
     return {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, scale};
 }
 
-// A started program with helpers; tables of cases make one per case.
+// A fresh data folder (what XDG_DATA_HOME names) for one program, so that no test reads or
+// writes the templates of another, or of the user running the tests.
+inline std::string fresh_data_home() {
+    static int made = 0;
+    return testing_support::temp_dir("data-" + std::to_string(++made));
+}
+
+// A started program with helpers; tables of cases make one per case. A program started
+// on the data folder of an earlier one finds what that one wrote (a restart).
 class Program {
 public:
-    explicit Program(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) {
+    explicit Program(platform::MonitorInfo m = full_hd(), std::string data_home = fresh_data_home())
+        : data_home(data_home), sim(m, testing_support::font_dir()) {
         sim.shell().set_pictures_folder(testing_support::temp_dir("pictures"));
+        sim.shell().set_environment("XDG_DATA_HOME", data_home);
         sim.start();
     }
 
@@ -62,6 +72,7 @@ public:
         return c ? c->text : std::string();
     }
 
+    std::string data_home;
     platform::Simulator sim;
 };
 

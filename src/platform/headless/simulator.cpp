@@ -259,6 +259,7 @@ std::string Simulator::state_line() const {
     out += " panel_size=" + std::to_string(pw) + "x" + std::to_string(ph);
     out += " title=\"" + title + "\"";
     out += " hovered=\"" + hovered + "\"";
+    out += " templates=" + std::to_string(a.templates.list.size());
     return out;
 }
 

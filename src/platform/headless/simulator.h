@@ -55,8 +55,9 @@ public:
     std::optional<base::Point> button_centre(uint8_t id) const;
 
     // key=value pairs: tool, annotations, undo, redo, panel, toast, toolbar, timers, hotkeys,
-    // ink, board, panel_size, title (the open panel's first title as painted) and hovered
-    // (the hovered flyout item's label); values that may hold spaces are quoted.
+    // ink, board, panel_size, title (the open panel's first title as painted), hovered
+    // (the hovered flyout item's label) and templates (how many are kept); values that may
+    // hold spaces are quoted.
     std::string state_line() const;
     // Writes the surface as last pushed to a PNG file; false (with the reason) when the
     // surface is hidden or the file cannot be written.
