@@ -12,7 +12,7 @@ PACKAGES=(
   python3 openssl
   clang-16 libfuzzer-16-dev libclang-rt-16-dev
   fonts-liberation2
-  wine wine64 xvfb xauth xdotool imagemagick x11-utils procps
+  wine wine64 xvfb xauth xdotool imagemagick x11-utils procps xcompmgr
 )
 
 missing=()

@@ -119,7 +119,7 @@ struct App {
     std::unordered_map<std::string, float> measure_cache;  // key: size bits + text
 
     // Features with panels and sessions of their own (each record lives in its home).
-    ReplayState replay;        // app/replay
+    ReplayContext replay;      // app/replay
     BotState bot;              // app/bot
     ObserveState observe;      // app/observe
     AiState ai;                // app/ai

@@ -9,6 +9,7 @@
 #include "app/tools/shapes.h"
 #include "app/tools/text_tool.h"
 #include "app/tools/tool_input.h"
+#include "app/replay/replay.h"
 
 namespace app {
 
@@ -204,9 +205,9 @@ void canvas_pointer(App& app, const platform::Event& e) {
         case ToolMode::Eraser: eraser_pointer(app, e); break;
         case ToolMode::TemplateCut: template_cut_pointer(app, e); break;
         case ToolMode::TemplatePaste: template_paste_pointer(app, e, previous); break;
+        case ToolMode::Hand: replay_pointer(app, e); break;
         case ToolMode::Mouse:
-        case ToolMode::ReplayPrice:
-        case ToolMode::Hand: break;
+        case ToolMode::ReplayPrice: break;
     }
 }
 

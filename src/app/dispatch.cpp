@@ -234,6 +234,7 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
             return;
         case platform::TIMER_ANIMATION:
             tick_transient_ink(app);
+            replay_animation_tick(app);
             expire_toast(app);
             return;
         case platform::TIMER_PRESENT:

@@ -120,8 +120,8 @@ CanvasPaintInputs canvas_paint_inputs(const App& app) {
         .board_on = app.settings.board_on,
         .board_colour = app.settings.board_colour,
         .numbering = app.settings.candle_numbering,
-        .chart_hash = std::nullopt,
-        .draw_chart = {},
+        .chart_hash = replay_chart_hash(app),
+        .draw_chart = [&app](render::PixmapView layer) { paint_replay_chart(app, layer); },
         .gesture = app.tools.gesture,
         .freehand = app.tools.freehand,
         .ink = app.settings.ink,
@@ -245,7 +245,10 @@ void present(App& app, platform::Shell& shell) {
 
     ToolbarFrame tf = toolbar_frame(app);
     if (auto panel = panel_rect(app)) {
-        present_surface(shell, SurfaceId::Panel, flags.panel, *panel, [&](render::PixmapView v) { paint_panel(app, v); });
+        present_surface(shell, SurfaceId::Panel, flags.panel, *panel, [&](render::PixmapView v) {
+            if (app.flyout && app.flyout->kind == FlyoutKind::Calendar) paint_calendar_panel(app, v);
+            else paint_panel(app, v);
+        });
     } else {
         shell.hide(SurfaceId::Panel);
     }

@@ -108,9 +108,11 @@ TEST_F(Core, HandWithoutAReplayOnlyShowsTheHint) {
     EXPECT_EQ(bubble_text(), "Abra o Replay no botão Replay da barra");
 }
 
-TEST_F(Core, ReplayButtonWithNoDayToOfferOpensNothing) {
+TEST_F(Core, ReplayButtonOpensTheCalendarOnTheLastCarriedMonth) {
     click_button(7);
-    EXPECT_FALSE(app().flyout);
+    ASSERT_TRUE(app().flyout);
+    EXPECT_EQ(app().flyout->kind, app::FlyoutKind::Calendar);
+    EXPECT_EQ(app().flyout->param, 2026 * 12 + 10);  // November 2026
     EXPECT_FALSE(app().toast);
 }
 

@@ -72,6 +72,9 @@ TEST_F(Items, SettingsThatKeepTheFlyoutOpen) {
         {FlyoutKind::Replay, FlyoutItem::plain(FlyoutItemKind::NumberDayCandles)},
         {FlyoutKind::Bot, FlyoutItem::plain(FlyoutItemKind::ObserveToggle)},
     };
+    // The day's candle numbers start on; the test flips them off first so the run below
+    // shows the item turning on.
+    app().replay.number_day_candles = false;
     for (const Case& c : cases) {
         open(c.kind);
         app().toast.reset();
@@ -172,8 +175,7 @@ TEST_F(Items, ReplayAndBotItemsWithoutAReplay) {
         EXPECT_EQ(toast(), app::NO_REPLAY_TEXT) << int(item.kind);
         EXPECT_EQ(toast_anchor(), uint8_t(ui::ToolbarButton::Replay));
     }
-    EXPECT_FALSE(app().replay.playing);
-    EXPECT_EQ(app().replay.time_frame, 0u);
+    EXPECT_FALSE(app().replay.open.has_value());
 
     open(FlyoutKind::Bot);
     EXPECT_EQ(app::bot_status_line(app()), "Abra o Replay para ligar");
@@ -182,7 +184,7 @@ TEST_F(Items, ReplayAndBotItemsWithoutAReplay) {
     EXPECT_EQ(toast(), app::NO_REPLAY_TEXT);
     EXPECT_EQ(toast_anchor(), uint8_t(ui::ToolbarButton::Bot));
 
-    app().replay.open = true;
+    app().replay.open.emplace();
     run(FlyoutItem::plain(FlyoutItemKind::BotToggle));
     EXPECT_TRUE(app().bot.on);
     EXPECT_EQ(toast(), app::BOT_ON_TEXT);

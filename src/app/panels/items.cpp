@@ -123,11 +123,19 @@ ui::FlyoutState flyout_state(const App& app) {
     s.ink = app.settings.ink;
     if (app.settings.board_on) s.board = app.settings.board_colour;
     s.board_custom = app.settings.board_custom;
-    s.replay_loaded = app.replay.open;
-    s.playing = app.replay.playing;
+    s.replay_loaded = app.replay.open.has_value();
+    s.playing = app.replay.open && app.replay.open->play_clock.has_value();
     s.speed_index = app.replay.speed_index;
-    s.time_frame = app.replay.time_frame;
-    s.time_frames_allowed = app.replay.time_frames_allowed;
+    if (app.replay.open) {
+        // A time frame is offered when it is a whole multiple of the tape's own spacing.
+        constexpr int64_t FRAMES[4] = {1, 5, 15, 60};
+        const int64_t base = std::max<int64_t>(app.replay.open->base_timeframe, 1);
+        s.time_frames_allowed = 0;
+        for (uint8_t i = 0; i < 4; ++i) {
+            if (FRAMES[i] >= base && FRAMES[i] % base == 0) s.time_frames_allowed |= uint8_t(1u << i);
+            if (FRAMES[i] == app.replay.open->timeframe) s.time_frame = i;
+        }
+    }
     s.number_day_candles = app.replay.number_day_candles;
     s.replay_status = replay_status_line(app);
     s.bot_on = app.bot.on;
@@ -176,34 +184,51 @@ void run_item(App& app, const ui::FlyoutItem& item) {
             return;
         case K::DeleteBlock: delete_block(app); return;
         case K::GoToDate:
-            // The calendar opens in place of this flyout; until it exists nothing opens.
+            // The calendar opens in place of this flyout.
             close_panels(app);
+            open_calendar(app);
             return;
         case K::PlayPause:
             if (needs_replay(app)) return;
-            app.replay.playing = !app.replay.playing;
+            replay_command(app, ReplayCommand::PlayPause);
             repaint_in_place(app);
             return;
         case K::StepBack:
+            if (!needs_replay(app)) replay_command(app, ReplayCommand::StepBack);
+            return;
         case K::StepForward:
+            if (!needs_replay(app)) replay_command(app, ReplayCommand::StepForward);
+            return;
         case K::EndReplay:
+            if (!needs_replay(app)) replay_command(app, ReplayCommand::Close);
+            return;
         case K::DayStep:
+            if (!needs_replay(app)) replay_command(app, item.e0 ? ReplayCommand::NextDay : ReplayCommand::PreviousDay);
+            return;
         case K::Scroll:
+            if (!needs_replay(app))
+                replay_command(app, item.e0 ? ReplayCommand::ScrollForward : ReplayCommand::ScrollBack);
+            return;
         case K::Zoom:
+            if (!needs_replay(app)) replay_command(app, item.e0 ? ReplayCommand::ZoomIn : ReplayCommand::ZoomOut);
+            return;
         case K::BackToCurrent:
+            if (!needs_replay(app)) replay_command(app, ReplayCommand::Recenter);
+            return;
         case K::PointValue:
-            needs_replay(app);
+            if (!needs_replay(app)) replay_command(app, ReplayCommand::PointValue);
             return;
         case K::Speed:
-            app.replay.speed_index = uint8_t(std::min<uint64_t>(v, 3));
+            set_replay_speed(app, uint8_t(std::min<uint64_t>(v, 3)));
             repaint_in_place(app);
             return;
         case K::ChartArea:
             // Only a loaded Replay has an area to change; without one the item does nothing.
+            if (app.replay.open) replay_command(app, ReplayCommand::ChangeArea);
             return;
         case K::TimeFrame:
             if (needs_replay(app)) return;
-            if (v <= 3 && (app.replay.time_frames_allowed & (1u << v))) app.replay.time_frame = uint8_t(v);
+            if (v <= 3) set_replay_timeframe(app, size_t(v));
             app.dirty.canvas = true;
             repaint_in_place(app);
             return;
@@ -261,7 +286,14 @@ std::string replay_status_text(bool open, std::optional<std::string_view> day, b
 }
 
 std::string replay_status_line(const App& app) {
-    return replay_status_text(app.replay.open, std::nullopt, app.replay.playing, app.replay.speed_index);
+    if (!app.replay.open) return replay_status_text(false, std::nullopt, false, app.replay.speed_index);
+    std::optional<std::string> day;
+    if (replay_current_day(*app.replay.open)) {
+        // "DD/MM/YYYY" of the replayed time.
+        day = replay_time_text(series_of(*app.replay.open), app.replay.open->base_timeframe).substr(0, 10);
+    }
+    return replay_status_text(true, day ? std::optional<std::string_view>(*day) : std::nullopt,
+                              app.replay.open->play_clock.has_value(), app.replay.speed_index);
 }
 
 std::string bot_status_text(bool replay_open, bool on, uint32_t losses_today, uint64_t entries, BotAi ai) {
@@ -278,7 +310,7 @@ std::string bot_status_text(bool replay_open, bool on, uint32_t losses_today, ui
 }
 
 std::string bot_status_line(const App& app) {
-    return bot_status_text(app.replay.open, app.bot.on, 0, 0, app.ai.config ? BotAi::Ready : BotAi::Off);
+    return bot_status_text(app.replay.open.has_value(), app.bot.on, 0, 0, app.ai.config ? BotAi::Ready : BotAi::Off);
 }
 
 }  // namespace app

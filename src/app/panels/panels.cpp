@@ -7,10 +7,12 @@
 #include "app/account/account.h"
 #include "app/dispatch.h"
 #include "app/panels/items.h"
+#include "app/replay/replay.h"
 #include "app/status/status.h"
 #include "app/templates/templates.h"
 #include "app/tools/candle_block.h"
 #include "ui/about_panel.h"
+#include "ui/calendar.h"
 
 namespace app {
 
@@ -53,11 +55,6 @@ void disarm_template_delete(App& app) {
 
 void open_flyout(App& app, FlyoutKind kind, int64_t param) {
     disarm_template_delete(app);
-    if (kind == FlyoutKind::Calendar) {
-        // The month grid opens with the Replay; until then nothing opens.
-        close_panels(app);
-        return;
-    }
     close_about(app);
     close_shortcuts(app);
     app.flyout = layout_flyout(app, kind, param);
@@ -140,6 +137,17 @@ void open_about_panel(App& app) {
 ToolbarButton flyout_anchor(FlyoutKind kind) { return ui::flyout_anchor(kind); }
 
 Flyout layout_flyout(const App& app, FlyoutKind kind, int64_t param) {
+    if (kind == FlyoutKind::Calendar) {
+        // The month grid has a layout of its own; the flyout only carries its size.
+        const ui::CalendarLayout month = ui::layout_calendar(param, app.scale);
+        Flyout f;
+        f.kind = kind;
+        f.param = param;
+        f.width = uint32_t(month.width);
+        f.height = f.content_height = uint32_t(month.height);
+        f.scale = app.scale;
+        return f;
+    }
     Flyout f = ui::build_flyout(kind, app.scale, flyout_state(app), param);
     // A flyout taller than the monitor (a long Templates list) scrolls inside it.
     ui::limit_flyout_height(f, app.monitor.height);
@@ -241,6 +249,8 @@ void panel_pointer(App& app, const platform::Event& e) {
     // The shortcuts sheet is a card to read: clicks on it do nothing.
     if (app.shortcuts_panel.open) return;
     if (app.about_panel.open) return about_pointer(app, e);
+    // The calendar lays out and runs its own cells; other flyouts go through the catalogue.
+    if (app.flyout && app.flyout->kind == FlyoutKind::Calendar) return calendar_pointer(app, e);
     if (app.flyout) flyout_pointer(app, e);
 }
 

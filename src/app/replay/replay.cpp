@@ -1,20 +1,82 @@
 #include "app/replay/replay.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
 #include "app/commands.h"
 #include "app/frame.h"
+#include "app/panels/panels.h"
 #include "app/placement.h"
+#include "app/replay/chart_paint.h"
+#include "app/status/status.h"
+#include "base/hash.h"
+#include "model/money_format.h"
+#include "ui/calendar.h"
 
 namespace app {
+
+namespace {
+
+constexpr ToolbarButton ANCHOR = ToolbarButton::Replay;
+
+void say(App& app, std::string_view text) {
+    if (!text.empty()) show_status(app, text, ANCHOR);
+}
+
+// A Replay command while no Replay is open says how to open one.
+ReplayState* require_open(App& app) {
+    if (!app.replay.open) {
+        show_status(app, NO_REPLAY_TEXT, ANCHOR);
+        return nullptr;
+    }
+    return &*app.replay.open;
+}
+
+// After any change of the chart: drawings follow, the canvas and ticket repaint.
+void chart_changed(App& app) {
+    reanchor_replay_drawings(app);
+    app.dirty.canvas = true;
+    app.dirty.ticket = true;
+    app.dirty.toolbar = true;
+}
+
+// The pointer in overlay pixels (the canvas covers the monitor from its origin).
+base::Point overlay_point(const App& app, const platform::Event& e) {
+    if (e.surface == platform::SurfaceId::Canvas) return e.client;
+    return {e.screen.x - float(app.monitor.x), e.screen.y - float(app.monitor.y)};
+}
+
+base::RectF work_area_in_overlay(const App& app) {
+    return {float(app.work_area.x - app.monitor.x), float(app.work_area.y - app.monitor.y),
+            float(app.work_area.width), float(app.work_area.height)};
+}
+
+void toggle_maximized(App& app) {
+    toggle_maximize(*app.replay.open, work_area_in_overlay(app));
+    chart_changed(app);
+}
+
+}  // namespace
+
+const model::DayList& calendar_day_list(App& app) {
+    if (app.replay.open) return app.replay.open->days;
+    if (app.replay.calendar_days.empty()) app.replay.calendar_days = model::list_days(model::load_tape().candles);
+    return app.replay.calendar_days;
+}
+
+void reanchor_replay_drawings(App& app) {
+    if (!app.replay.open) return;
+    if (reanchor_drawings(app.replay.anchor, app.document, *app.replay.open, app.scale)) app.dirty.canvas = true;
+}
 
 void replay_button(App& app) {
     bool replay_panel =
         app.flyout && (app.flyout->kind == FlyoutKind::Replay || app.flyout->kind == FlyoutKind::Calendar);
     if (replay_panel) {
         close_panels(app);
-    } else if (!app.replay.open && !app.replay.choosing_day) {
-        // Opening a Replay starts with the calendar of the carried days; with no day
-        // to offer nothing opens.
-        if (!app.replay.calendar_days.empty()) open_flyout(app, FlyoutKind::Calendar, 0);
+    } else if (!replay_active(app)) {
+        open_calendar(app);
     } else {
         close_panels(app);
         open_flyout(app, FlyoutKind::Replay, 0);
@@ -25,41 +87,322 @@ void hand_button(App& app) {
     if (app.settings.tool == ToolMode::Hand) {
         select_tool(app, ToolMode::Mouse);
     } else if (!app.replay.open) {
-        show_status(app, NO_REPLAY_TEXT, ToolbarButton::Replay);
+        show_status(app, NO_REPLAY_TEXT, ANCHOR);
     } else {
         select_tool(app, ToolMode::Hand);
-        show_status(app, "Mãozinha: arraste o gráfico para trás e para frente", ToolbarButton::Replay);
+        show_status(app, "Mãozinha: arraste o gráfico para trás e para frente", ANCHOR);
     }
 }
 
-void replay_hotkey(App& app, HotkeyAction) {
-    if (!app.replay.open) show_status(app, NO_REPLAY_TEXT, ToolbarButton::Replay);
+void replay_hotkey(App& app, HotkeyAction action) {
+    switch (action) {
+        case HotkeyAction::ReplayNext: replay_command(app, ReplayCommand::StepForward); return;
+        case HotkeyAction::ReplayBack: replay_command(app, ReplayCommand::StepBack); return;
+        case HotkeyAction::ReplayPlay: replay_command(app, ReplayCommand::PlayPause); return;
+        default:
+            // Orders from the hotkeys belong to the ticket.
+            require_open(app);
+            return;
+    }
 }
 
-void replay_pointer(App&, const platform::Event&) {}
+void replay_command(App& app, ReplayCommand command) {
+    if (command == ReplayCommand::OpenCalendar) {
+        open_calendar(app);
+        return;
+    }
+    if (command == ReplayCommand::Numbering) {
+        app.replay.number_day_candles = !app.replay.number_day_candles;
+        chart_changed(app);
+        return;
+    }
+    ReplayState* r = require_open(app);
+    if (!r) return;
+    switch (command) {
+        case ReplayCommand::OpenCalendar:
+        case ReplayCommand::Numbering: break;
+        case ReplayCommand::PlayPause: play_pause(*r, app.now); break;
+        case ReplayCommand::StepForward: say(app, step_forward(*r)); break;
+        case ReplayCommand::StepBack: say(app, step_back(*r)); break;
+        case ReplayCommand::PreviousDay: say(app, previous_day(*r)); break;
+        case ReplayCommand::NextDay: say(app, next_day(*r)); break;
+        case ReplayCommand::RestartDay: say(app, restart_day(*r)); break;
+        case ReplayCommand::ChangeArea:
+            app.replay.change_area = true;
+            select_tool(app, ToolMode::TemplateCut);
+            say(app, "Arraste a área do gráfico");
+            return;
+        case ReplayCommand::Close: close_replay(app); return;
+        case ReplayCommand::ScrollBack: scroll(*r, series_of(*r), ScrollDirection::Back); break;
+        case ReplayCommand::ScrollForward: scroll(*r, series_of(*r), ScrollDirection::Forward); break;
+        case ReplayCommand::ZoomOut: zoom(*r, series_of(*r), ZoomDirection::Out); break;
+        case ReplayCommand::ZoomIn: zoom(*r, series_of(*r), ZoomDirection::In); break;
+        case ReplayCommand::Recenter: recenter(*r, series_of(*r)); break;
+        case ReplayCommand::PointValue:
+            r->point_value = next_point_value(r->point_value);
+            ++r->revision;
+            say(app, "Valor do ponto: " + model::format_money(r->point_value) + " por contrato");
+            break;
+        case ReplayCommand::MaximizeRestore: toggle_maximized(app); return;
+    }
+    chart_changed(app);
+}
 
-void replay_wheel(App&, const platform::Event&) {}
+void set_replay_speed(App& app, uint8_t index) {
+    app.replay.speed_index = std::min<uint8_t>(index, uint8_t(REPLAY_SPEEDS.size() - 1));
+    app.dirty.panel = true;
+}
+
+void set_replay_timeframe(App& app, size_t table_index) {
+    ReplayState* r = require_open(app);
+    if (!r) return;
+    say(app, set_timeframe(*r, table_index));
+    chart_changed(app);
+}
+
+// ---- calendar ----
+
+void open_calendar(App& app) {
+    close_panels(app);
+    const model::DayList& days = calendar_day_list(app);
+    if (days.empty()) return;
+    int64_t day = days.back();
+    if (app.replay.open) {
+        if (auto current = replay_current_day(*app.replay.open)) day = *current;
+    }
+    open_flyout(app, FlyoutKind::Calendar, ui::month_of_day(day));
+}
+
+void choose_replay_day(App& app, int64_t day) {
+    close_panels(app);
+    if (!ui::has_session(calendar_day_list(app), day)) {
+        say(app, NO_SESSION_TEXT);
+        return;
+    }
+    if (!app.replay.open) {
+        app.replay.pending = PendingReplay{model::load_tape(), day};
+        select_tool(app, ToolMode::TemplateCut);
+        say(app, "Arraste a área do gráfico");
+        return;
+    }
+    say(app, choose_day(*app.replay.open, day));
+    chart_changed(app);
+}
+
+void calendar_pointer(App& app, const platform::Event& e) {
+    if (!app.flyout || app.flyout->kind != FlyoutKind::Calendar) return;
+    ui::CalendarLayout layout = ui::layout_calendar(app.flyout->param, app.flyout->scale);
+    std::optional<size_t> hit = ui::calendar_hit(layout, e.client);
+    std::optional<uint8_t> hovered;
+    if (hit) hovered = uint8_t(*hit);
+    if (hovered != app.replay.calendar_hovered) {
+        app.replay.calendar_hovered = hovered;
+        app.dirty.panel = true;
+    }
+    if (e.phase != platform::PointerPhase::Release || !hit) return;
+    const ui::CalendarItem item = layout.items[*hit];
+    switch (item.kind) {
+        case ui::CalendarItemKind::PreviousMonth:
+        case ui::CalendarItemKind::NextMonth:
+            if (auto month = ui::step_month(calendar_day_list(app), layout.month, item.kind)) {
+                open_flyout(app, FlyoutKind::Calendar, *month);
+            }
+            return;
+        case ui::CalendarItemKind::Day: choose_replay_day(app, item.day); return;
+    }
+}
+
+void paint_calendar_panel(const App& app, render::PixmapView target) {
+    if (!app.flyout) return;
+    ui::CalendarLayout layout = ui::layout_calendar(app.flyout->param, app.flyout->scale);
+    const model::DayList& days = app.replay.open ? app.replay.open->days : app.replay.calendar_days;
+    std::optional<size_t> hovered;
+    if (app.replay.calendar_hovered) hovered = *app.replay.calendar_hovered;
+    std::optional<int64_t> current;
+    if (app.replay.open) current = replay_current_day(*app.replay.open);
+    ui::paint_calendar(target, layout, days, hovered, current, app.text);
+}
+
+// ---- the chart area ----
+
+bool replay_takes_area(const App& app) {
+    return app.settings.tool == ToolMode::TemplateCut && (app.replay.pending || app.replay.change_area);
+}
+
+void replay_area_pointer(App& app, const platform::Event& e) {
+    base::Point p = e.client;
+    switch (e.phase) {
+        case platform::PointerPhase::Press: app.replay.area_drag = AreaDrag{p, p}; break;
+        case platform::PointerPhase::Move:
+            if (!app.replay.area_drag) return;
+            app.replay.area_drag->end = p;
+            break;
+        case platform::PointerPhase::Release: {
+            if (!app.replay.area_drag) return;
+            base::RectF area = base::rect_from_corners(app.replay.area_drag->start, p);
+            app.replay.area_drag.reset();
+            replay_area_dragged(app, area);
+            break;
+        }
+    }
+    app.dirty.canvas = true;
+}
+
+void replay_area_dragged(App& app, const base::RectF& area) {
+    if (!app.replay.pending && !app.replay.change_area) return;
+    if (area_too_small(area, app.scale)) {
+        say(app, AREA_TOO_SMALL_TEXT);
+        return;
+    }
+    if (app.replay.change_area && app.replay.open) {
+        app.replay.change_area = false;
+        move_chart_area(*app.replay.open, area);
+    } else if (app.replay.pending) {
+        PendingReplay pending = std::move(*app.replay.pending);
+        app.replay.pending.reset();
+        auto created = create_replay(std::move(pending.tape), area, pending.day);
+        if (!created) return;
+        app.replay.open = std::move(created->replay);
+        // Drawings made before the chart existed stay where they are.
+        app.replay.anchor = ChartAnchor{.valid = false, .mapping = {}, .next_id = app.document.next_id, .ids = {}};
+        say(app, created->message);
+    } else {
+        app.replay.change_area = false;
+        return;
+    }
+    select_tool(app, ToolMode::Mouse);
+    chart_changed(app);
+}
+
+// ---- playback and closing ----
+
+void replay_animation_tick(App& app) {
+    if (!app.replay.open || !playing(*app.replay.open)) return;
+    PlaybackTick tick = playback_tick(*app.replay.open, app.now, app.replay.speed_index);
+    if (!tick.advanced && !tick.paused) return;
+    say(app, tick.message);
+    chart_changed(app);
+}
+
+void close_replay(App& app) {
+    app.bot.on = false;
+    app.replay.change_area = false;
+    if (app.replay.open) app.replay.calendar_days = std::move(app.replay.open->days);
+    app.replay.open.reset();
+    app.replay.pending.reset();
+    app.replay.press.reset();
+    app.replay.area_drag.reset();
+    app.replay.anchor = ChartAnchor{};
+    if (app.settings.tool == ToolMode::TemplateCut || app.settings.tool == ToolMode::ReplayPrice) select_tool(app, ToolMode::Mouse);
+    app.dirty.canvas = true;
+    app.dirty.ticket = true;
+    app.dirty.toolbar = true;
+}
+
+// ---- pointer and wheel ----
+
+void replay_pointer(App& app, const platform::Event& e) {
+    if (e.surface == platform::SurfaceId::Ticket || !app.replay.open) return;
+    ReplayState& r = *app.replay.open;
+    base::Point p = overlay_point(app, e);
+    PlotRect plot = plot_rect(r.chart_rect, app.scale);
+    switch (e.phase) {
+        case platform::PointerPhase::Press: {
+            if (!e.middle) {
+                ChartCorner corner = chart_corner_buttons(r.chart_rect, app.scale);
+                if (corner.close.contains(p)) {
+                    close_replay(app);
+                    return;
+                }
+                if (corner.maximize.contains(p)) {
+                    toggle_maximized(app);
+                    return;
+                }
+            }
+            bool drags = e.middle || (e.surface == platform::SurfaceId::Canvas && app.settings.tool == ToolMode::Hand);
+            if (drags && r.chart_rect.contains(p)) {
+                app.replay.press = ChartPress::Pan;
+                app.replay.pan = begin_pan(r, plot, p);
+            }
+            return;
+        }
+        case platform::PointerPhase::Move:
+            if (app.replay.press == ChartPress::Pan && pan_to(r, series_of(r), plot, app.replay.pan, p)) {
+                chart_changed(app);
+            }
+            return;
+        case platform::PointerPhase::Release: app.replay.press.reset(); return;
+    }
+}
+
+void replay_wheel(App& app, const platform::Event& e) {
+    if (!app.replay.open || e.wheel_delta == 0) return;
+    ReplayState& r = *app.replay.open;
+    base::Point p = {e.screen.x - float(app.monitor.x), e.screen.y - float(app.monitor.y)};
+    if (!r.chart_rect.contains(p)) return;
+    int magnitude = std::abs(e.wheel_delta);
+    int steps = magnitude < 120 ? 1 : std::min(magnitude / 120, 3);
+    for (int i = 0; i < steps; ++i) {
+        zoom(r, series_of(r), e.wheel_delta > 0 ? ZoomDirection::In : ZoomDirection::Out);
+    }
+    chart_changed(app);
+}
 
 void replay_ticket_leave(App& app) { app.dirty.ticket = true; }
+
+// ---- presentation ----
 
 void present_replay(App& app, platform::Shell& shell) {
     using platform::SurfaceId;
     if (app.settings.tool == ToolMode::Mouse && app.replay.open) {
         bool was_shown = shell.surface_state(SurfaceId::ChartInput).shown;
-        present_surface(shell, SurfaceId::ChartInput, false, chart_input_rect(app.replay.chart_rect, app.monitor),
+        present_surface(shell, SurfaceId::ChartInput, false,
+                        chart_input_rect(app.replay.open->chart_rect, app.monitor),
                         [](render::PixmapView v) { v.fill(0x01000000); });
         if (!was_shown) shell.raise_controls();
     } else {
         shell.hide(SurfaceId::ChartInput);
     }
-    // The order ticket is drawn by the Replay; with no Replay open it stays hidden.
+    // The order ticket is drawn with the orders; until then it stays hidden.
     shell.hide(SurfaceId::Ticket);
 }
 
-bool replay_animating(const App& app) { return app.replay.open && app.replay.playing; }
+std::optional<uint64_t> replay_chart_hash(const App& app) {
+    if (!app.replay.open) return std::nullopt;
+    const ReplayState& r = *app.replay.open;
+    uint64_t h = 0x5eed;
+    auto mix = [&h](uint64_t v) { h = base::hash_combine(h, v); };
+    mix(r.first_visible);
+    mix(r.visible_count);
+    mix(r.cursor);
+    mix(uint64_t(r.timeframe));
+    mix(r.revision);
+    mix(std::bit_cast<uint64_t>(r.price_min));
+    mix(std::bit_cast<uint64_t>(r.price_max));
+    mix(std::bit_cast<uint32_t>(r.chart_rect.x));
+    mix(std::bit_cast<uint32_t>(r.chart_rect.y));
+    mix(std::bit_cast<uint32_t>(r.chart_rect.width));
+    mix(std::bit_cast<uint32_t>(r.chart_rect.height));
+    mix(app.replay.number_day_candles ? 1 : 0);
+    mix(app.bot.on ? 1 : 0);
+    mix(r.book.orders().size());
+    mix(r.book.fills().size());
+    mix(std::bit_cast<uint64_t>(r.point_value));
+    mix(r.contracts);
+    return h;
+}
 
-bool replay_active(const App& app) { return app.replay.open || app.replay.choosing_day; }
+void paint_replay_chart(const App& app, render::PixmapView layer) {
+    if (!app.replay.open) return;
+    paint_chart(layer, *app.replay.open,
+                ChartPaintOptions{.scale = app.scale, .numbering = app.replay.number_day_candles, .bot_status = {}},
+                app.text);
+}
 
-bool replay_loaded(const App& app) { return app.replay.open; }
+bool replay_animating(const App& app) { return app.replay.open && playing(*app.replay.open); }
+
+bool replay_active(const App& app) { return app.replay.open.has_value() || app.replay.pending.has_value(); }
+
+bool replay_loaded(const App& app) { return app.replay.open.has_value(); }
 
 }  // namespace app

@@ -1,24 +1,49 @@
 #pragma once
-// The Replay's state record: what the rest of the program asks of the lesson chart while
-// it is open or being chosen.
+// The Replay's part of the application state: the open Replay (if any), the
+// tape waiting for its chart area, the calendar's day list, and the settings
+// and drags that outlive a single Replay.
 
 #include <cstdint>
-#include <vector>
+#include <optional>
+#include <unordered_set>
 
+#include "app/replay/anchor.h"
+#include "app/replay/chart_view.h"
+#include "app/replay/session.h"
 #include "base/geometry.h"
+#include "model/tape.h"
 
 namespace app {
 
-struct ReplayState {
-    bool open = false;                   // a Replay chart exists
-    bool playing = false;                // its playback clock runs
-    bool choosing_day = false;           // the calendar is waiting for a day to be picked
-    uint8_t speed_index = 3;             // 5×, 10×, 15×, 20× — outlives a session
-    uint8_t time_frame = 0;              // 1, 5, 15, 60 minutes
-    uint8_t time_frames_allowed = 0x0F;  // bit i: the data allow time frame i
-    bool number_day_candles = false;     // "Numerar candles do dia"
-    base::RectF chart_rect;              // monitor coordinates
-    std::vector<int64_t> calendar_days;  // days the calendar offers (day numbers)
+// A day was picked while no Replay was open: the tape is loaded and the next
+// dragged rectangle becomes the chart.
+struct PendingReplay {
+    model::Tape tape;
+    std::optional<int64_t> day;  // the chosen day number
+};
+
+// A press on the chart that is being dragged (the hand tool, the middle
+// button) or a press on a corner button that waits for its release.
+enum class ChartPress : uint8_t { Pan = 0, Maximize = 1, Close = 2 };
+
+// The rubber band of the area tool while the chart's rectangle is dragged.
+struct AreaDrag {
+    base::Point start;
+    base::Point end;
+};
+
+struct ReplayContext {
+    std::optional<ReplayState> open;      // the open Replay; none when closed
+    std::optional<PendingReplay> pending;  // a day chosen, the chart area not yet dragged
+    model::DayList calendar_days;          // built from the tape on first use, kept for the run
+    uint8_t speed_index = DEFAULT_SPEED_INDEX;  // 5×, 10×, 15×, 20×
+    bool change_area = false;              // the next dragged rectangle moves the open chart
+    bool number_day_candles = true;        // candle numbers under the bars
+    ChartAnchor anchor;                    // the view last applied to the chart's drawings
+    std::optional<ChartPress> press;       // what the pointer pressed on the chart
+    PanDrag pan;                           // the pan in progress while press is Pan
+    std::optional<AreaDrag> area_drag;     // the chart area being dragged
+    std::optional<uint8_t> calendar_hovered;  // the calendar cell under the pointer
 };
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "app/paint.h"
 #include "app/panels/panels.h"
+#include "app/replay/replay.h"
 #include "app/status/status.h"
 #include "app/templates/template_files.h"
 #include "render/raster/raster.h"
@@ -277,9 +278,9 @@ void template_paste_pointer(App& app, const platform::Event& e, std::optional<ba
     if (e.phase == platform::PointerPhase::Release && armed_template(app)) paste_template(app, e.client.x, e.client.y);
 }
 
-bool region_for_replay(const App&) { return false; }
+bool region_for_replay(const App& app) { return replay_takes_area(app); }
 
-void give_region_to_replay(App&, const base::RectF&) {}
+void give_region_to_replay(App& app, const base::RectF& area) { replay_area_dragged(app, area); }
 
 bool templates_button_active(const App& app) {
     if (app.settings.tool == ToolMode::TemplatePaste) return armed_template(app) != nullptr;

@@ -52,8 +52,8 @@ void template_cut_pointer(App& app, const platform::Event& e);
 void template_paste_pointer(App& app, const platform::Event& e, std::optional<base::Point> previous);
 
 // Whether the region being dragged is the Replay's chart area rather than a template's:
-// the Replay asks for its area through the same region tool. Never, until the Replay
-// waits for an area.
+// the Replay asks for its area (a new Replay, or the area being changed) through the same
+// region tool.
 bool region_for_replay(const App& app);
 // Hands a dragged area to the Replay (only called while region_for_replay).
 void give_region_to_replay(App& app, const base::RectF& area);

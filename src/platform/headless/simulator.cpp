@@ -1,13 +1,16 @@
 #include "platform/headless/simulator.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/app.h"
 #include "app/frame.h"
 #include "app/panels/items.h"
+#include "app/replay/session.h"
 #include "base/utf8.h"
 #include "render/png/png.h"
 #include "ui/about_panel.h"
+#include "ui/calendar.h"
 
 namespace platform {
 
@@ -67,6 +70,9 @@ app::DispatchResult Simulator::wheel(SurfaceId s, float x, float y, int32_t delt
     e.kind = EventKind::Wheel;
     e.surface = s;
     e.client = {x, y};
+    auto st = shell_.surface_state(s);
+    // As on Windows, the wheel also carries the pointer's screen position.
+    e.screen = {x + float(st.shown_rect.x), y + float(st.shown_rect.y)};
     e.wheel_delta = delta;
     return send(e);
 }
@@ -217,6 +223,30 @@ std::string id_list(const Map& m) {
     return out;
 }
 
+// " replay=none|pending|open" and, while open, where the replay stands.
+std::string replay_state_text(const app::App& a) {
+    if (!a.replay.open) return a.replay.pending ? " replay=pending" : " replay=none";
+    const app::ReplayState& r = *a.replay.open;
+    const int64_t day = r.bars.empty() ? 0 : model::day_number(r.candles[r.bars[app::replay_current_bar(r)].first].minute);
+    // Prices with a dot and as many decimals as the tick size has.
+    int decimals = 0;
+    for (double tick = r.tick_size; decimals < 9 && std::fabs(tick - std::round(tick)) > 1e-9; tick *= 10) ++decimals;
+    auto price = [decimals](double p) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, p);
+        return std::string(text);
+    };
+    std::string out = " replay=open day=" + ui::date_text(day);
+    out += " cursor=" + std::to_string(r.cursor);
+    out += " bar=" + std::to_string(app::replay_current_bar(r) + 1) + "/" + std::to_string(r.bars.size());
+    out += " tf=" + std::to_string(r.timeframe);
+    out += std::string(" playing=") + (app::playing(r) ? "1" : "0");
+    out += " first_visible=" + std::to_string(r.first_visible);
+    out += " visible=" + std::to_string(r.visible_count);
+    out += " price_min=" + price(r.price_min) + " price_max=" + price(r.price_max);
+    return out;
+}
+
 }  // namespace
 
 std::string Simulator::state_line() const {
@@ -259,6 +289,7 @@ std::string Simulator::state_line() const {
     out += " panel_size=" + std::to_string(pw) + "x" + std::to_string(ph);
     out += " title=\"" + title + "\"";
     out += " hovered=\"" + hovered + "\"";
+    out += replay_state_text(a);
     out += " templates=" + std::to_string(a.templates.list.size());
     return out;
 }

@@ -1,0 +1,180 @@
+#include "app/replay/chart_paint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/replay/session.h"
+#include "model/money_format.h"
+#include "render/raster/path.h"
+#include "render/raster/raster.h"
+#include "render/text/text_renderer.h"
+#include "ui/icons.h"
+
+namespace app {
+
+namespace {
+
+constexpr base::Rgba WHITE{255, 255, 255, 255};
+constexpr ui::IconId WINDOW_SIZE_ICON = ui::IconId(44);
+constexpr ui::IconId CROSS_ICON = ui::IconId(8);
+
+void fill_round_rect(render::PixmapView t, const base::RectF& r, float radius, base::Rgba colour) {
+    render::Path p;
+    p.add_round_rect(r, radius);
+    render::fill_path(t, p, colour);
+}
+
+void line(render::PixmapView t, base::Point a, base::Point b, float width, base::Rgba colour,
+          std::vector<float> dashes = {}) {
+    render::Path p;
+    p.move_to(a);
+    p.line_to(b);
+    render::Stroke s;
+    s.width = width;
+    s.cap = render::LineCap::Butt;
+    s.dashes = std::move(dashes);
+    render::stroke_path(t, p, s, colour);
+}
+
+}  // namespace
+
+ChartCorner chart_corner_buttons(const base::RectF& chart, float s) {
+    ChartCorner c;
+    c.close = {chart.right() - 6 * s - 20 * s, chart.y + 6 * s, 20 * s, 20 * s};
+    c.maximize = {c.close.x - 4 * s - 20 * s, c.close.y, 20 * s, 20 * s};
+    return c;
+}
+
+void paint_candle(render::PixmapView target, float x, float body, float open_y, float high_y, float low_y,
+                  float close_y, float s) {
+    base::Rgba colour = CHART_GREY;
+    if (close_y < open_y - 0.5f) colour = CHART_GREEN;  // y grows downwards: a higher close is a smaller y
+    if (close_y > open_y + 0.5f) colour = CHART_RED;
+    line(target, {x, high_y}, {x, low_y}, std::max(1.0f, s), colour);
+    float top = std::min(open_y, close_y), bottom = std::max(open_y, close_y);
+    if (bottom - top < 1) {
+        float mid = (top + bottom) / 2;
+        top = mid - 0.5f;
+        bottom = mid + 0.5f;
+    }
+    render::Path p;
+    p.add_rect({x - body / 2, top, body, bottom - top});
+    render::fill_path(target, p, colour);
+}
+
+void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOptions& o,
+                 const render::TextRenderer& text) {
+    const float s = o.scale;
+    const base::RectF& chart = r.chart_rect;
+    const PlotRect plot = plot_rect(chart, s);
+    const ChartSeries series = series_of(r);
+    const float thin = std::max(s, 1.0f);
+
+    // 1. Frame.
+    fill_round_rect(t, chart, 8 * s, CHART_BACKGROUND);
+    {
+        render::Path edge;
+        edge.add_round_rect({chart.x + 0.5f, chart.y + 0.5f, chart.width - 1, chart.height - 1}, 8 * s);
+        render::Stroke st;
+        st.width = thin;
+        render::stroke_path(t, edge, st, CHART_OUTLINE);
+    }
+    if (r.bars.empty() || r.cursor == 0) return;
+
+    // 2. Price grid and labels.
+    const int decimals = model::price_decimals(r.price_min, r.price_max);
+    const float label_px = 11 * s;
+    for (int k = 0; k <= 4; ++k) {
+        double price = r.price_min + k / 4.0 * (r.price_max - r.price_min);
+        float y = y_of_price(r, plot, price);
+        line(t, {plot.left, y}, {plot.right(), y}, thin, WHITE.with_alpha(15));
+        text.draw_line(t, model::format_price(price, decimals), plot.right() + 8 * s,
+                       render::centred_baseline(y, label_px), label_px, CHART_GREY);
+    }
+
+    // 4. Candles, 5. their numbers.
+    const float slot = slot_width(plot, r.visible_count);
+    const float body = 0.7f * slot;
+    std::vector<model::TapeCandle> bars = visible_bars(r, series);
+    const float number_px = 10 * s;
+    const uint64_t step = numbering_step(slot, text.measure_line("000", number_px) + 4 * s);
+    uint64_t number = bars.empty() ? 0 : bar_number_in_day(r.candles, r.bars, r.first_visible);
+    for (size_t k = 0; k < bars.size(); ++k) {
+        const auto& b = bars[k];
+        float x = bar_centre_x(plot, slot, double(k));
+        float low_y = y_of_price(r, plot, b.low);
+        paint_candle(t, x, body, y_of_price(r, plot, b.open), y_of_price(r, plot, b.high), low_y,
+                     y_of_price(r, plot, b.close), s);
+        if (k > 0) {
+            const auto& prev = r.candles[r.bars[r.first_visible + k - 1].first];
+            const auto& here = r.candles[r.bars[r.first_visible + k].first];
+            bool new_day = !here.has_time || !prev.has_time ||
+                           model::day_number(here.minute) != model::day_number(prev.minute);
+            number = new_day ? 1 : number + 1;
+        }
+        if (o.numbering && (number == 1 || number % step == 0)) {
+            std::string label = std::to_string(number);
+            float w = text.measure_line(label, number_px);
+            text.draw_line(t, label, x - w / 2, low_y + 4 * s + number_px, number_px, CHART_GREY);
+        }
+    }
+
+    // 9. Current price: dashed line, tag and the bar countdown under it.
+    const double price = current_price(r);
+    const bool up = bars.empty() || price >= bars.back().open;
+    const base::Rgba colour = up ? CHART_GREEN : CHART_RED;
+    const float py = std::clamp(y_of_price(r, plot, price), plot.top, plot.bottom());
+    line(t, {plot.left, py}, {plot.right(), py}, thin, colour.with_alpha(204), {3 * s, 3 * s});
+    std::string price_text = model::format_price(price, decimals);
+    float tag_w = text.measure_line(price_text, label_px) + 10 * s;
+    base::RectF tag{plot.right() + 4 * s, py - 9 * s, tag_w, 18 * s};
+    fill_round_rect(t, tag, 3 * s, colour);
+    text.draw_line(t, price_text, tag.x + 5 * s, render::centred_baseline(py, label_px), label_px, WHITE);
+    if (auto left = bar_seconds_left(series, r.base_timeframe, r.timeframe)) {
+        base::RectF box{tag.x, tag.bottom() + 2 * s, tag_w, 16 * s};
+        fill_round_rect(t, box, 3 * s, colour.with_alpha(179));
+        std::string countdown = countdown_text(*left);
+        float px = 0.95f * label_px;
+        float w = text.measure_line(countdown, px);
+        text.draw_line(t, countdown, box.x + (box.width - w) / 2, box.y + 8 * s + 0.34f * label_px, px, WHITE);
+    }
+
+    // 10. Header.
+    const float header_px = 12 * s;
+    const float header_baseline = chart.y + 17 * s;
+    text.draw_line(t, header_text(r) + o.bot_status, chart.x + 10 * s, header_baseline, header_px, CHART_GREY);
+
+    // 11. Corner buttons.
+    ChartCorner corner = chart_corner_buttons(chart, s);
+    for (const auto& [rect, icon] : {std::pair{corner.maximize, ui::IconSpec{.id = WINDOW_SIZE_ICON,
+                                                                              .variant = uint8_t(r.maximized ? 1 : 0)}},
+                                     std::pair{corner.close, ui::IconSpec{.id = CROSS_ICON}}}) {
+        fill_round_rect(t, rect, 4 * s, WHITE.with_alpha(15));
+        base::RectF inset{rect.x + 3 * s, rect.y + 3 * s, rect.width - 6 * s, rect.height - 6 * s};
+        ui::paint_icon(t, icon, inset, CHART_GREY);
+    }
+
+    // 12. Results, right-aligned before the corner buttons.
+    {
+        const auto& book = r.book;
+        double realized = model::orders::realized_pnl(book.closed_trades());
+        double open = model::orders::open_pnl(book.position(), price);
+        std::string summary;
+        if (book.position().is_open()) {
+            summary = "Aberto " + model::pnl_text(open, r.point_value, r.tick_size) + "  ·  ";
+        }
+        summary += "Realizado " + model::pnl_text(realized, r.point_value, r.tick_size) + "  ·  " +
+                   std::to_string(book.closed_trades().size()) + " ops · " + std::to_string(r.contracts) + " ct";
+        double total = open + realized;
+        base::Rgba c = total > 0 ? CHART_GREEN : total < 0 ? CHART_RED : CHART_GREY;
+        float w = text.measure_line(summary, header_px);
+        text.draw_line(t, summary, corner.maximize.x - 8 * s - w, header_baseline, header_px, c);
+    }
+
+    // 13. The replayed date and time.
+    std::string when = replay_time_text(series, r.base_timeframe);
+    float w = text.measure_line(when, label_px);
+    text.draw_line(t, when, plot.right() - w, chart.bottom() - 6 * s, label_px, CHART_GREY);
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+// The look of the Replay chart: frame, price grid and labels, candles of the
+// visible bars, candle numbers, the current-price line with its tag and bar
+// countdown, the header with the results, the replayed date and time, and the
+// two corner buttons. Drawn in one pass into the canvas's cached layer.
+
+#include <string>
+
+#include "base/geometry.h"
+#include "base/rgba.h"
+#include "model/tape.h"
+#include "render/raster/pixmap.h"
+
+namespace render {
+class TextRenderer;
+}
+
+namespace app {
+
+struct ReplayState;
+
+inline constexpr base::Rgba CHART_BACKGROUND{0x13, 0x17, 0x22, 255};
+inline constexpr base::Rgba CHART_OUTLINE{0x2A, 0x2E, 0x39, 255};
+inline constexpr base::Rgba CHART_GREY{0xB2, 0xB5, 0xBE, 255};
+inline constexpr base::Rgba CHART_GREEN{0x16, 0xA3, 0x4A, 255};
+inline constexpr base::Rgba CHART_RED{0xDC, 0x26, 0x26, 255};
+
+// The maximize/restore and close squares at the chart's top-right corner.
+struct ChartCorner {
+    base::RectF maximize;
+    base::RectF close;
+};
+ChartCorner chart_corner_buttons(const base::RectF& chart_rect, float scale);
+
+struct ChartPaintOptions {
+    float scale = 1;
+    bool numbering = true;   // candle numbers under the bars
+    std::string bot_status;  // appended to the header; empty while the bot is off
+};
+
+// One candle: wick from high to low, body of `body` pixels from open to close
+// (y values in pixels); green rising, red falling, grey within half a pixel.
+void paint_candle(render::PixmapView target, float centre_x, float body, float open_y, float high_y, float low_y,
+                  float close_y, float scale);
+
+void paint_chart(render::PixmapView target, const ReplayState& replay, const ChartPaintOptions& options,
+                 const render::TextRenderer& text);
+
+}  // namespace app

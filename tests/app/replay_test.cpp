@@ -1,0 +1,256 @@
+// The Replay through the program: the toolbar button, the calendar panel, the
+// dragged chart area, playback on the animation timer, the hotkeys, the
+// corner buttons, closing, and drawings that stay on their price and time.
+
+#include <cmath>
+#include <variant>
+
+#include "app/replay/anchor.h"
+#include "app/replay/chart_paint.h"
+#include "app/replay/replay.h"
+#include "fixture.h"
+#include "ui/calendar.h"
+
+namespace {
+
+using apptest::Core;
+using apptest::PointerPhase;
+using apptest::SurfaceId;
+
+constexpr int32_t HOTKEY_NEXT = 13, HOTKEY_BACK = 14, HOTKEY_PLAY = 15;
+
+class ReplayCore : public Core {
+public:
+    // Clicks a day of the calendar (which must show the day's month).
+    void click_day(int64_t day) {
+        ASSERT_TRUE(app().flyout);
+        auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale);
+        for (const auto& item : layout.items) {
+            if (item.kind == ui::CalendarItemKind::Day && item.day == day) {
+                auto c = item.rect.centre();
+                sim.pointer(SurfaceId::Panel, PointerPhase::Move, c.x, c.y);
+                sim.pointer(SurfaceId::Panel, PointerPhase::Release, c.x, c.y);
+                return;
+            }
+        }
+        FAIL() << "day not in the shown month";
+    }
+    void click_arrow(ui::CalendarItemKind kind) {
+        auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale);
+        auto c = layout.items[kind == ui::CalendarItemKind::PreviousMonth ? 0 : 1].rect.centre();
+        sim.pointer(SurfaceId::Panel, PointerPhase::Release, c.x, c.y);
+    }
+    void drag_canvas(base::Point a, base::Point b) {
+        sim.pointer(SurfaceId::Canvas, PointerPhase::Press, a.x, a.y);
+        sim.pointer(SurfaceId::Canvas, PointerPhase::Move, (a.x + b.x) / 2, (a.y + b.y) / 2);
+        sim.pointer(SurfaceId::Canvas, PointerPhase::Release, b.x, b.y);
+    }
+    // Replay button, a day of March 2026, then a chart area.
+    void open_replay(int64_t day, base::RectF area = {200, 150, 1000, 600}) {
+        click_button(7);
+        while (app().flyout && app().flyout->param > ui::month_of_day(day)) {
+            click_arrow(ui::CalendarItemKind::PreviousMonth);
+        }
+        click_day(day);
+        drag_canvas({area.x, area.y}, {area.right(), area.bottom()});
+    }
+    std::string toast() { return app().toast ? app().toast->text : std::string(); }
+};
+
+int64_t day(int y, int m, int d) { return ui::day_from_date(y, m, d); }
+
+TEST_F(ReplayCore, CalendarDayThenAreaOpensTheChart) {
+    click_button(7);
+    ASSERT_TRUE(app().flyout);
+    click_arrow(ui::CalendarItemKind::NextMonth);  // unavailable: nothing changes
+    EXPECT_EQ(app().flyout->param, 2026 * 12 + 10);
+    for (int i = 0; i < 8; ++i) click_arrow(ui::CalendarItemKind::PreviousMonth);
+    EXPECT_EQ(app().flyout->param, 2026 * 12 + 2);
+    click_arrow(ui::CalendarItemKind::PreviousMonth);
+    EXPECT_EQ(app().flyout->param, 2026 * 12 + 2);
+
+    click_day(day(2026, 3, 3));  // no session
+    EXPECT_EQ(toast(), "Sem pregão neste dia");
+    EXPECT_FALSE(app().replay.pending);
+
+    click_button(7);
+    for (int i = 0; i < 8; ++i) click_arrow(ui::CalendarItemKind::PreviousMonth);
+    click_day(day(2026, 3, 5));
+    EXPECT_FALSE(app().flyout);
+    EXPECT_TRUE(app().replay.pending);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::TemplateCut);
+    EXPECT_EQ(toast(), "Arraste a área do gráfico");
+    EXPECT_NE(sim.state_line().find("replay=pending"), std::string::npos);
+
+    drag_canvas({100, 100}, {259, 500});  // 159 wide
+    EXPECT_EQ(toast(), "Área pequena demais para o gráfico — arraste uma maior");
+    EXPECT_TRUE(app().replay.pending);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::TemplateCut);
+
+    drag_canvas({100, 100}, {260, 260});  // 160 × 160
+    ASSERT_TRUE(app().replay.open);
+    EXPECT_FALSE(app().replay.pending);
+    EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
+    EXPECT_EQ(toast(), "Replay em 05/03/2026: Ctrl+Alt+→ avança, Espaço dá play");
+    EXPECT_EQ(app().replay.open->cursor, 1u);
+    // The chart's background fills the area on the canvas.
+    auto px = canvas_pixel(104, 200);  // the margin left of the plot
+    EXPECT_EQ(render::pixel_r(px), 0x13);
+    EXPECT_EQ(render::pixel_g(px), 0x17);
+    EXPECT_EQ(render::pixel_b(px), 0x22);
+    EXPECT_TRUE(shell().surface(SurfaceId::ChartInput).state.shown);
+    auto line = sim.state_line();
+    EXPECT_NE(line.find("replay=open day=05/03/2026 cursor=1 bar=1/"), std::string::npos) << line;
+    EXPECT_NE(line.find(" tf=5 playing=0 first_visible=0 visible=60 price_min="), std::string::npos) << line;
+
+    // The Replay button now opens the Replay's options, and the calendar marks the current day.
+    click_button(7);
+    ASSERT_TRUE(app().flyout);
+    EXPECT_EQ(app().flyout->kind, app::FlyoutKind::Replay);
+}
+
+TEST_F(ReplayCore, HotkeysStepPlayAndTheTimerStopsWhenPaused) {
+    sim.hotkey(HOTKEY_NEXT);
+    EXPECT_EQ(toast(), "Abra o Replay no botão Replay da barra");
+    open_replay(day(2026, 3, 10));
+    auto& r = *app().replay.open;
+    uint64_t start = r.cursor;
+    sim.hotkey(HOTKEY_NEXT);
+    size_t bar = app::replay_current_bar(r);
+    EXPECT_EQ(r.cursor, r.bars[bar].end * 12);
+    sim.hotkey(HOTKEY_NEXT);
+    EXPECT_EQ(app::replay_current_bar(r), bar + 1);
+    sim.hotkey(HOTKEY_BACK);
+    EXPECT_EQ(r.cursor, r.bars[bar].end * 12);
+    EXPECT_GT(r.cursor, start);
+
+    EXPECT_FALSE(timer_running(platform::TIMER_ANIMATION) && !app().toast);
+    sim.hotkey(HOTKEY_PLAY);
+    EXPECT_TRUE(timer_running(platform::TIMER_ANIMATION));
+    uint64_t before = r.cursor;
+    sim.advance_ms(2560);  // ten ticks of 256 ms at 20×
+    EXPECT_EQ(r.cursor, before + 10);
+    sim.hotkey(HOTKEY_PLAY);
+    sim.advance_ms(3000);  // the toast's deadline passes too
+    EXPECT_EQ(r.cursor, before + 10);
+    EXPECT_FALSE(timer_running(platform::TIMER_ANIMATION));
+}
+
+TEST_F(ReplayCore, CloseDuringPlaybackLeavesNoTimerAndTheBotOff) {
+    open_replay(day(2026, 4, 1));
+    app().bot.on = true;
+    sim.hotkey(HOTKEY_PLAY);
+    sim.advance_ms(500);
+    auto corner = app::chart_corner_buttons(app().replay.open->chart_rect, app().scale);
+    // The chart-input window sits on the chart: press its close square.
+    auto shown = shell().surface(SurfaceId::ChartInput).state.shown_rect;
+    auto c = corner.close.centre();
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Press, c.x - float(shown.x), c.y - float(shown.y));
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Release, c.x - float(shown.x), c.y - float(shown.y));
+    EXPECT_FALSE(app().replay.open);
+    EXPECT_FALSE(app().bot.on);
+    EXPECT_EQ(app().replay.calendar_days.size(), 178u);
+    sim.advance_ms(3000);
+    EXPECT_FALSE(timer_running(platform::TIMER_ANIMATION));
+    EXPECT_FALSE(shell().surface(SurfaceId::ChartInput).state.shown);
+    EXPECT_EQ(canvas_pixel(600, 400), canvas_pixel(5, 5));  // the overlay is clear again
+    EXPECT_NE(sim.state_line().find("replay=none"), std::string::npos);
+}
+
+TEST_F(ReplayCore, MaximizeFillsTheWorkAreaAndRestores) {
+    open_replay(day(2026, 5, 4));
+    base::RectF before = app().replay.open->chart_rect;
+    app::replay_command(app(), app::ReplayCommand::MaximizeRestore);
+    EXPECT_EQ(app().replay.open->chart_rect, (base::RectF{0, 0, 1920, 1040}));
+    app::replay_command(app(), app::ReplayCommand::MaximizeRestore);
+    EXPECT_EQ(app().replay.open->chart_rect, before);
+}
+
+TEST_F(ReplayCore, WheelZoomsInWholeStepsOverTheChartOnly) {
+    open_replay(day(2026, 5, 4));
+    auto& r = *app().replay.open;
+    sim.wheel(SurfaceId::Canvas, 50, 50, 120);  // off the chart
+    EXPECT_EQ(r.visible_count, 60u);
+    sim.wheel(SurfaceId::Canvas, 600, 400, 240);  // two steps in: 60 → 40 → 27
+    EXPECT_EQ(r.visible_count, 27u);
+    sim.wheel(SurfaceId::Canvas, 600, 400, -60);
+    EXPECT_EQ(r.visible_count, 41u);  // round(40.5)
+}
+
+// A drawing's price at its y and its bar position at its x, under the chart's current view.
+double price_of(const app::ReplayState& r, float y, float s) {
+    auto plot = app::plot_rect(r.chart_rect, s);
+    return r.price_max - (r.price_max - r.price_min) * (y - plot.top) / plot.height;
+}
+double minute_of(const app::ReplayState& r, float x, float s) {
+    auto plot = app::plot_rect(r.chart_rect, s);
+    double pos = (x - plot.left) / app::slot_width(plot, r.visible_count) - 0.5 + double(r.first_visible);
+    size_t bar = size_t(std::floor(pos));
+    return double(r.candles[r.bars[bar].first].minute) + (pos - double(bar)) * double(r.timeframe);
+}
+
+TEST_F(ReplayCore, DrawingsOnTheChartKeepPriceAndTime) {
+    open_replay(day(2026, 6, 10));
+    for (int i = 0; i < 40; ++i) sim.hotkey(HOTKEY_NEXT);
+    auto& doc = app().document;
+    const auto& r = *app().replay.open;
+    model::add(doc, model::Trade{model::TradeTool::HorizontalLine, {400, 420}, {900, 420}}, {255, 0, 0, 255}, 2);
+    model::add(doc, model::Trade{model::TradeTool::Fibonacci, {500, 300}, {800, 500}}, {255, 0, 0, 255}, 2);
+    model::add(doc, model::Trade{model::TradeTool::HorizontalLine, {1400, 900}, {1600, 900}}, {0, 0, 255, 255}, 2);
+    const double line_price = price_of(r, 420, 1);
+    const double fib_top = price_of(r, 300, 1), fib_bottom = price_of(r, 500, 1);
+    const double fib_start = minute_of(r, 500, 1), fib_end = minute_of(r, 800, 1);
+    auto trade = [&](size_t i) { return std::get<model::Trade>(doc.annotations[i].kind); };
+    // Half a pixel of the plot, in price.
+    auto half_pixel = [&] { return 0.5 * (r.price_max - r.price_min) / app::plot_rect(r.chart_rect, 1).height; };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_NEAR(price_of(r, trade(0).start.y, 1), line_price, half_pixel());
+        EXPECT_NEAR(price_of(r, trade(1).start.y, 1), fib_top, half_pixel());
+        EXPECT_NEAR(price_of(r, trade(1).end.y, 1), fib_bottom, half_pixel());
+        EXPECT_NEAR(minute_of(r, trade(1).start.x, 1), fib_start, 0.5 * r.timeframe);
+        EXPECT_NEAR(minute_of(r, trade(1).end.x, 1), fib_end, 0.5 * r.timeframe);
+        EXPECT_EQ(trade(2).start, (base::Point{1400, 900}));  // made off the chart: never moves
+    };
+    app::replay_command(app(), app::ReplayCommand::ZoomIn);
+    check("zoom in");
+    app::replay_command(app(), app::ReplayCommand::ZoomOut);
+    app::replay_command(app(), app::ReplayCommand::ZoomOut);
+    check("zoom out");
+    app::hand_button(app());
+    ASSERT_EQ(app().settings.tool, app::ToolMode::Hand);
+    drag_canvas({700, 400}, {760, 430});
+    check("pan");
+    EXPECT_NE(r.offset_y, 0);
+    drag_canvas({1150, 400}, {1150, 500});  // the price strip
+    check("price strip");
+    app::set_replay_timeframe(app(), 2);
+    EXPECT_EQ(r.timeframe, 15);
+    check("5 → 15 minutes");
+    app::replay_command(app(), app::ReplayCommand::MaximizeRestore);
+    check("maximize");
+    sim.hotkey(HOTKEY_NEXT);
+    check("step");
+
+    // Erased, zoomed, then undone: the line comes back on its price.
+    uint64_t id = doc.annotations[0].id;
+    model::remove_ids(doc, std::span<const uint64_t>(&id, 1));
+    app::replay_command(app(), app::ReplayCommand::ZoomIn);
+    model::undo(doc);
+    ASSERT_EQ(doc.annotations[0].id, id);
+    EXPECT_NEAR(price_of(r, trade(0).start.y, 1), line_price, half_pixel());
+}
+
+TEST_F(ReplayCore, TimeFramesAndTheirMessages) {
+    app::set_replay_timeframe(app(), 1);
+    EXPECT_EQ(toast(), "Abra o Replay no botão Replay da barra");
+    open_replay(day(2026, 7, 1));
+    app::set_replay_timeframe(app(), 0);
+    EXPECT_EQ(app().replay.open->timeframe, 1);
+    app::replay_command(app(), app::ReplayCommand::PointValue);
+    EXPECT_EQ(toast(), "Valor do ponto: R$ 1,00 por contrato");
+    app::replay_command(app(), app::ReplayCommand::NextDay);
+    EXPECT_EQ(toast(), "Abertura de 02/07/2026");
+}
+
+}  // namespace
