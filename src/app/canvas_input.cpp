@@ -10,6 +10,7 @@
 #include "app/tools/text_tool.h"
 #include "app/tools/tool_input.h"
 #include "app/replay/replay.h"
+#include "app/replay/trading.h"
 
 namespace app {
 
@@ -134,6 +135,7 @@ void leave_tool(App& app, ToolMode next) {
     t.selected_block.reset();
     t.select_hover = SelectHover::Nothing;
     t.hover_target.reset();
+    if (next != ToolMode::ReplayPrice) cancel_price_click(app);
     app.dirty.canvas = true;
 }
 
@@ -196,7 +198,11 @@ void canvas_pointer(App& app, const platform::Event& e) {
             t.laser_trail.push_back({p, app.now});
             app.dirty.canvas = true;
             break;
-        case ToolMode::Select: select_pointer(app, e); break;
+        case ToolMode::Select:
+            // The position's lines on the Replay chart are dragged before any drawing is picked.
+            set_chart_pointer(app, p);
+            if (!line_drag_pointer(app, e, p)) select_pointer(app, e);
+            break;
         case ToolMode::Trade:
             trade_pointer(app, e);
             // The indicator of the magnet follows the pointer while it would snap.
@@ -206,8 +212,8 @@ void canvas_pointer(App& app, const platform::Event& e) {
         case ToolMode::TemplateCut: template_cut_pointer(app, e); break;
         case ToolMode::TemplatePaste: template_paste_pointer(app, e, previous); break;
         case ToolMode::Hand: replay_pointer(app, e); break;
-        case ToolMode::Mouse:
-        case ToolMode::ReplayPrice: break;
+        case ToolMode::ReplayPrice: price_click_pointer(app, e); break;
+        case ToolMode::Mouse: break;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/hotkeys.h"
 #include "app/panels/panels.h"
 #include "app/replay/replay.h"
+#include "app/replay/trading.h"
 #include "base/utf8.h"
 
 namespace app {
@@ -206,6 +207,7 @@ void mouse_leave(App& app, SurfaceId s) {
                 app.tools.pointer.reset();
                 app.dirty.canvas = true;
             }
+            set_chart_pointer(app, std::nullopt);
             break;
         case SurfaceId::Toolbar:
             if (app.toolbar.hovered != NO_BUTTON) {

@@ -3,6 +3,7 @@
 #include "app/canvas_input.h"
 #include "app/commands.h"
 #include "app/replay/replay.h"
+#include "app/replay/trading.h"
 #include "app/tools/tool_input.h"
 
 namespace app {
@@ -26,6 +27,7 @@ void arm_conditional_hotkeys(App& app, platform::Shell& shell) {
 
 void escape_action(App& app) {
     close_panels(app);
+    cancel_price_click(app);
     select_tool(app, ToolMode::Mouse);
     app.dirty.ticket = true;
 }

@@ -19,6 +19,7 @@ void usage() {
         "  monitor W H DPI | press|move|release SURFACE X Y [shift] [ctrl] [middle]\n"
         "  rdown SURFACE X Y | wheel SURFACE X Y DELTA | leave SURFACE | hotkey ID\n"
         "  char UNIT | type TEXT | advance MS | snapshot SURFACE FILE.png | state\n"
+        "  order buy|sell|flatten|reverse | order stop|target PRICE\n"
         "SURFACE: canvas toolbar panel bubble ticket chart. '#' starts a comment.\n",
         stderr);
 }

@@ -9,6 +9,7 @@
 #include "app/panels/panels.h"
 #include "app/placement.h"
 #include "app/replay/chart_paint.h"
+#include "app/replay/trading.h"
 #include "app/status/status.h"
 #include "base/hash.h"
 #include "model/money_format.h"
@@ -33,13 +34,7 @@ ReplayState* require_open(App& app) {
     return &*app.replay.open;
 }
 
-// After any change of the chart: drawings follow, the canvas and ticket repaint.
-void chart_changed(App& app) {
-    reanchor_replay_drawings(app);
-    app.dirty.canvas = true;
-    app.dirty.ticket = true;
-    app.dirty.toolbar = true;
-}
+void chart_changed(App& app) { replay_chart_changed(app); }
 
 // The pointer in overlay pixels (the canvas covers the monitor from its origin).
 base::Point overlay_point(const App& app, const platform::Event& e) {
@@ -64,6 +59,15 @@ const model::DayList& calendar_day_list(App& app) {
     if (app.replay.calendar_days.empty()) app.replay.calendar_days = model::list_days(model::load_tape().candles);
     return app.replay.calendar_days;
 }
+
+void replay_chart_changed(App& app) {
+    reanchor_replay_drawings(app);
+    app.dirty.canvas = true;
+    app.dirty.ticket = true;
+    app.dirty.toolbar = true;
+}
+
+void replay_say(App& app, std::string_view text) { say(app, text); }
 
 void reanchor_replay_drawings(App& app) {
     if (!app.replay.open) return;
@@ -99,10 +103,10 @@ void replay_hotkey(App& app, HotkeyAction action) {
         case HotkeyAction::ReplayNext: replay_command(app, ReplayCommand::StepForward); return;
         case HotkeyAction::ReplayBack: replay_command(app, ReplayCommand::StepBack); return;
         case HotkeyAction::ReplayPlay: replay_command(app, ReplayCommand::PlayPause); return;
-        default:
-            // Orders from the hotkeys belong to the ticket.
-            require_open(app);
-            return;
+        case HotkeyAction::ReplayBuy: ticket_command(app, TicketCommand::Buy); return;
+        case HotkeyAction::ReplaySell: ticket_command(app, TicketCommand::Sell); return;
+        case HotkeyAction::ReplayFlatten: ticket_command(app, TicketCommand::Flatten); return;
+        default: return;
     }
 }
 
@@ -292,6 +296,12 @@ void close_replay(App& app) {
     app.replay.pending.reset();
     app.replay.press.reset();
     app.replay.area_drag.reset();
+    app.replay.price_click.reset();
+    app.replay.line_drag.reset();
+    app.replay.chart_pointer.reset();
+    app.replay.ticket.hovered.reset();
+    app.replay.ticket.pressed.reset();
+    app.replay.ticket.dragging = false;
     app.replay.anchor = ChartAnchor{};
     if (app.settings.tool == ToolMode::TemplateCut || app.settings.tool == ToolMode::ReplayPrice) select_tool(app, ToolMode::Mouse);
     app.dirty.canvas = true;
@@ -306,6 +316,7 @@ void replay_pointer(App& app, const platform::Event& e) {
     ReplayState& r = *app.replay.open;
     base::Point p = overlay_point(app, e);
     PlotRect plot = plot_rect(r.chart_rect, app.scale);
+    if (app.replay.press != ChartPress::Pan && line_drag_pointer(app, e, p)) return;
     switch (e.phase) {
         case platform::PointerPhase::Press: {
             if (!e.middle) {
@@ -327,6 +338,7 @@ void replay_pointer(App& app, const platform::Event& e) {
             return;
         }
         case platform::PointerPhase::Move:
+            set_chart_pointer(app, r.chart_rect.contains(p) ? std::optional(p) : std::nullopt);
             if (app.replay.press == ChartPress::Pan && pan_to(r, series_of(r), plot, app.replay.pan, p)) {
                 chart_changed(app);
             }
@@ -387,6 +399,21 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
     mix(app.bot.on ? 1 : 0);
     mix(r.book.orders().size());
     mix(r.book.fills().size());
+    mix(r.book.closed_trades().size());
+    const auto& position = r.book.position();
+    mix(position.quantity);
+    mix(uint64_t(position.side));
+    mix(std::bit_cast<uint64_t>(position.average));
+    mix(position.stop ? std::bit_cast<uint64_t>(*position.stop) : 1);
+    mix(position.target ? std::bit_cast<uint64_t>(*position.target) : 1);
+    // The preview follows the pointer only while a level is being placed, so the
+    // chart is not repainted for every move of the pointer over it.
+    if (auto preview = price_preview(app)) {
+        mix(uint64_t(preview->level) + 2);
+        mix(std::bit_cast<uint64_t>(preview->price));
+    } else {
+        mix(0);
+    }
     mix(std::bit_cast<uint64_t>(r.point_value));
     mix(r.contracts);
     return h;

@@ -79,5 +79,10 @@ bool replay_loaded(const App& app);
 
 // Re-places the drawings made over the chart after a change of its view.
 void reanchor_replay_drawings(App& app);
+// After any change of the chart: the drawings follow, the canvas, the ticket and
+// the toolbar repaint.
+void replay_chart_changed(App& app);
+// A status message of the Replay (shown at the Replay button; nothing for an empty text).
+void replay_say(App& app, std::string_view text);
 
 }  // namespace app

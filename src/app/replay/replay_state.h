@@ -32,6 +32,16 @@ struct AreaDrag {
     base::Point end;
 };
 
+// The order ticket's window: collapsed or not, the control under the pointer,
+// the control pressed, and the drag of its header.
+struct TicketUi {
+    bool collapsed = false;
+    std::optional<uint8_t> hovered;  // a `ui::TicketControl`
+    std::optional<uint8_t> pressed;  // a `ui::TicketControl`, run on the release over it
+    bool dragging = false;           // the header is held and the ticket follows the pointer
+    base::Point grab;                // pointer minus the ticket's top-left corner, screen pixels
+};
+
 struct ReplayContext {
     std::optional<ReplayState> open;      // the open Replay; none when closed
     std::optional<PendingReplay> pending;  // a day chosen, the chart area not yet dragged
@@ -44,6 +54,12 @@ struct ReplayContext {
     PanDrag pan;                           // the pan in progress while press is Pan
     std::optional<AreaDrag> area_drag;     // the chart area being dragged
     std::optional<uint8_t> calendar_hovered;  // the calendar cell under the pointer
+
+    // Trading from the chart.
+    std::optional<model::orders::Level> price_click;    // "Stop" or "Alvo" armed: the next click on the chart places it
+    std::optional<model::orders::LevelMode> line_drag;  // the position line being dragged
+    std::optional<base::Point> chart_pointer;           // the pointer over the chart (overlay pixels), none when unknown
+    TicketUi ticket;                                    // the order ticket's window
 };
 
 }  // namespace app

@@ -18,15 +18,9 @@ std::string date_of_bar(const ReplayState& r, size_t bar) {
     return std::string(label.substr(0, label.find(' ')));
 }
 
-model::orders::QuoteUnits units_of(const ReplayState& r) {
-    return {.point_value = r.point_value,
-            .tick_size = r.tick_size,
-            .price_decimals = model::price_decimals(r.price_min, r.price_max)};
-}
-
 // Settles the book at the cursor; the stop or target exit report, if any.
 std::string settle(ReplayState& r, bool truncate) {
-    auto report = model::orders::settle_position(r.book, r.ticks, r.cursor, truncate, units_of(r));
+    auto report = model::orders::settle_position(r.book, r.ticks, r.cursor, truncate, quote_units(r));
     return report ? *report : std::string();
 }
 
@@ -68,6 +62,12 @@ std::optional<int64_t> replay_current_day(const ReplayState& replay) {
 double current_price(const ReplayState& replay) {
     if (replay.cursor == 0 || replay.ticks.empty()) return 0;
     return replay.ticks[std::min<size_t>(replay.cursor, replay.ticks.size()) - 1];
+}
+
+model::orders::QuoteUnits quote_units(const ReplayState& r) {
+    return {.point_value = r.point_value,
+            .tick_size = r.tick_size,
+            .price_decimals = model::price_decimals(r.price_min, r.price_max)};
 }
 
 bool area_too_small(const base::RectF& area, float scale) {

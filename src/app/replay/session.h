@@ -63,6 +63,9 @@ size_t replay_current_bar(const ReplayState& replay);
 std::optional<int64_t> replay_current_day(const ReplayState& replay);
 // Price of the last revealed tick.
 double current_price(const ReplayState& replay);
+// What turns the Replay's points and prices into texts: point value, tick size
+// and the decimals of prices on the chart as it stands.
+model::orders::QuoteUnits quote_units(const ReplayState& replay);
 
 // Whether a dragged area is too small for a chart at display scale s.
 bool area_too_small(const base::RectF& area, float scale);

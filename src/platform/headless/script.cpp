@@ -77,6 +77,14 @@ std::optional<float> coordinate(std::string_view s) {
     return v;
 }
 
+// A finite price, all of the word.
+std::optional<double> price_number(std::string_view s) {
+    double v{};
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
 bool hotkey_exists(int32_t id) {
     if (id == app::HOTKEY_ESCAPE || id == app::HOTKEY_DELETE) return true;
     return std::any_of(app::HOTKEY_TABLE.begin(), app::HOTKEY_TABLE.end(),
@@ -144,6 +152,18 @@ public:
             // A hidden surface is a fact worth a note; a file that cannot be written is an error.
             if (!simulator.snapshot(*s, std::string(w[2]), message) && !hidden) return message;
             out_ << message << '\n';
+            return std::nullopt;
+        }
+        if (cmd == "order") {
+            constexpr const char* usage = "order buy|sell|flatten|reverse, or order stop|target PRICE";
+            if (w.size() < 2 || w.size() > 3) return usage;
+            std::optional<double> price;
+            if (w.size() == 3) {
+                price = price_number(w[2]);
+                if (!price) return "bad price (a finite decimal with a dot)";
+            }
+            const bool level = w[1] == "stop" || w[1] == "target";
+            if (level != price.has_value() || !sim().order(w[1], price)) return usage;
             return std::nullopt;
         }
         if (cmd == "state") {

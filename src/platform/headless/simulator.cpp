@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "app/panels/items.h"
 #include "app/replay/session.h"
+#include "app/replay/trading.h"
 #include "base/utf8.h"
 #include "render/png/png.h"
 #include "ui/about_panel.h"
@@ -90,6 +91,30 @@ app::DispatchResult Simulator::hotkey(int32_t id) {
     e.surface = SurfaceId::Toolbar;
     e.hotkey_id = id;
     return send(e);
+}
+
+bool Simulator::order(std::string_view kind, std::optional<double> price) {
+    start();
+    app::App& a = *app_;
+    a.now = shell_.now();
+    using app::TicketCommand;
+    if (price) {
+        if (kind == "stop") app::place_level(a, model::orders::LevelMode::Stop, *price);
+        else if (kind == "target") app::place_level(a, model::orders::LevelMode::Target, *price);
+        else return false;
+    } else if (kind == "buy") {
+        app::ticket_command(a, TicketCommand::Buy);
+    } else if (kind == "sell") {
+        app::ticket_command(a, TicketCommand::Sell);
+    } else if (kind == "flatten") {
+        app::ticket_command(a, TicketCommand::Flatten);
+    } else if (kind == "reverse") {
+        app::ticket_command(a, TicketCommand::Reverse);
+    } else {
+        return false;
+    }
+    app::sync_frame(a, shell_);
+    return true;
 }
 
 app::DispatchResult Simulator::char_unit(char16_t unit, bool shift_down) {
@@ -223,7 +248,20 @@ std::string id_list(const Map& m) {
     return out;
 }
 
-// " replay=none|pending|open" and, while open, where the replay stands.
+// A number as a plain decimal with a dot and no trailing zeros: "187032.5",
+// "-40", "0.25" (to a millionth, which is finer than any price grid).
+std::string plain_decimal(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    std::string out = text;
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    if (out == "-0") out = "0";
+    return out;
+}
+
+// " replay=none|pending|open" and, while open, where the replay stands, with
+// the position, the realized points and the counts of closed trades and fills.
 std::string replay_state_text(const app::App& a) {
     if (!a.replay.open) return a.replay.pending ? " replay=pending" : " replay=none";
     const app::ReplayState& r = *a.replay.open;
@@ -244,6 +282,19 @@ std::string replay_state_text(const app::App& a) {
     out += " first_visible=" + std::to_string(r.first_visible);
     out += " visible=" + std::to_string(r.visible_count);
     out += " price_min=" + price(r.price_min) + " price_max=" + price(r.price_max);
+    const auto& book = r.book;
+    const auto& position = book.position();
+    auto level = [](const std::optional<double>& v) { return v ? plain_decimal(*v) : std::string("none"); };
+    if (position.is_open()) {
+        out += std::string(" position=") + (position.side == model::orders::Side::Buy ? "long " : "short ");
+        out += std::to_string(position.quantity) + "@" + plain_decimal(position.average);
+        out += " stop=" + level(position.stop) + " target=" + level(position.target);
+    } else {
+        out += " position=flat";
+    }
+    out += " realized=" + plain_decimal(model::orders::realized_pnl(book.closed_trades()));
+    out += " trades=" + std::to_string(book.closed_trades().size());
+    out += " fills=" + std::to_string(book.fills().size());
     return out;
 }
 

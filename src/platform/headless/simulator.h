@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,10 @@ public:
     app::DispatchResult display_changed();
     // Moves the clock by ms, firing every timer that comes due on the way, in order.
     void advance_ms(int64_t ms);
+    // An order as the ticket gives it — "buy", "sell", "flatten", "reverse" — or, with a
+    // price, a "stop" or "target" line put there with the ticket's side checks; then the
+    // frame step, as after an event. False for a kind it does not know.
+    bool order(std::string_view kind, std::optional<double> price = std::nullopt);
     // Dispatches one wake for every wake the workers posted so far; returns how many.
     int deliver_wakes();
 
@@ -55,9 +60,11 @@ public:
     std::optional<base::Point> button_centre(uint8_t id) const;
 
     // key=value pairs: tool, annotations, undo, redo, panel, toast, toolbar, timers, hotkeys,
-    // ink, board, panel_size, title (the open panel's first title as painted), hovered
-    // (the hovered flyout item's label) and templates (how many are kept); values that may
-    // hold spaces are quoted.
+    // ink, board, panel_size, title (the open panel's first title as painted) and hovered
+    // (the hovered flyout item's label); values that may hold spaces are quoted. With a
+    // Replay open, where it stands and its trading: "position=flat" or
+    // "position=long 2@187032.5 stop=186900 target=none", realized (points), trades, fills.
+    // Last, templates: how many are kept.
     std::string state_line() const;
     // Writes the surface as last pushed to a PNG file; false (with the reason) when the
     // surface is hidden or the file cannot be written.
