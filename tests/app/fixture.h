@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "app/app.h"
 #include "app/commands.h"
 #include "platform/headless/simulator.h"
@@ -19,22 +23,30 @@ inline platform::MonitorInfo full_hd(float scale = 1) {
     return {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, scale};
 }
 
-// A fresh data folder (what XDG_DATA_HOME names) for one program, so that no test reads or
-// writes the templates of another, or of the user running the tests.
-inline std::string fresh_data_home() {
-    static int made = 0;
-    return testing_support::temp_dir("data-" + std::to_string(++made));
-}
-
-// A started program with helpers; tables of cases make one per case. A program started
-// on the data folder of an earlier one finds what that one wrote (a restart).
+// A started program with helpers; tables of cases make one per case. Each has a data
+// folder of its own (what XDG_DATA_HOME names), so that no test reads or writes the
+// templates of another, or of the user running the tests; a program started on the data
+// folder of an earlier one finds what that one wrote (a restart).
 class Program {
 public:
-    explicit Program(platform::MonitorInfo m = full_hd(), std::string data_home = fresh_data_home())
-        : data_home(data_home), sim(m, testing_support::font_dir()) {
+    explicit Program(platform::MonitorInfo m = full_hd(), std::string shared_data_home = {})
+        : data_home(shared_data_home.empty() ? fresh_data_home() : shared_data_home),
+          owns_data_home(shared_data_home.empty()),
+          sim(m, testing_support::font_dir()) {
         sim.shell().set_pictures_folder(testing_support::temp_dir("pictures"));
         sim.shell().set_environment("XDG_DATA_HOME", data_home);
         sim.start();
+    }
+    ~Program() {
+        std::error_code ignored;
+        if (owns_data_home) std::filesystem::remove_all(data_home, ignored);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    static std::string fresh_data_home() {
+        static int made = 0;
+        return testing_support::temp_dir("data-" + std::to_string(++made));
     }
 
     app::App& app() { return sim.app(); }
@@ -73,6 +85,7 @@ public:
     }
 
     std::string data_home;
+    bool owns_data_home = false;
     platform::Simulator sim;
 };
 
