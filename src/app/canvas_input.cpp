@@ -50,7 +50,8 @@ bool release_shape_or_stamp(App& app) {
     if (shape_release(t.gesture, app.document, app.settings.ink,
                       model::preset_width(app.settings.width_index, app.scale), app.scale) ||
         stamp_release(t.gesture, app.document, current_stamp_style(app), &app.text)) {
-        app.dirty.canvas = true;
+        // The preview goes; the painter finds the appended drawing.
+        damage_live_layers(app);
         app.dirty.toolbar = true;
         return true;
     }
@@ -71,9 +72,7 @@ void shape_pointer(App& app, const platform::Event& e) {
         case platform::PointerPhase::Release: release_shape_or_stamp(app); break;
     }
     // The preview and the magnet's indicator follow the pointer.
-    if (!std::holds_alternative<gesture::Idle>(t.gesture) || e.phase != platform::PointerPhase::Move ||
-        magnet_active(app))
-        app.dirty.canvas = true;
+    damage_live_layers(app);
 }
 
 void stamps_pointer(App& app, const platform::Event& e) {
@@ -84,7 +83,7 @@ void stamps_pointer(App& app, const platform::Event& e) {
         case platform::PointerPhase::Release: release_shape_or_stamp(app); break;
     }
     // The held stamp or the hover preview follows the pointer.
-    app.dirty.canvas = true;
+    damage_live_layers(app);
 }
 
 }  // namespace
@@ -196,7 +195,6 @@ void canvas_pointer(App& app, const platform::Event& e) {
             t.laser_active = true;
             t.laser_position = p;
             t.laser_trail.push_back({p, app.now});
-            app.dirty.canvas = true;
             break;
         case ToolMode::Select:
             // The position's lines on the Replay chart are dragged before any drawing is picked.
@@ -206,7 +204,7 @@ void canvas_pointer(App& app, const platform::Event& e) {
         case ToolMode::Trade:
             trade_pointer(app, e);
             // The indicator of the magnet follows the pointer while it would snap.
-            if (magnet_active(app)) app.dirty.canvas = true;
+            damage_live_layers(app);
             break;
         case ToolMode::Eraser: eraser_pointer(app, e); break;
         case ToolMode::TemplateCut: template_cut_pointer(app, e); break;

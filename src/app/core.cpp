@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/account/account.h"
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/hotkeys.h"
@@ -28,6 +29,7 @@ std::unique_ptr<App> create_app(platform::Shell& shell, const platform::MonitorI
     app->text = render::TextRenderer::load_from_folder(shell.fonts_folder());
     app->channels = make_worker_channels(shell);
     load_templates(*app, shell);
+    start_account(*app, shell);
     return app;
 }
 

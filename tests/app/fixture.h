@@ -34,7 +34,9 @@ public:
           owns_data_home(shared_data_home.empty()),
           sim(m, testing_support::font_dir()) {
         sim.shell().set_pictures_folder(testing_support::temp_dir("pictures"));
+        // The program's own files (templates, the device token) in a folder of the test's own.
         sim.shell().set_environment("XDG_DATA_HOME", data_home);
+        sim.shell().set_environment("LOUSAVIVA_CONTA_URL", std::nullopt);
         sim.start();
     }
     ~Program() {
