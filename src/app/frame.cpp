@@ -12,6 +12,7 @@
 #include "app/paint.h"
 #include "app/replay/replay.h"
 #include "app/request_executor.h"
+#include "app/templates/templates.h"
 #include "app/tools/transient_ink.h"
 #include "app/tools/magnet.h"
 #include "ui/bubble.h"
@@ -39,7 +40,7 @@ ui::ToolbarPaintState toolbar_paint_state(const App& app) {
     s.pressed = ui::toolbar_button_from_byte(app.toolbar.pressed);
     s.ink = app.settings.ink;
     s.about_open = app.about_panel.open || app.shortcuts_panel.open;
-    s.template_active = app.settings.tool == ToolMode::TemplatePaste || app.settings.tool == ToolMode::TemplateCut;
+    s.template_active = templates_button_active(app);
     s.replay_active = replay_active(app);
     s.replay_loaded = replay_loaded(app);
     s.bot_on = app.bot.on;
@@ -134,6 +135,7 @@ CanvasPaintInputs canvas_paint_inputs(const App& app) {
         .magnet_point = magnet_indicator(app),
         .editor = app.tools.editor ? &*app.tools.editor : nullptr,
         .gap_armed = app.settings.gap_armed,
+        .paste_template = app.settings.tool == ToolMode::TemplatePaste ? armed_template(app) : nullptr,
         .laser_active = app.tools.laser_active,
         .laser_position = app.tools.laser_position,
         .laser_trail = app.tools.laser_trail,

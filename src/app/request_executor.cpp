@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "app/panels/colours.h"
 #include "app/screenshot/screenshot.h"
+#include "app/templates/templates.h"
 #include "app/workers.h"
 #include "base/debug_log.h"
 
@@ -18,8 +19,6 @@ namespace app {
 
 namespace {
 
-const char* unserved_request_name(const request::SaveTemplate&) { return "salvar modelo"; }
-const char* unserved_request_name(const request::DeleteTemplate&) { return "apagar modelo"; }
 const char* unserved_request_name(const request::AppendObservation&) { return "registrar observação"; }
 
 void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformRequest>& queue) {
@@ -84,9 +83,11 @@ bool execute_requests(App& app, platform::Shell& shell) {
                     start_sign_in(app, shell);
                 } else if constexpr (std::is_same_v<R, request::AccountSignOut>) {
                     start_sign_out(app, shell);
-                } else if constexpr (std::is_same_v<R, request::SaveTemplate> ||
-                                     std::is_same_v<R, request::DeleteTemplate> ||
-                                     std::is_same_v<R, request::AppendObservation>) {
+                } else if constexpr (std::is_same_v<R, request::SaveTemplate>) {
+                    write_template_file(app, shell, req.template_id);
+                } else if constexpr (std::is_same_v<R, request::DeleteTemplate>) {
+                    remove_template_file(app, shell, req.template_id);
+                } else if constexpr (std::is_same_v<R, request::AppendObservation>) {
                     // No feature carries these out yet: say so rather than drop them unseen.
                     base::debug_line(std::string("pedido sem executor: ") + unserved_request_name(req));
                 } else {

@@ -356,6 +356,7 @@ std::string Simulator::state_line() const {
     out += " title=\"" + title + "\"";
     out += " hovered=\"" + hovered + "\"";
     out += replay_state_text(a);
+    out += " templates=" + std::to_string(a.templates.list.size());
     switch (a.ai.ai_status) {
         case app::AiStatus::Off: out += " ai=off"; break;
         case app::AiStatus::Ready: out += " ai=ready"; break;
