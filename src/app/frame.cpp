@@ -11,6 +11,7 @@
 #include "app/hotkeys.h"
 #include "app/paint.h"
 #include "app/replay/replay.h"
+#include "app/replay/ticket.h"
 #include "app/request_executor.h"
 #include "app/tools/transient_ink.h"
 #include "app/tools/magnet.h"
@@ -251,12 +252,14 @@ void present(App& app, platform::Shell& shell) {
         shell.hide(SurfaceId::Panel);
     }
 
-    present_replay(app, shell);
+    present_replay(app, shell, flags.ticket);
 
     if (auto content = bubble_content(app)) {
         BubbleSize size = bubble_size(app, content->text);
-        base::RectI r = place_bubble(size.width, size.height, anchor_rect(app, content->anchor), tf, app.monitor,
-                                     app.scale);
+        // A tooltip of the order ticket shows above its control, the rest beside the toolbar.
+        base::RectI r = ticket_bubble_rect(app, content->anchor, size.width, size.height)
+                            .value_or(place_bubble(size.width, size.height, anchor_rect(app, content->anchor), tf,
+                                                   app.monitor, app.scale));
         present_surface(shell, SurfaceId::Bubble, flags.bubble, r,
                         [&](render::PixmapView v) { ui::paint_bubble(v, content->text, app.text, app.scale); });
     } else {

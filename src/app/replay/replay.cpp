@@ -9,6 +9,7 @@
 #include "app/panels/panels.h"
 #include "app/placement.h"
 #include "app/replay/chart_paint.h"
+#include "app/replay/ticket.h"
 #include "app/replay/trading.h"
 #include "app/status/status.h"
 #include "base/hash.h"
@@ -312,7 +313,11 @@ void close_replay(App& app) {
 // ---- pointer and wheel ----
 
 void replay_pointer(App& app, const platform::Event& e) {
-    if (e.surface == platform::SurfaceId::Ticket || !app.replay.open) return;
+    if (e.surface == platform::SurfaceId::Ticket) {
+        ticket_pointer(app, e);
+        return;
+    }
+    if (!app.replay.open) return;
     ReplayState& r = *app.replay.open;
     base::Point p = overlay_point(app, e);
     PlotRect plot = plot_rect(r.chart_rect, app.scale);
@@ -360,11 +365,11 @@ void replay_wheel(App& app, const platform::Event& e) {
     chart_changed(app);
 }
 
-void replay_ticket_leave(App& app) { app.dirty.ticket = true; }
+void replay_ticket_leave(App& app) { ticket_leave(app); }
 
 // ---- presentation ----
 
-void present_replay(App& app, platform::Shell& shell) {
+void present_replay(App& app, platform::Shell& shell, bool ticket_dirty) {
     using platform::SurfaceId;
     if (app.settings.tool == ToolMode::Mouse && app.replay.open) {
         bool was_shown = shell.surface_state(SurfaceId::ChartInput).shown;
@@ -375,8 +380,7 @@ void present_replay(App& app, platform::Shell& shell) {
     } else {
         shell.hide(SurfaceId::ChartInput);
     }
-    // The order ticket is drawn with the orders; until then it stays hidden.
-    shell.hide(SurfaceId::Ticket);
+    present_ticket(app, shell, ticket_dirty);
 }
 
 std::optional<uint64_t> replay_chart_hash(const App& app) {
@@ -422,7 +426,10 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
 void paint_replay_chart(const App& app, render::PixmapView layer) {
     if (!app.replay.open) return;
     paint_chart(layer, *app.replay.open,
-                ChartPaintOptions{.scale = app.scale, .numbering = app.replay.number_day_candles, .bot_status = {}},
+                ChartPaintOptions{.scale = app.scale,
+                                  .numbering = app.replay.number_day_candles,
+                                  .bot_status = {},
+                                  .preview = price_preview(app)},
                 app.text);
 }
 

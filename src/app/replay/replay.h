@@ -65,8 +65,9 @@ void replay_wheel(App& app, const platform::Event& event);
 // The pointer left the ticket.
 void replay_ticket_leave(App& app);
 
-// Shows or hides the chart-input catcher and the order ticket.
-void present_replay(App& app, platform::Shell& shell);
+// Shows or hides the chart-input catcher and the order ticket (painted again when
+// `ticket_dirty`).
+void present_replay(App& app, platform::Shell& shell, bool ticket_dirty);
 // The chart's part of the canvas: the hash of what it shows, none without a chart.
 std::optional<uint64_t> replay_chart_hash(const App& app);
 // Paints the chart into the canvas's static layer.
