@@ -302,10 +302,11 @@ platform::CursorKind cursor_for(const App& app, SurfaceId surface) {
         case SurfaceId::Toolbar:
         case SurfaceId::Panel:
         case SurfaceId::Bubble:
-        case SurfaceId::Ticket:
-        case SurfaceId::ChartInput: return CursorKind::Arrow;
+        case SurfaceId::Ticket: return CursorKind::Arrow;
+        case SurfaceId::ChartInput: return replay_cursor(app, surface).value_or(CursorKind::Arrow);
         case SurfaceId::Canvas: break;
     }
+    if (auto chart = replay_cursor(app, surface)) return *chart;
     // Dragging an instrument's end shows the hand whatever tool started it.
     if (std::holds_alternative<gesture::HandleDrag>(app.tools.gesture)) return CursorKind::Hand;
     switch (app.settings.tool) {

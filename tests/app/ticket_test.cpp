@@ -419,3 +419,23 @@ TEST_F(ChartOverlays, MarkersBesideTheirCandlesOnlyWhileTheirBarsAreOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Trading, CursorsOverTheChartInput) {
+    using platform::CursorKind;
+    sim.hotkey(HOTKEY_BUY);
+    const auto c = replay().chart_rect;
+    const float entry = y_of(position().average) - c.y;
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Move, 100, entry + 30);
+    EXPECT_EQ(shell().cursor(), CursorKind::Arrow);
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Move, 100, entry + 3);
+    EXPECT_EQ(shell().cursor(), CursorKind::SizeNS);
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Move, c.width - 16, 16);
+    EXPECT_EQ(shell().cursor(), CursorKind::Hand);
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Press, 100, entry);
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Move, 100, entry + 200);
+    EXPECT_EQ(shell().cursor(), CursorKind::SizeNS);
+}
+
+}  // namespace

@@ -352,6 +352,28 @@ void replay_pointer(App& app, const platform::Event& e) {
     }
 }
 
+std::optional<platform::CursorKind> replay_cursor(const App& app, platform::SurfaceId surface) {
+    using platform::CursorKind;
+    const auto& ctx = app.replay;
+    if (!ctx.open) return std::nullopt;
+    if (ctx.press == ChartPress::Pan) return ctx.pan.price_strip ? CursorKind::SizeNS : CursorKind::ClosedHand;
+    if (ctx.line_drag) return CursorKind::SizeNS;
+    if (!ctx.chart_pointer) return std::nullopt;
+    const ReplayState& r = *ctx.open;
+    const base::Point p = *ctx.chart_pointer;
+    const ChartCorner corner = chart_corner_buttons(r.chart_rect, app.scale);
+    const ToolMode tool = app.settings.tool;
+    // The corner buttons answer the chart-input window and the Hand tool; drawing
+    // tools draw over them.
+    const bool corners_act = surface == platform::SurfaceId::ChartInput || tool == ToolMode::Hand;
+    if (corners_act && (corner.close.contains(p) || corner.maximize.contains(p))) return CursorKind::Hand;
+    const bool grabs_lines = surface == platform::SurfaceId::ChartInput || tool == ToolMode::Select || tool == ToolMode::Hand;
+    if (grabs_lines && line_at(r, app.scale, p)) return CursorKind::SizeNS;
+    if (surface == platform::SurfaceId::Canvas && tool == ToolMode::Hand && p.x >= r.chart_rect.right() - 76 * app.scale)
+        return CursorKind::SizeNS;
+    return std::nullopt;
+}
+
 void replay_wheel(App& app, const platform::Event& e) {
     if (!app.replay.open || e.wheel_delta == 0) return;
     ReplayState& r = *app.replay.open;
