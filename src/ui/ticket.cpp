@@ -132,7 +132,7 @@ void paint_ticket(render::PixmapView t, const TicketLayout& l, const TicketView&
         switch (b.id) {
             case C::Collapse:
                 // Like the toolbar's buttons, it shows a fill only under the pointer.
-                fill = pressed ? PRESSED : hovered ? HOVER : Rgba{};
+                fill = pressed ? PRESSED : hovered ? HOVER : Rgba{0, 0, 0, 0};
                 icon = l.collapsed ? IconSpec{.id = IconId::Expand} : IconSpec{.id = IconId::Collapse};
                 break;
             case C::PreviousDay: icon = IconSpec{.id = IconId::DayStep, .variant = 0}; break;
