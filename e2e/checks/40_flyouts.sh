@@ -42,6 +42,19 @@ wait_pixel() {
 }
 # Pink pixels of one column between two rows: the thickness of a horizontal line.
 column_ink() { e2e_count_colour "$1" 255,45,166 "1x$(( $4 - $3 ))+$2+$3"; }
+# Screenshots into $1 until the column of column_ink ($2..$4) holds at least $5 pink
+# pixels (up to about 5 s: on a busy machine the last moves of a drag arrive late);
+# prints the last count.
+wait_column_ink() {
+  local file=$1 x=$2 top=$3 bottom=$4 want=$5 got=0
+  for _ in $(seq 1 20); do
+    e2e_screenshot "$file"
+    got=$(column_ink "$file" "$x" "$top" "$bottom")
+    [ "$got" -ge "$want" ] && break
+    sleep 0.25
+  done
+  echo "$got"
+}
 
 # Desenhar (button 3) opens the Draw flyout (186 × 270) at (68, 283): its panel colour
 # (35, 37, 41 at alpha 247 over the black virtual screen) where the screen was black.
@@ -62,8 +75,7 @@ e2e_screenshot "$LV_E2E_OUT/width_chosen.png"
 still=$(e2e_pixel "$LV_E2E_OUT/width_chosen.png" "$probe_x" "$probe_y")
 near "$still" "34 36 40" || e2e_fail "the width item closed the flyout"
 e2e_drag 600 500 1300 500 20
-e2e_screenshot "$LV_E2E_OUT/thick.png"
-thick=$(column_ink "$LV_E2E_OUT/thick.png" 950 470 530)
+thick=$(wait_column_ink "$LV_E2E_OUT/thick.png" 950 470 530 9)
 e2e_log "pen thickness with \"Extra grossa\": $thick"
 [ "$thick" -ge 9 ] || e2e_fail "the pen drew $thick px wide after \"Extra grossa\""
 
@@ -80,8 +92,7 @@ accent=$(e2e_count_colour "$LV_E2E_OUT/shape_chosen.png" 14,113,235 "30x30+$(( b
 [ "$accent" -gt 300 ] || e2e_fail "the shape item did not keep the Draw tool"
 # A diagonal drag now draws the solid rectangle: its ink fills the box from top to bottom.
 e2e_drag 600 650 1300 750 20
-e2e_screenshot "$LV_E2E_OUT/shape_drag.png"
-filled=$(column_ink "$LV_E2E_OUT/shape_drag.png" 950 660 740)
+filled=$(wait_column_ink "$LV_E2E_OUT/shape_drag.png" 950 660 740 70)
 e2e_log "solid rectangle: $filled of 80 px inked across its box"
 [ "$filled" -ge 70 ] || e2e_fail "a drag with the solid rectangle chosen inked only $filled of 80 px across its box"
 
