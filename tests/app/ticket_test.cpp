@@ -439,3 +439,27 @@ TEST_F(Trading, CursorsOverTheChartInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Trading, TheStopReportIsShownOnceWhenTheStepReachesTheStop) {
+    sim.hotkey(HOTKEY_BUY);
+    app::place_level(app(), model::orders::LevelMode::Stop, price() - replay().tick_size);
+    ASSERT_TRUE(position().stop);
+    // Step until the stop is taken: the step that takes it says so.
+    int steps = 0;
+    while (position().is_open() && steps < 200) {
+        app().toast.reset();
+        sim.hotkey(HOTKEY_NEXT);
+        ++steps;
+    }
+    ASSERT_FALSE(position().is_open());
+    ASSERT_EQ(replay().book.closed_trades().size(), 1u);
+    EXPECT_EQ(replay().book.closed_trades()[0].reason, model::orders::ExitReason::Stop);
+    EXPECT_EQ(toast().rfind("Stop executado: ", 0), 0u) << toast();
+    app().toast.reset();
+    sim.hotkey(HOTKEY_NEXT);
+    EXPECT_EQ(toast(), "");
+}
+
+}  // namespace
