@@ -3,9 +3,11 @@
 // takes one back) and paints the frame as the App does: the static layer must stay cached,
 // so a keystroke costs the copy plus the editor's text, caret and frame.
 //   frame_copy    the reference: copying a full static layer into the frame
-//   typing_frame  one keystroke's frame
-// After the run the ratio typing_frame / frame_copy is printed (processor time; the goal is
-// at most 1.3).
+//   typing_frame  one keystroke's frame painted whole
+//   typing_damage one keystroke's frame as the App paints it: only the editor's old and new
+//                 boxes (the live items' damage) are repainted over the frame before
+// After the run the ratios typing_frame / frame_copy and typing_damage / frame_copy are
+// printed (processor time; the goal is at most 1.3).
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +42,7 @@ model::AnnotationDocument document_with_strokes(int count) {
     return doc;
 }
 
-double copy_seconds = 0, typing_seconds = 0;
+double copy_seconds = 0, typing_seconds = 0, damage_seconds = 0;
 
 void frame_copy(benchmark::State& state) {
     render::Pixmap layer(W, H), frame(W, H);
@@ -52,7 +54,22 @@ void frame_copy(benchmark::State& state) {
     }
 }
 
-void typing_frame(benchmark::State& state) {
+// One keystroke: type a code point (or, past 40 bytes, go back to 10).
+void type_one(app::TextEditor& editor, size_t& next) {
+    const std::string_view keys = "suporte e resistência ";
+    if (editor.text.size() > 40) {
+        editor.text.resize(10);
+        return;
+    }
+    size_t start = next;
+    // One code point, é and ê included.
+    do ++next;
+    while (next < keys.size() && (uint8_t(keys[next]) & 0xC0) == 0x80);
+    editor.text.append(keys.substr(start, next - start));
+    if (next >= keys.size()) next = 0;
+}
+
+void typing(benchmark::State& state, bool damage_only) {
     const render::TextRenderer font = bench_font();
     if (!font.has_font()) {
         state.SkipWithError("no font");
@@ -76,20 +93,13 @@ void typing_frame(benchmark::State& state) {
     };
     app::paint_canvas(cache, inputs(), frame.view());
     const uint64_t renders = cache.renders;
-    const std::string_view keys = "suporte e resistência ";
     size_t next = 0;
+    app::CanvasDamage live;
+    live.live = true;
     for (auto _ : state) {
-        if (editor.text.size() > 40) {
-            editor.text.resize(10);
-        } else {
-            size_t start = next;
-            // One code point, é and ê included.
-            do ++next;
-            while (next < keys.size() && (uint8_t(keys[next]) & 0xC0) == 0x80);
-            editor.text.append(keys.substr(start, next - start));
-            if (next >= keys.size()) next = 0;
-        }
-        app::paint_canvas(cache, inputs(), frame.view());
+        type_one(editor, next);
+        if (damage_only) app::paint_canvas_damage(cache, inputs(), frame.view(), live);
+        else app::paint_canvas(cache, inputs(), frame.view());
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
@@ -97,7 +107,11 @@ void typing_frame(benchmark::State& state) {
 }
 
 BENCHMARK(frame_copy)->Unit(benchmark::kMicrosecond);
+void typing_frame(benchmark::State& state) { typing(state, false); }
+void typing_damage(benchmark::State& state) { typing(state, true); }
+
 BENCHMARK(typing_frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(typing_damage)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -108,6 +122,7 @@ public:
             const double t = r.GetAdjustedCPUTime();
             if (r.run_name.function_name == "frame_copy") copy_seconds = t;
             if (r.run_name.function_name == "typing_frame") typing_seconds = t;
+            if (r.run_name.function_name == "typing_damage") damage_seconds = t;
         }
     }
     void Finalize() override {
@@ -115,6 +130,9 @@ public:
         if (copy_seconds > 0 && typing_seconds > 0)
             std::printf("typing_frame / frame_copy at 1920x1080: %.2f (CPU time; goal at most 1.3)\n",
                         typing_seconds / copy_seconds);
+        if (copy_seconds > 0 && damage_seconds > 0)
+            std::printf("typing_damage / frame_copy at 1920x1080: %.2f (CPU time; goal at most 1.3)\n",
+                        damage_seconds / copy_seconds);
     }
 };
 

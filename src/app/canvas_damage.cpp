@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/tools/paint_bounds.h"
 
 namespace app {
 
@@ -36,5 +37,18 @@ void damage_canvas(App& app, base::RectF bounds, float line_width) {
 }
 
 void damage_canvas_all(App& app) { app.dirty.canvas = true; }
+
+void damage_live_layers(App& app) { app.canvas_damage.live = true; }
+
+void damage_edited(App& app, base::RectF bounds, uint64_t revision_before) {
+    damage_canvas(app, bounds);
+    CanvasDamage& d = app.canvas_damage;
+    const bool follows = revision_before == d.edits_revision || revision_before == app.canvas_cache.key.revision;
+    d.edits_revision = follows ? app.document.revision : UINT64_MAX;
+}
+
+base::RectF painted_bounds(const App& app, const model::Annotation& a) {
+    return annotation_paint_bounds(a, app.scale, float(app.monitor.width), float(app.monitor.height), &app.text);
+}
 
 }  // namespace app

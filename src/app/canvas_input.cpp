@@ -49,7 +49,8 @@ bool release_shape_or_stamp(App& app) {
     if (shape_release(t.gesture, app.document, app.settings.ink,
                       model::preset_width(app.settings.width_index, app.scale), app.scale) ||
         stamp_release(t.gesture, app.document, current_stamp_style(app), &app.text)) {
-        app.dirty.canvas = true;
+        // The preview goes; the painter finds the appended drawing.
+        damage_live_layers(app);
         app.dirty.toolbar = true;
         return true;
     }
@@ -70,9 +71,7 @@ void shape_pointer(App& app, const platform::Event& e) {
         case platform::PointerPhase::Release: release_shape_or_stamp(app); break;
     }
     // The preview and the magnet's indicator follow the pointer.
-    if (!std::holds_alternative<gesture::Idle>(t.gesture) || e.phase != platform::PointerPhase::Move ||
-        magnet_active(app))
-        app.dirty.canvas = true;
+    damage_live_layers(app);
 }
 
 void stamps_pointer(App& app, const platform::Event& e) {
@@ -83,7 +82,7 @@ void stamps_pointer(App& app, const platform::Event& e) {
         case platform::PointerPhase::Release: release_shape_or_stamp(app); break;
     }
     // The held stamp or the hover preview follows the pointer.
-    app.dirty.canvas = true;
+    damage_live_layers(app);
 }
 
 }  // namespace
@@ -195,7 +194,6 @@ void canvas_pointer(App& app, const platform::Event& e) {
             t.laser_active = true;
             t.laser_position = p;
             t.laser_trail.push_back({p, app.now});
-            app.dirty.canvas = true;
             break;
         case ToolMode::Select:
             // The position's lines on the Replay chart are dragged before any drawing is picked.
@@ -204,7 +202,7 @@ void canvas_pointer(App& app, const platform::Event& e) {
         case ToolMode::Trade:
             trade_pointer(app, e);
             // The indicator of the magnet follows the pointer while it would snap.
-            if (magnet_active(app)) app.dirty.canvas = true;
+            damage_live_layers(app);
             break;
         case ToolMode::Eraser: eraser_pointer(app, e); break;
         case ToolMode::Mouse:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/account/account.h"
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/hotkeys.h"
@@ -25,6 +26,7 @@ std::unique_ptr<App> create_app(platform::Shell& shell, const platform::MonitorI
     layout_about_panel(*app);
     app->text = render::TextRenderer::load_from_folder(shell.fonts_folder());
     app->channels = make_worker_channels(shell);
+    start_account(*app, shell);
     return app;
 }
 

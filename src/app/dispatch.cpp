@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/account/account.h"
 #include "app/canvas_input.h"
 #include "app/commands.h"
 #include "app/core.h"
@@ -239,6 +240,7 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
             replay_animation_tick(app);
             expire_toast(app);
             return;
+        case platform::TIMER_LOGIN_POLL: login_poll_tick(app, shell); return;
         case platform::TIMER_PRESENT:
             // A canvas frame held back for input that was thought to wait is due now.
             shell.kill_timer(platform::TIMER_PRESENT);
@@ -305,7 +307,7 @@ DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
         case EventKind::MouseLeave: mouse_leave(app, s); break;
         case EventKind::Hotkey: run_hotkey(app, e.hotkey_id); break;
         case EventKind::CaptureLost: capture_lost(app, shell, s); break;
-        case EventKind::WorkerWake: drain_worker_channel(app, e.channel); break;
+        case EventKind::WorkerWake: drain_worker_channel(app, shell, e.channel); break;
     }
     sync_frame(app, shell);
     return {true, 0};

@@ -182,11 +182,11 @@ void present_canvas(App& app, platform::Shell& shell, bool whole) {
     const base::RectI r = app.monitor;
     // What changes with time alone belongs to every frame painted now.
     damage_aging_ink(app);
-    const base::RectI damage = app.canvas_damage.rect;
+    const CanvasDamage damage = app.canvas_damage;
     // A new colour, width or tool restyles the live layers wherever they are.
     whole = whole || !(app.canvas_cache.live == live_layers_key(canvas_paint_inputs(app)));
     const bool moved = needs_push(shell, SurfaceId::Canvas, false, r);
-    if (!whole && !moved && damage.empty()) return;
+    if (!whole && !moved && damage.rect.empty() && !damage.live) return;
     if (!moved && app.requests.empty()) {
         if (app.now < app.book.canvas_ready) {
             hold_canvas(app, shell, whole, (app.book.canvas_ready - app.now).ms() + 1);

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "app/tools/magnet.h"
+#include "app/tools/paint_bounds.h"
 #include "app/tools/shapes.h"
 #include "app/tools/select.h"
 #include "app/tools/trade.h"
@@ -333,31 +334,115 @@ void paint_over_layer(CanvasCache& cache, const CanvasPaintInputs& in, render::P
 
 }  // namespace
 
+namespace {
+
+// The whole pixels a rectangle touches, within a frame of width × height.
+base::RectI pixel_rect(base::RectF r, int32_t width, int32_t height) {
+    if (r.empty() || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
+        !std::isfinite(r.height))
+        return r.empty() ? base::RectI{} : base::RectI{0, 0, width, height};
+    const double l = std::clamp(std::floor(double(r.x)), 0.0, double(width));
+    const double t = std::clamp(std::floor(double(r.y)), 0.0, double(height));
+    const double rt = std::clamp(std::ceil(double(r.x) + double(r.width)), 0.0, double(width));
+    const double b = std::clamp(std::ceil(double(r.y) + double(r.height)), 0.0, double(height));
+    if (rt <= l || b <= t) return {};
+    return {int32_t(l), int32_t(t), int32_t(rt - l), int32_t(b - t)};
+}
+
+}  // namespace
+
+base::RectF live_items_bounds(const CanvasPaintInputs& in, int32_t width, int32_t height) {
+    const float s = in.scale, W = float(width), H = float(height);
+    const float w = model::preset_width(in.width_index, s);
+    base::RectF r;
+    auto add = [&](base::RectF b) { r = base::union_rect(r, b); };
+    std::visit(
+        [&](const auto& g) {
+            using G = std::decay_t<decltype(g)>;
+            if constexpr (std::is_same_v<G, gesture::Region>) {
+                add(base::inflate(base::rect_from_corners(g.press, g.current), 1.5f * s + 3));
+            } else if constexpr (std::is_same_v<G, gesture::Shape>) {
+                add(base::inflate(shape_paint_bounds(g.shape, g.start, g.end, w), 2));
+            } else if constexpr (std::is_same_v<G, gesture::Stamp>) {
+                add(stamp_box_bounds(g.position, ui::stamp_half(in.stamp.kind, in.stamp.size, in.text), in.stamp.size));
+            } else if constexpr (std::is_same_v<G, gesture::Trade>) {
+                add(trade_paint_bounds(g.tool, g.start, g.end, w, s, W, H, in.text));
+            } else if constexpr (std::is_same_v<G, gesture::Candle>) {
+                add(candle_paint_bounds(g.candle));
+            } else if constexpr (std::is_same_v<G, gesture::Idle>) {
+                if (in.tool == model::ToolMode::Stamps && in.pointer)
+                    add(base::inflate(stamp_paint_bounds(in.stamp, *in.pointer, in.text), 0.1f * in.stamp.size + 2));
+                if (in.candle_preview) add(candle_preview_bounds(*in.candle_preview, in.gap_armed, s));
+            }
+        },
+        in.gesture);
+    if (in.tool == model::ToolMode::Select) {
+        if (in.selected_block_box) add(selection_box_bounds(*in.selected_block_box, s));
+        if (in.selected_text_box) add(selection_box_bounds(*in.selected_text_box, s));
+    }
+    if (in.handles_of) {
+        const model::Annotation* a = model::find(in.doc, *in.handles_of);
+        if (const auto* t = a ? std::get_if<model::Trade>(&a->kind) : nullptr; t && has_end_handles(t->tool)) {
+            add(handle_bounds(t->start, s));
+            add(handle_bounds(t->end, s));
+        }
+    }
+    if (in.magnet_point) add(magnet_indicator_bounds(*in.magnet_point, s));
+    if (in.editor) add(text_editor_bounds(*in.editor, s, in.text));
+    return r;
+}
+
 void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame) {
     if (frame.empty()) return;
     update_static_layer(cache, in, frame.width, frame.height);
     paint_over_layer(cache, in, frame);
+    cache.live_bounds = pixel_rect(live_items_bounds(in, frame.width, frame.height), frame.width, frame.height);
 }
 
 base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame,
-                                base::RectI damage) {
+                                const CanvasDamage& damage) {
     if (frame.empty()) return {};
-    const base::RectI whole{0, 0, frame.width, frame.height};
-    // A layer drawn anew may differ anywhere; appended drawings lie inside the damage
-    // their reporter gave.
-    // So may live layers painted with another colour, width or tool.
+    const int32_t W = frame.width, H = frame.height;
+    const base::RectI whole{0, 0, W, H};
+    // Live layers painted with another colour, width or tool may differ anywhere.
     const bool restyled = !(cache.live == live_layers_key(in));
-    if (update_static_layer(cache, in, frame.width, frame.height) == LayerUpdate::Rendered || restyled) {
+    const StaticLayerKey old_key = cache.key;
+    const size_t drawn_before = cache.drawn;
+    const base::RectI old_live = cache.live_bounds;
+    const base::RectI new_live = pixel_rect(live_items_bounds(in, W, H), W, H);
+    cache.live_bounds = new_live;
+    base::RectI rect = damage.rect;
+    bool everything = restyled;
+    switch (update_static_layer(cache, in, W, H)) {
+        case LayerUpdate::Unchanged: break;
+        case LayerUpdate::Appended:
+            // The newcomers were drawn over the layer: their pixels changed.
+            for (size_t i = drawn_before; i < in.doc.annotations.size(); ++i) {
+                const base::RectF b = annotation_paint_bounds(in.doc.annotations[i], in.scale, float(W), float(H), in.text);
+                rect = union_rect(rect, pixel_rect(b, W, H));
+            }
+            break;
+        case LayerUpdate::Rendered: {
+            // A layer drawn anew may differ anywhere, unless only the drawings changed and
+            // whoever changed them said where (candle numbers can move with any candle).
+            StaticLayerKey same_revision = old_key;
+            same_revision.revision = cache.key.revision;
+            everything = everything || !(same_revision == cache.key) || in.numbering ||
+                         damage.edits_revision != in.doc.revision;
+            break;
+        }
+    }
+    if (everything) {
         paint_over_layer(cache, in, frame);
         return whole;
     }
-    const render::PixmapView part = frame.clipped(damage);
+    if (damage.live) rect = union_rect(rect, union_rect(old_live, new_live));
+    const render::PixmapView part = frame.clipped(rect);
     const base::RectI painted = part.clip_rect();
     if (painted.empty()) return {};
     paint_over_layer(cache, in, part);
     return painted;
 }
-
 
 render::Pixmap render_template(float width, float height, std::span<const model::Annotation> items, float s,
                                const render::TextRenderer* text) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "app/canvas_damage.h"
 #include "app/tool_state.h"
 #include "app/tools/candle.h"
 #include "app/tools/freehand.h"
@@ -95,6 +96,7 @@ struct CanvasCache {
     uint64_t appends = 0;     // updates that only drew appended annotations
     MaskCache masks;
     LiveLayersKey live;       // what the live layers of the last frame were painted with
+    base::RectI live_bounds;  // where the live items of the last frame were painted
 };
 
 // What one canvas frame is painted from. The App builds it; later tools add their fields.
@@ -146,13 +148,21 @@ StaticLayerKey static_layer_key(const CanvasPaintInputs& in, int32_t width, int3
 // Paints one whole frame of the canvas into frame.
 void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame);
 
-// Paints again only the pixels of frame inside damage, given that frame holds the last frame
-// painted and everything that changed since lies inside damage: the static layer is copied
-// there and the live layers drawn clipped to it, so those pixels get exactly the values a
-// whole paint would give, and no other pixel is touched. When the static layer must be drawn
-// anew the whole frame is painted. Returns the rectangle painted (empty: nothing).
+// Paints again only the pixels of frame inside the damage, given that frame holds the last
+// frame painted and everything that changed since lies inside it: the static layer is
+// copied there and the live layers drawn clipped to it, so those pixels get exactly the
+// values a whole paint would give, and no other pixel is touched. The damage is the
+// reported rectangle, with the drawings appended to the document since, and with the live
+// items' old and new boxes when they may have changed. When the static layer must be drawn
+// anew for another reason than changes of the document reported in the damage, the whole
+// frame is painted. Returns the rectangle painted (empty: nothing).
 base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame,
-                                base::RectI damage);
+                                const CanvasDamage& damage);
+
+// The box the live items (everything painted over the static layer except the stroke being
+// drawn, vanishing ink and the laser, which report their own damage) cover on a canvas of
+// width × height; empty when none shows.
+base::RectF live_items_bounds(const CanvasPaintInputs& in, int32_t width, int32_t height);
 
 // Paints one annotation by its kind (static layer and templates).
 void draw_annotation(render::PixmapView target, const model::Annotation& a, float s,

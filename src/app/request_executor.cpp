@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "app/account/account.h"
+#include "app/ai/ai.h"
 #include "app/commands.h"
 #include "app/panels/colours.h"
 #include "app/screenshot/screenshot.h"
@@ -16,8 +18,6 @@ namespace app {
 
 namespace {
 
-const char* unserved_request_name(const request::AccountSignIn&) { return "entrar na conta"; }
-const char* unserved_request_name(const request::FetchAiConfig&) { return "configuração da IA"; }
 const char* unserved_request_name(const request::SaveTemplate&) { return "salvar modelo"; }
 const char* unserved_request_name(const request::DeleteTemplate&) { return "apagar modelo"; }
 const char* unserved_request_name(const request::AppendObservation&) { return "registrar observação"; }
@@ -52,21 +52,6 @@ void board_colour_dialog(App& app, platform::Shell& shell, base::Rgba initial) {
     if (chosen) board_dialog_result(app, *chosen);
 }
 
-void ask_ai(App& app, const request::AskAi& ask) {
-    if (app.ai.config) return;  // the chat-completions client answers configured requests
-    // Without a configuration the answer is an error, sent through the same channel as a
-    // real answer so that the bot handles both alike.
-    auto channel = app.channels.ai;
-    uint64_t id = ask.request_id;
-    spawn_worker([channel, id] { channel->send(AiOutcome{id, false, AI_NOT_CONFIGURED}); });
-}
-
-void sign_out(App& app) {
-    if (app.account.signed_in) return;  // ending a live session belongs to the account client
-    auto channel = app.channels.account;
-    spawn_worker([channel] { channel->send(AccountResult{AccountResult::Kind::SignedOut, {}}); });
-}
-
 }  // namespace
 
 bool execute_requests(App& app, platform::Shell& shell) {
@@ -91,12 +76,15 @@ bool execute_requests(App& app, platform::Shell& shell) {
                 } else if constexpr (std::is_same_v<R, request::BoardColourDialog>) {
                     board_colour_dialog(app, shell, req.initial);
                 } else if constexpr (std::is_same_v<R, request::AskAi>) {
-                    if (app.channels.ai) ask_ai(app, req);
+                    start_ai_question(app, shell, req.question, req.request_id);
+                } else if constexpr (std::is_same_v<R, request::FetchAiConfig>) {
+                    // The bot asks for the configuration when it is switched on.
+                    run_ai_config_step(app, shell, true);
+                } else if constexpr (std::is_same_v<R, request::AccountSignIn>) {
+                    start_sign_in(app, shell);
                 } else if constexpr (std::is_same_v<R, request::AccountSignOut>) {
-                    if (app.channels.account) sign_out(app);
-                } else if constexpr (std::is_same_v<R, request::AccountSignIn> ||
-                                     std::is_same_v<R, request::FetchAiConfig> ||
-                                     std::is_same_v<R, request::SaveTemplate> ||
+                    start_sign_out(app, shell);
+                } else if constexpr (std::is_same_v<R, request::SaveTemplate> ||
                                      std::is_same_v<R, request::DeleteTemplate> ||
                                      std::is_same_v<R, request::AppendObservation>) {
                     // No feature carries these out yet: say so rather than drop them unseen.

@@ -1,11 +1,20 @@
 #include "app/workers.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
+#include "app/account/account.h"
+#include "app/ai/ai.h"
 #include "app/app.h"
 
 namespace app {
+
+namespace {
+
+std::atomic<int> g_running{0};
+
+}  // namespace
 
 WorkerChannels make_worker_channels(platform::Shell& shell) {
     WorkerChannels c;
@@ -21,57 +30,34 @@ void close_worker_channels(WorkerChannels& channels) {
 }
 
 void spawn_worker(std::function<void()> job) {
+    g_running.fetch_add(1);
     // A thread that cannot be started leaves a request that would never be answered; like
     // running out of memory, that ends the process.
     try {
-        std::thread(std::move(job)).detach();
+        std::thread([job = std::move(job)] {
+            job();
+            g_running.fetch_sub(1);
+        }).detach();
     } catch (...) {
         std::abort();
     }
 }
 
-namespace {
+int running_workers() { return g_running.load(); }
 
-void apply_ai_result(App& app, AiResult result) {
-    if (auto* config = std::get_if<AiConfig>(&result)) {
-        app.ai.config = std::move(*config);
-    } else {
-        app.ai.outcomes.push_back(std::move(std::get<AiOutcome>(result)));
-    }
-}
-
-void apply_account_result(App& app, AccountResult result) {
-    switch (result.kind) {
-        case AccountResult::Kind::SignedIn: app.account.signed_in = true; break;
-        case AccountResult::Kind::SignedOut:
-            app.account.signed_in = false;
-            app.ai.config.reset();
-            break;
-        case AccountResult::Kind::SignInStarted: app.account.login_waiting = true; break;
-        case AccountResult::Kind::Failed: break;
-    }
-    app.account.results.push_back(std::move(result));
-    app.dirty.panel = true;
-}
-
-// One drain function per channel. Each collects first: applying a result may start a
-// worker that sends on the same channel.
-void drain_ai(App& app) {
-    if (!app.channels.ai) return;
-    for (auto& r : app.channels.ai->drain()) apply_ai_result(app, std::move(r));
-}
-
-void drain_account(App& app) {
-    if (!app.channels.account) return;
-    for (auto& r : app.channels.account->drain()) apply_account_result(app, std::move(r));
-}
-
-}  // namespace
-
-void drain_worker_channel(App& app, platform::WorkerChannel channel) {
+void drain_worker_channel(App& app, platform::Shell& shell, platform::WorkerChannel channel) {
+    // Collect first: applying a result may start a worker that sends on the same channel.
     switch (channel) {
-        case platform::WorkerChannel::Ai: return drain_ai(app);
-        case platform::WorkerChannel::Account: return drain_account(app);
+        case platform::WorkerChannel::Ai: {
+            if (!app.channels.ai) return;
+            for (auto& r : app.channels.ai->drain()) apply_ai_result(app, std::move(r));
+            return;
+        }
+        case platform::WorkerChannel::Account: {
+            if (!app.channels.account) return;
+            for (auto& r : app.channels.account->drain()) apply_account_result(app, shell, std::move(r));
+            return;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "model/account_protocol.h"
+#include "model/ai_protocol.h"
 #include "platform/shell.h"
 
 namespace app {
@@ -58,29 +61,35 @@ private:
     bool closed_ = false;
 };
 
-// The AI configuration of the signed-in account: where and how to ask.
-struct AiConfig {
-    std::string endpoint;
-    std::string model;
-    std::string key;
+// The AI configuration fetch's result, tagged with the account session it was asked for
+// (a fetch that ends after a sign-out or another sign-in is not applied).
+struct AiConfigFetched {
+    uint64_t session = 0;
+    std::expected<model::AiConfigAnswer, std::string> answer;
 };
 
-// The outcome of one AI request: the answer text, or the error text shown to the user.
-struct AiOutcome {
+// The answer to one question to the AI: the verdict, or the error text shown to the user.
+struct AiAnswer {
     uint64_t request_id = 0;
-    bool ok = false;
-    std::string text;
+    std::expected<model::AiVerdict, std::string> verdict;
 };
 
-// What an AI worker reports: the configuration it fetched, or the answer to one request.
-using AiResult = std::variant<AiConfig, AiOutcome>;
+// What an AI worker reports.
+using AiResult = std::variant<AiConfigFetched, AiAnswer>;
 
-// What an account worker reports.
-struct AccountResult {
-    enum class Kind : uint8_t { SignInStarted, SignedIn, SignedOut, Failed };
-    Kind kind = Kind::Failed;
-    std::string text;
+// What the account workers report: the start of a browser sign-in, one poll of it (with
+// the code it asked about), and the end of a session.
+struct SignInStarted {
+    std::expected<model::LoginStart, std::string> start;
 };
+struct SignInPolled {
+    std::string code;
+    std::expected<model::LoginResult, std::string> result;
+};
+struct SignedOut {
+    std::expected<void, std::string> reply;  // what the service said; the session ends either way
+};
+using AccountResult = std::variant<SignInStarted, SignInPolled, SignedOut>;
 
 // The channels the workers answer through, shared with every worker that is still running.
 struct WorkerChannels {
@@ -94,12 +103,11 @@ void close_worker_channels(WorkerChannels& channels);
 
 // Starts one job on a detached thread; the job must own copies of all it uses.
 void spawn_worker(std::function<void()> job);
-
-// The text of the result sent when the AI is asked without a configuration.
-inline constexpr const char* AI_NOT_CONFIGURED = "IA não configurada";
+// Jobs started and not yet finished (a job counts as finished once its result is sent).
+int running_workers();
 
 // Drains one channel and applies its results in order (a wake with nothing waiting does
 // nothing).
-void drain_worker_channel(App& app, platform::WorkerChannel channel);
+void drain_worker_channel(App& app, platform::Shell& shell, platform::WorkerChannel channel);
 
 }  // namespace app

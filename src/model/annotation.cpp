@@ -459,9 +459,31 @@ void translate(AnnotationKind& kind, float dx, float dy) {
 
 void translate(Annotation& a, float dx, float dy) { translate(a.kind, dx, dy); }
 
+namespace {
+
+const std::vector<base::RectF>& hit_boxes(const AnnotationDocument& doc) {
+    HitBoxes& cache = doc.hit_boxes;
+    if (cache.revision == doc.revision && cache.boxes.size() == doc.annotations.size()) return cache.boxes;
+    cache.boxes.resize(doc.annotations.size());
+    for (size_t i = 0; i < doc.annotations.size(); ++i) {
+        const Annotation& a = doc.annotations[i];
+        const auto* s = std::get_if<Stroke>(&a.kind);
+        cache.boxes[i] = s && !s->points.empty() ? bbox(a) : base::RectF{};
+    }
+    cache.revision = doc.revision;
+    return cache.boxes;
+}
+
+}  // namespace
+
 std::optional<size_t> topmost_hit(const AnnotationDocument& doc, Point p, float tolerance) {
-    for (size_t i = doc.annotations.size(); i-- > 0;)
+    const std::vector<base::RectF>& boxes = hit_boxes(doc);
+    for (size_t i = doc.annotations.size(); i-- > 0;) {
+        // A stroke's test needs p within its box grown by the tolerance.
+        const base::RectF& b = boxes[i];
+        if (!b.empty() && !inside_box(base::inflate(b, tolerance), p)) continue;
         if (hit(doc.annotations[i], p, tolerance)) return i;
+    }
     return std::nullopt;
 }
 

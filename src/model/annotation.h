@@ -161,12 +161,23 @@ using EditRecord =
 
 // The drawings of the overlay with their history. revision changes with every change of
 // the list (it keys the canvas cache); next_id is never handed out twice.
+// The boxes hit tests use to pass over annotations far from the pointer without looking at
+// their points: one per annotation, valid while the revision and the count are those it was
+// made for. Only strokes (whose test walks every point) have a box; the others are always
+// tested.
+struct HitBoxes {
+    uint64_t revision = UINT64_MAX;
+    std::vector<base::RectF> boxes;  // bbox of a stroke; empty: test the annotation
+};
+
 struct AnnotationDocument {
     std::vector<Annotation> annotations;  // paint order
     std::vector<EditRecord> undo;         // last undone first; no depth limit
     std::vector<EditRecord> redo;         // last redone first
     uint64_t next_id = 1;
     uint64_t revision = 0;
+    // Made again by the first hit test after a change (changes always move revision on).
+    mutable HitBoxes hit_boxes;
 };
 
 // ---- document operations ----

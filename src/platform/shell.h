@@ -190,7 +190,8 @@ public:
     virtual char path_separator() const = 0;
     // The system colour dialog; none when cancelled.
     virtual std::optional<base::Rgba> choose_colour(base::Rgba initial) = 0;
-    virtual void open_url(std::string_view url) = 0;
+    // Opens a web address in the user's browser; the system's text on failure.
+    virtual std::expected<void, std::string> open_url(std::string_view url) = 0;
 
     // Ends the message loop after the current message.
     virtual void post_quit() = 0;
@@ -217,6 +218,16 @@ public:
     // The names of the files in a folder (no sub-folders), sorted.
     virtual std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) = 0;
     virtual std::expected<void, std::string> remove_file(const std::string& path) = 0;
+
+    // A stable identity of this computer as the system keeps it (Windows: MachineGuid,
+    // Linux: /etc/machine-id); the core only ever sends a salted hash of it.
+    virtual std::expected<std::string, std::string> machine_identity() = 0;
+    // Seals a secret so that only the current user of this computer can open it again
+    // (Windows: the data protection API). A system that keeps such files private by
+    // their permissions alone (the file service writes them readable by their owner
+    // only) gives the bytes back as they are.
+    virtual std::expected<std::string, std::string> protect_for_user(std::string_view secret) = 0;
+    virtual std::expected<std::string, std::string> unprotect_for_user(std::string_view sealed) = 0;
 
     // The HTTP client workers use; it outlives every worker the core starts.
     virtual HttpClient& http() = 0;

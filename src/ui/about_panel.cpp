@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "base/utf8.h"
 
 #include "render/text/text_renderer.h"
 #include "ui/draw.h"
@@ -42,8 +45,53 @@ std::optional<AboutRowId> about_row_at(const AboutLayout& layout, base::Point p)
     return std::nullopt;
 }
 
+std::vector<std::string> about_account_lines(std::string_view message, float max_width, float px,
+                                             const render::TextRenderer& text) {
+    auto fits = [&](std::string_view line) { return text.measure_line(line, px) <= max_width; };
+    std::vector<std::string> lines;
+    std::string current;
+    size_t pos = 0;
+    while (pos < message.size()) {
+        if (message[pos] == ' ' || message[pos] == '\n') {
+            ++pos;
+            continue;
+        }
+        size_t end = message.find_first_of(" \n", pos);
+        if (end == std::string_view::npos) end = message.size();
+        std::string_view word = message.substr(pos, end - pos);
+        pos = end;
+        std::string joined = current.empty() ? std::string(word) : current + " " + std::string(word);
+        if (fits(joined)) {
+            current = std::move(joined);
+            continue;
+        }
+        if (!current.empty()) lines.push_back(std::exchange(current, {}));
+        // A word wider than the row (an address, a system text) is cut between characters,
+        // at least one character a line.
+        while (!fits(word)) {
+            size_t cut = 0, next = 0;
+            do {
+                base::utf8_next(word, next);
+                if (cut != 0 && !fits(word.substr(0, next))) break;
+                cut = next;
+            } while (next < word.size());
+            lines.emplace_back(word.substr(0, cut));
+            word.remove_prefix(cut);
+        }
+        current = std::string(word);
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    if (lines.size() > ABOUT_ACCOUNT_LINES) {
+        lines.resize(ABOUT_ACCOUNT_LINES);
+        std::string& last = lines.back();
+        while (!last.empty() && !fits(last + "…")) base::utf8_pop_back(last);
+        last += "…";
+    }
+    return lines;
+}
+
 void paint_about_panel(render::PixmapView pm, const AboutLayout& l, std::optional<AboutRowId> hovered,
-                       bool signed_in, const render::TextRenderer* text) {
+                       const AboutAccount& account, const render::TextRenderer* text) {
     const float s = l.scale;
     paint_panel_background(pm, s);
     if (pm.empty()) return;
@@ -51,10 +99,14 @@ void paint_about_panel(render::PixmapView pm, const AboutLayout& l, std::optiona
     for (const AboutRow& row : l.rows) {
         draw::fill_round_rect(pm, row.rect, 7 * s, hovered == row.id ? ROW_HOVER : ROW);
         if (!text) continue;
-        std::string_view label = row.id == AboutRowId::Shortcuts ? "Atalhos do teclado  (Ctrl+Alt+A)"
-                                 : signed_in                     ? "Sair desta conta"
-                                                                 : "Entrar na conta";
+        std::string_view label = row.id == AboutRowId::Shortcuts ? "Atalhos do teclado  (Ctrl+Alt+A)" : account.label;
         text->draw_line_centred(pm, label, row.rect.centre(), 13 * s, BRIGHT);
+        // The latest account message stands under the row, between it and the shortcuts.
+        if (row.id != AboutRowId::Account || account.line.empty()) continue;
+        const float line_px = 12 * s;
+        const auto lines = about_account_lines(account.line, row.rect.width, line_px, *text);
+        for (size_t i = 0; i < lines.size(); ++i)
+            text->draw_line(pm, lines[i], row.rect.x, row.rect.bottom() + (20 + 16 * float(i)) * s, line_px, DIM);
     }
     if (!text) return;
     text->draw_line(pm, PRODUCT_NAME, 16 * s, 36 * s, 20 * s, BRIGHT);

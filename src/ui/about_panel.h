@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,9 +44,22 @@ inline constexpr std::string_view PRODUCT_NAME = "Lousaviva";
 inline constexpr std::string_view ABOUT_VERSION_LINE = "Versão 1.4.0 · Vindralis";
 inline constexpr std::string_view MAKER_WEB_ADDRESS = "vindralis.com.br";
 
-// Paints the panel (cleared first); the account row reads "Sair desta conta" while signed in.
+// What the account row says: its label, and the latest account message under it (empty
+// for none).
+struct AboutAccount {
+    std::string_view label = "Entrar na conta";
+    std::string_view line;
+};
+
+// Paints the panel (cleared first).
 void paint_about_panel(render::PixmapView pixmap, const AboutLayout& layout, std::optional<AboutRowId> hovered,
-                       bool signed_in, const render::TextRenderer* text);
+                       const AboutAccount& account, const render::TextRenderer* text);
+
+// The account message broken into the lines that fit under the account row (at most
+// ABOUT_ACCOUNT_LINES; the last one cut with "…" when the message is longer).
+inline constexpr size_t ABOUT_ACCOUNT_LINES = 3;
+std::vector<std::string> about_account_lines(std::string_view message, float max_width, float px,
+                                             const render::TextRenderer& text);
 
 // One line of the shortcuts sheet: the key as printed on its cap and what it does.
 struct ShortcutRow {

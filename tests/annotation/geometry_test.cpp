@@ -112,6 +112,32 @@ TEST(Geometry, TopmostHitTakesTheLastPainted) {
     EXPECT_EQ(topmost_hit(doc, {300, 300}, 6), std::nullopt);
 }
 
+// The boxes that let hit tests pass over far strokes follow every change of the document:
+// a stroke moved, removed, brought back by undo or replaced is found where it is now.
+TEST(Geometry, TopmostHitFollowsChangesOfTheDocument) {
+    AnnotationDocument doc;
+    const uint64_t a = add(doc, Stroke{PenKind::Pen, {{0, 0}, {20, 0}, {40, 0}}}, Rgba{}, 4);
+    add(doc, Shape{ShapeKind(ShapeForm::Line), {0, 100}, {40, 100}}, Rgba{}, 4);
+    EXPECT_EQ(topmost_hit(doc, {30, 3}, 6), std::optional<size_t>(0));
+    EXPECT_EQ(topmost_hit(doc, {30, 53}, 6), std::nullopt);
+    translate_ids(doc, std::span(&a, 1), 0, 50);
+    EXPECT_EQ(topmost_hit(doc, {30, 3}, 6), std::nullopt);
+    EXPECT_EQ(topmost_hit(doc, {30, 53}, 6), std::optional<size_t>(0));
+    replace_kind(doc, a, Stroke{PenKind::Pen, {{200, 200}, {210, 210}}});
+    EXPECT_EQ(topmost_hit(doc, {30, 53}, 6), std::nullopt);
+    EXPECT_EQ(topmost_hit(doc, {205, 205}, 6), std::optional<size_t>(0));
+    remove_ids(doc, std::span(&a, 1));
+    EXPECT_EQ(topmost_hit(doc, {205, 205}, 6), std::nullopt);
+    EXPECT_EQ(topmost_hit(doc, {20, 100}, 6), std::optional<size_t>(0));  // the line, now first
+    undo(doc);
+    EXPECT_EQ(topmost_hit(doc, {205, 205}, 6), std::optional<size_t>(0));
+    // A copy answers for its own list.
+    AnnotationDocument copy = doc;
+    clear(copy);
+    EXPECT_EQ(topmost_hit(copy, {205, 205}, 6), std::nullopt);
+    EXPECT_EQ(topmost_hit(doc, {205, 205}, 6), std::optional<size_t>(0));
+}
+
 TEST(Geometry, TranslateMovesOnlyGeometry) {
     Annotation candle = make(Candle{100, 50, 40, 80, 60, 12, 3}, 1);
     translate(candle, 5, -10);

@@ -24,6 +24,9 @@ class Program {
 public:
     explicit Program(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) {
         sim.shell().set_pictures_folder(testing_support::temp_dir("pictures"));
+        // The program's own files (the device token) in a folder of the test's own.
+        sim.shell().set_environment("XDG_DATA_HOME", testing_support::temp_dir("data"));
+        sim.shell().set_environment("LOUSAVIVA_CONTA_URL", std::nullopt);
         sim.start();
     }
 

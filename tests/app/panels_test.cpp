@@ -388,13 +388,57 @@ TEST_F(PanelWindow, AtMostOnePanelAndTheSheetIgnoresClicks) {
     EXPECT_FALSE(shell().surface(SurfaceId::Panel).state.shown);
 }
 
-TEST_F(PanelWindow, AccountRowSaysTheServiceIsNotSetUp) {
+// Pixels of the About panel between the account row and the shortcuts button that are not
+// the panel's background: where the latest account message is written.
+int account_message_ink(const render::Pixmap& pm) {
+    const uint32_t background = pm.at(150, 262);
+    int ink = 0;
+    for (int32_t y = 188; y < 256; ++y)
+        for (int32_t x = 16; x < 284; ++x) ink += pm.at(x, y) != background;
+    return ink;
+}
+
+TEST_F(PanelWindow, AccountRowSignsInOnceAndShowsTheLatestAccountMessage) {
     click_button(19);
+    const render::Pixmap& pm = shell().surface(SurfaceId::Panel).pixels;
+    EXPECT_EQ(account_message_ink(pm), 0) << "no account message yet";
     panel(PointerPhase::Move, 150, 169);
     EXPECT_EQ(app().about_panel.hovered, uint8_t(app::AboutRowId::Account));
+
     panel_click(150, 169);
-    EXPECT_EQ(bubble_text(), app::ACCOUNT_UNAVAILABLE_TEXT);
+    EXPECT_TRUE(app().account.account_busy);
+    EXPECT_EQ(app().account.account_line, "Abrindo o navegador…");
+    EXPECT_GT(account_message_ink(pm), 50) << "the message is painted under the row";
+    panel_click(150, 169);  // ignored while the sign-in request is under way
     EXPECT_TRUE(app().about_panel.open);
+
+    // The fake service answers nothing: the sign-in ends with the connection error.
+    sim.wait_for_workers(5000);
+    EXPECT_EQ(shell().fake_http().requests().size(), 1u) << "one click, one request";
+    EXPECT_FALSE(app().account.account_busy);
+    ASSERT_TRUE(app().account.account_line);
+    EXPECT_TRUE(app().account.account_line->starts_with("Não abriu o navegador: sem conexão com o servidor ("))
+        << *app().account.account_line;
+    EXPECT_TRUE(shell().opened_urls().empty());
+
+    // Signed in, the same row reads "Sair desta conta" and a click signs out.
+    const render::Pixmap signed_out_look = pm;
+    app().account.device_token = base::Secret("Abc-_" + std::string(38, 'z'));
+    app().account.account_line.reset();
+    app().dirty.panel = true;
+    app::sync_frame(app(), shell());
+    EXPECT_EQ(app::account_row_text(app()), "Sair desta conta");
+    EXPECT_NE(pm.at(150, 169), 0u);
+    bool row_changed = false;
+    for (int32_t x = 16; x < 284 && !row_changed; ++x)
+        for (int32_t y = 152; y < 186 && !row_changed; ++y) row_changed = pm.at(x, y) != signed_out_look.at(x, y);
+    EXPECT_TRUE(row_changed) << "the row's label changed";
+    panel_click(150, 169);
+    EXPECT_EQ(app().account.account_line, "Saindo desta conta…");
+    sim.wait_for_workers(5000);
+    EXPECT_FALSE(app().account.device_token);
+    EXPECT_EQ(app::account_row_text(app()), "Entrar na conta");
+
     panel_click(150, 295);  // the shortcuts button replaces the About panel by the sheet
     EXPECT_TRUE(app().shortcuts_panel.open);
     EXPECT_FALSE(app().about_panel.open);

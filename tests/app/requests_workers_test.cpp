@@ -128,15 +128,15 @@ TEST(BlockingRequests, ToastsRaisedAfterTheCallLastTheirFullTime) {
 }
 
 TEST_F(Core, KindsWithoutACarrierAreSkipped) {
-    app().requests = {SaveTemplate{7}, AppendObservation{"{}"}, DeleteTemplate{7}, AccountSignIn{}};
+    app().requests = {SaveTemplate{7}, AppendObservation{"{}"}, DeleteTemplate{7}};
     EXPECT_TRUE(app::execute_requests(app(), shell()));
     EXPECT_TRUE(app().requests.empty());
     EXPECT_FALSE(app::execute_requests(app(), shell())) << "an empty queue carries out nothing";
 }
 
 TEST_F(Core, TwoAiResultsWaitingAreBothAppliedInOrderByOneWake) {
-    app().channels.ai->send(app::AiOutcome{1, true, "aprovado"});
-    app().channels.ai->send(app::AiOutcome{2, false, "recusado"});
+    app().channels.ai->send(app::AiAnswer{1, model::AiVerdict{true, 80, "aprovado"}});
+    app().channels.ai->send(app::AiAnswer{2, std::unexpected(std::string("recusado"))});
     auto wakes = shell().take_wakes();
     ASSERT_EQ(wakes.size(), 2u);
     platform::Event e;
@@ -153,16 +153,18 @@ TEST_F(Core, TwoAiResultsWaitingAreBothAppliedInOrderByOneWake) {
 }
 
 TEST_F(Core, AccountAndAiChannelsAreIndependent) {
-    app().channels.account->send(app::AccountResult{app::AccountResult::Kind::SignedIn, {}});
+    app().account.account_busy = true;
+    app().channels.account->send(app::SignInStarted{std::unexpected(std::string("falhou"))});
     platform::Event e;
     e.kind = EventKind::WorkerWake;
     e.surface = SurfaceId::Toolbar;
     e.channel = platform::WorkerChannel::Ai;
     sim.send(e);
-    EXPECT_FALSE(app().account.signed_in);
+    EXPECT_TRUE(app().account.account_busy);
     e.channel = platform::WorkerChannel::Account;
     sim.send(e);
-    EXPECT_TRUE(app().account.signed_in);
+    EXPECT_FALSE(app().account.account_busy);
+    EXPECT_EQ(app().account.account_line, "Não abriu o navegador: falhou");
 }
 
 // Waits for detached workers: they wake the shell once their result is queued.
@@ -180,19 +182,18 @@ TEST_F(Core, AskingTheAiWithoutAConfigurationAnswersThroughTheChannel) {
     ASSERT_EQ(wait_and_deliver(sim), 1);
     ASSERT_EQ(app().ai.outcomes.size(), 1u);
     EXPECT_EQ(app().ai.outcomes[0].request_id, 42u);
-    EXPECT_FALSE(app().ai.outcomes[0].ok);
-    EXPECT_EQ(app().ai.outcomes[0].text, "IA não configurada");
+    ASSERT_FALSE(app().ai.outcomes[0].verdict);
+    EXPECT_EQ(app().ai.outcomes[0].verdict.error(), "IA não configurada");
 }
 
 TEST_F(Core, SigningOutWithoutASessionSendsASignedOutNotice) {
-    click_button(19);
-    sim.pointer(SurfaceId::Panel, PointerPhase::Release, 150, 160);  // account row, signed out
-    ASSERT_EQ(app().account.results.size(), 0u);
+    app().account.account_busy = true;
     app().requests = {AccountSignOut{}};
     sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);
+    EXPECT_TRUE(shell().fake_http().requests().empty()) << "no session, nothing to end on the service";
     ASSERT_EQ(wait_and_deliver(sim), 1);
-    ASSERT_EQ(app().account.results.size(), 1u);
-    EXPECT_EQ(app().account.results[0].kind, app::AccountResult::Kind::SignedOut);
+    EXPECT_FALSE(app().account.account_busy);
+    EXPECT_FALSE(app().account.device_token);
 }
 
 TEST(Channel, ManyProducersLoseNothing) {

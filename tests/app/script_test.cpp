@@ -29,7 +29,7 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
 Run run(const std::string& script) {
     std::istringstream in(script);
     std::ostringstream out, err;
-    platform::ScriptOptions options{testing_support::font_dir(), {}};
+    platform::ScriptOptions options{.fonts_folder = testing_support::font_dir(), .http_client = {}, .observe = {}};
     int status = platform::run_script(in, out, err, options);
     return {status, out.str(), err.str()};
 }
@@ -52,7 +52,7 @@ TEST(Script, DrawsAStrokeAndReportsTheState) {
     EXPECT_EQ(first,
               "tool=Draw annotations=1 undo=1 redo=0 panel=none toast=none toolbar=16,185,44,710 timers=none "
               "hotkeys=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,100,101 ink=#FF2DA6FF board=none "
-              "panel_size=0x0 title=\"\" hovered=\"\" replay=none");
+              "panel_size=0x0 title=\"\" hovered=\"\" replay=none ai=off account=signed_out opened=none");
     EXPECT_NE(second.find("annotations=0 undo=0 redo=1"), std::string::npos) << second;
 }
 
@@ -171,12 +171,14 @@ TEST(Script, BadLinesAreReportedWithTheirNumbersAndTheRestStillRuns) {
         "press canvas x 2\n"
         "press canvas 1 2 alt\n"
         "char 70000\n"
+        "wait soon\n"
         "\n"
         "hotkey 1\n"
         "state\n");
     EXPECT_EQ(r.status, 1);
     for (const char* expect : {"line 1: unknown command fly", "line 2: unknown surface nowhere",
-                               "line 3: bad coordinates", "line 4: unknown modifier alt", "line 5: char UNIT"})
+                               "line 3: bad coordinates", "line 4: unknown modifier alt", "line 5: char UNIT",
+                               "line 6: wait MS"})
         EXPECT_NE(r.err.find(expect), std::string::npos) << expect << "\n" << r.err;
     EXPECT_NE(r.out.find("tool=Draw"), std::string::npos);
 }
@@ -187,7 +189,9 @@ TEST(Script, TypeSendsEveryUnitOfTheRestOfTheLine) {
     std::istringstream in("type olá 😀 # não\n");
     std::ostringstream out, err;
     std::u16string typed;
-    platform::ScriptOptions options{testing_support::font_dir(), [&](const platform::Event& e) {
+    platform::ScriptOptions options{.fonts_folder = testing_support::font_dir(),
+                                    .http_client = {},
+                                    .observe = [&](const platform::Event& e) {
                                         if (e.kind != platform::EventKind::Char) return;
                                         EXPECT_EQ(e.surface, platform::SurfaceId::Canvas);
                                         typed += e.unit;

@@ -92,7 +92,7 @@ TEST(Startup, DestroyingTheAppClosesTheChannelsSoLateWorkersWakeNobody) {
     auto app = app::create_app(shell, shell.monitor_at(0, 0));
     auto channel = app->channels.ai;
     app.reset();
-    EXPECT_FALSE(channel->send(app::AiOutcome{1, false, "tarde"}));
+    EXPECT_FALSE(channel->send(app::AiAnswer{1, std::unexpected(std::string("tarde"))}));
     EXPECT_TRUE(shell.take_wakes().empty());
 }
 

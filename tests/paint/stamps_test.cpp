@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/tools/stamps.h"
 #include "render/raster/pixmap.h"
 #include "render/text/text_renderer.h"
 #include "support/test_support.h"
+#include "ui/stamp_cell.h"
 #include "ui/stamp_paint.h"
 
 namespace app {
@@ -151,6 +154,42 @@ TEST(StampPreview, HalfOpaqueAtAWholePixelPosition) {
     draw_stamp_preview(shifted.view(), star, 1, {50.3f, 49.8f}, &font());
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) ASSERT_EQ(preview.at(x, y), shifted.at(x, y)) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The Stamps flyout's cells show the real stamps: each as large as the cell allows (a pill
+// by its label's width), centred, in the drawing colour, the Numerador with the next number.
+TEST(StampCell, DrawsTheStampSizedToTheCell) {
+    ASSERT_TRUE(font().has_font());
+    const base::RectF cell{10, 20, 60, 44};
+    const float s = 1;
+    for (uint8_t k = 0; k < 12; ++k) {
+        const auto kind = StampKind(k);
+        const float size = ui::stamp_cell_size(kind, cell, s, &font());
+        const bool pill = !ui::stamp_label(kind).empty();
+        const float label = font().measure_line(ui::stamp_label(kind), 42);
+        const float want = pill ? std::min(0.8f * 38 / 0.8f, 0.9f * 54 / ((label + 70) / 100)) : std::min(0.8f * 38, 0.9f * 54);
+        EXPECT_FLOAT_EQ(size, want) << int(k);
+        render::Pixmap got(90, 80), drawn(90, 80);
+        ui::paint_stamp_cell(got.view(), kind, cell, INK, 7, s, &font());
+        ui::draw_stamp(drawn.view(), kind, cell.centre(), size, 7, INK, &font());
+        EXPECT_TRUE(std::equal(got.data(), got.data() + 90 * 80, drawn.data())) << int(k);
+        // Nothing of it spills out of the cell.
+        for (int32_t y = 0; y < 80; ++y) {
+            for (int32_t x = 0; x < 90; ++x) {
+                if (alpha(got.at(x, y)) == 0) continue;
+                ASSERT_TRUE(base::inflate(cell, 0.5f).contains({float(x), float(y)})) << int(k) << " at " << x << "," << y;
+            }
+        }
+    }
+    // A pill fills the width, not the height: its label makes it wide.
+    const base::Point half = ui::stamp_half(StampKind::Entry, ui::stamp_cell_size(StampKind::Entry, cell, s, &font()), &font());
+    EXPECT_NEAR(2 * half.x, 0.9f * 54, 0.5f);
 }
 
 }  // namespace

@@ -186,10 +186,44 @@ TEST(AboutPanel, LayoutAndRows) {
 TEST(AboutPanel, HoveredRowIsLighter) {
     ui::AboutLayout l = ui::layout_about_panel(1);
     render::Pixmap pm(int32_t(l.width), int32_t(l.height));
-    ui::paint_about_panel(pm, l, ui::AboutRowId::Shortcuts, false, &font());
+    ui::paint_about_panel(pm, l, ui::AboutRowId::Shortcuts, {}, &font());
     EXPECT_TRUE(near_colour(pm.at(19, 160), HOVER));
     EXPECT_TRUE(near_colour(pm.at(19, 290), base::rgb(82, 85, 92)));
     EXPECT_TRUE(near_colour(pm.at(100, 70), base::Rgba::from_packed(0xFF4E4744)));  // separator
+}
+
+TEST(AboutPanel, AccountMessageWrapsUnderTheRow) {
+    ASSERT_TRUE(font().has_font());
+    const float width = 268, px = 12;
+    auto width_of = [&](const std::string& line) { return font().measure_line(line, px); };
+    struct Case {
+        std::string message;
+        size_t lines;
+        bool cut;  // ends with "…"
+    };
+    const Case cases[] = {
+        {"Entre na conta pelo navegador que abrimos.", 1, false},
+        {"Não abriu o navegador: sem conexão com o servidor (Failed to connect to 127.0.0.1 port 9: "
+         "Connection refused)",
+         3, false},
+        // A system text without blanks is cut between characters rather than overflowing.
+        {"Não abriu o navegador: " + std::string(60, 'x'), 3, false},
+        {std::string(80, 'w') + " " + std::string(200, 'y'), 3, true},
+    };
+    for (const Case& c : cases) {
+        const auto lines = ui::about_account_lines(c.message, width, px, font());
+        ASSERT_EQ(lines.size(), c.lines) << c.message;
+        for (const auto& line : lines) EXPECT_LE(width_of(line), width) << line;
+        EXPECT_EQ(lines.back().ends_with("…"), c.cut) << c.message;
+        if (c.cut) continue;
+        // Nothing is lost: the lines joined again give the message's characters.
+        std::string joined, expected;
+        for (const auto& line : lines) joined += line;
+        for (char ch : c.message) if (ch != ' ') expected += ch;
+        std::erase(joined, ' ');
+        EXPECT_EQ(joined, expected);
+    }
+    EXPECT_TRUE(ui::about_account_lines("", width, px, font()).empty());
 }
 
 TEST(ShortcutsSheet, KeyCapsAreMeasured) {

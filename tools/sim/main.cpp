@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/headless/script.h"
+#include "platform/http_curl/curl_http_client.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void usage() {
         "Runs the core headless from SCRIPT (or standard input), one event per line:\n"
         "  monitor W H DPI | press|move|release SURFACE X Y [shift] [ctrl] [middle]\n"
         "  rdown SURFACE X Y | wheel SURFACE X Y DELTA | leave SURFACE | hotkey ID\n"
-        "  char UNIT | type TEXT | advance MS | snapshot SURFACE FILE.png | state\n"
+        "  char UNIT | type TEXT | advance MS | wait MS | snapshot SURFACE FILE.png | state\n"
         "  order buy|sell|flatten|reverse | order stop|target PRICE\n"
         "SURFACE: canvas toolbar panel bubble ticket chart. '#' starts a comment.\n",
         stderr);
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
     platform::ScriptOptions options;
     if (const char* env = std::getenv("LV_FONT_DIR")) options.fonts_folder = env;
     else options.fonts_folder = LV_SIM_FONT_DIR;
+    // The real HTTP client: the account service comes from LOUSAVIVA_CONTA_URL.
+    options.http_client = [] { return std::make_unique<platform::CurlHttpClient>(); };
     std::string script;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fonts") == 0 && i + 1 < argc) {

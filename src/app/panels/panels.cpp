@@ -184,8 +184,7 @@ void about_pointer(App& app, const platform::Event& e) {
     }
     if (e.phase != platform::PointerPhase::Release || !over) return;
     if (*over == ui::AboutRowId::Shortcuts) open_shortcuts_panel(app);
-    else if (app.account.signed_in) account_sign_out(app);
-    else account_sign_in(app);
+    else account_row_clicked(app);
 }
 
 void flyout_pointer(App& app, const platform::Event& e) {
@@ -232,7 +231,9 @@ void paint_panel(App& app, render::PixmapView pixmap) {
     if (app.about_panel.open) {
         std::optional<ui::AboutRowId> hovered;
         if (app.about_panel.hovered != NO_BUTTON) hovered = ui::AboutRowId(app.about_panel.hovered);
-        ui::paint_about_panel(pixmap, about_layout(app), hovered, app.account.signed_in, &app.text);
+        ui::AboutAccount account{.label = account_row_text(app), .line = {}};
+        if (app.account.account_line) account.line = *app.account.account_line;
+        ui::paint_about_panel(pixmap, about_layout(app), hovered, account, &app.text);
     } else if (app.shortcuts_panel.open) {
         ui::paint_shortcuts_sheet(pixmap, app.shortcuts_panel.scale, &app.text);
     } else if (app.flyout) {

@@ -13,21 +13,29 @@ void text_commit(App& app) {
     TextEditor e = std::move(*slot);
     slot.reset();
     app.requests.emplace_back(std::in_place_type<request::EndTyping>);
-    app.dirty.canvas = true;
+    // The editor goes; a new text is found by the painter, a changed one reported here.
+    damage_live_layers(app);
     const std::string t(base::trim_trailing_space(e.text));
     const bool blank = t.empty();  // trimming white space off the end leaves nothing of a blank text
     const float w = app.text.measure_text_width(t, e.px);
     model::Text kind{e.origin, t, e.px, w};
     if (!e.edited) {
         if (!blank) model::add(app.document, std::move(kind), e.colour, 0);
-    } else if (!blank) {
-        model::replace_kind(app.document, e.edited->id, std::move(kind));
-        model::record_change(app.document, *e.edited);
     } else {
-        // Put the text back as it was first, so that undoing the removal restores it whole.
-        model::replace_kind(app.document, e.edited->id, e.edited->kind);
-        const uint64_t id = e.edited->id;
-        model::remove_ids(app.document, std::span<const uint64_t>(&id, 1));
+        const uint64_t revision = app.document.revision;
+        base::RectF changed = painted_bounds(app, *e.edited);
+        if (!blank) {
+            model::replace_kind(app.document, e.edited->id, std::move(kind));
+            model::record_change(app.document, *e.edited);
+            if (const model::Annotation* a = model::find(app.document, e.edited->id))
+                changed = base::union_rect(changed, painted_bounds(app, *a));
+        } else {
+            // Put the text back as it was first, so that undoing the removal restores it whole.
+            model::replace_kind(app.document, e.edited->id, e.edited->kind);
+            const uint64_t id = e.edited->id;
+            model::remove_ids(app.document, std::span<const uint64_t>(&id, 1));
+        }
+        damage_edited(app, changed, revision);
     }
     app.dirty.toolbar = true;  // undo and clear may have become available
 }
@@ -46,7 +54,10 @@ void text_press(App& app, base::Point p) {
         e.colour = a.color;
         e.edited = a;
         // While it is edited only the editor shows it.
+        const uint64_t revision = app.document.revision;
+        const base::RectF was = painted_bounds(app, a);
         model::replace_kind(app.document, a.id, model::Text{text->origin, std::string(), text->px, 0});
+        damage_edited(app, was, revision);
     } else {
         e.px = model::text_px(app.settings.text_size_index, app.scale);
         e.colour = app.settings.ink;
@@ -54,13 +65,13 @@ void text_press(App& app, base::Point p) {
     }
     app.tools.editor = std::move(e);
     app.requests.emplace_back(std::in_place_type<request::BeginTyping>);
-    app.dirty.canvas = true;
+    damage_live_layers(app);
 }
 
 void text_char(App& app, char32_t c) {
     if (!app.tools.editor) return;
     switch (editor_input(*app.tools.editor, c)) {
-        case TypedAction::None: app.dirty.canvas = true; return;
+        case TypedAction::None: damage_live_layers(app); return;
         case TypedAction::Commit: text_commit(app); return;
         // Escape never throws typed text away: it ends typing as the Escape hotkey does.
         case TypedAction::Escape: escape_action(app); return;

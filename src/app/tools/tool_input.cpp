@@ -20,6 +20,14 @@ namespace {
 
 float line_width(const App& app) { return model::preset_width(app.settings.width_index, app.scale); }
 
+// Where the annotations with these ids are painted now.
+base::RectF ids_bounds(const App& app, std::span<const uint64_t> ids) {
+    base::RectF r;
+    for (uint64_t id : ids)
+        if (const model::Annotation* a = model::find(app.document, id)) r = base::union_rect(r, painted_bounds(app, *a));
+    return r;
+}
+
 // The ids a press on annotation `a` moves: a candle takes its whole block along.
 std::vector<uint64_t> ids_to_move(const model::AnnotationDocument& doc, const model::Annotation& a) {
     if (const auto* c = std::get_if<model::Candle>(&a.kind)) return block_ids(doc, c->series);
@@ -28,7 +36,7 @@ std::vector<uint64_t> ids_to_move(const model::AnnotationDocument& doc, const mo
 
 void start_move(App& app, std::vector<uint64_t> ids, base::Point p) {
     app.tools.gesture = gesture::Move{std::move(ids), p, {0, 0}};
-    app.dirty.canvas = true;
+    damage_live_layers(app);
 }
 
 void start_handle_drag(App& app, TradeTarget target) {
@@ -36,7 +44,7 @@ void start_handle_drag(App& app, TradeTarget target) {
     if (!a) return;
     uint8_t end = target.part == TradePart::StartHandle ? 0 : 1;
     app.tools.gesture = gesture::HandleDrag{target.id, end, *a};
-    app.dirty.canvas = true;
+    damage_live_layers(app);
 }
 
 // A press on an existing instrument: its handle is dragged, its body moved. False when p is
@@ -53,9 +61,12 @@ void move_gesture(App& app, gesture::Move& g, base::Point p) {
     float dx = p.x - g.last.x, dy = p.y - g.last.y;
     g.last = p;
     if (dx == 0 && dy == 0) return;
+    const uint64_t revision = app.document.revision;
+    const base::RectF before = ids_bounds(app, g.ids);
     model::translate_ids(app.document, g.ids, dx, dy);
     g.offset = g.offset + base::Point{dx, dy};
-    app.dirty.canvas = true;
+    damage_edited(app, base::union_rect(before, ids_bounds(app, g.ids)), revision);
+    damage_live_layers(app);
 }
 
 void drag_handle(App& app, gesture::HandleDrag& g, base::Point p, bool shift) {
@@ -66,8 +77,11 @@ void drag_handle(App& app, gesture::HandleDrag& g, base::Point p, bool shift) {
     base::Point other = g.end == 0 ? t->end : t->start;
     base::Point moved = (t->tool == model::TradeTool::Ray && shift) ? lock45(other, p) : snap(app, p);
     (g.end == 0 ? changed.start : changed.end) = moved;
+    const uint64_t revision = app.document.revision;
+    const base::RectF before = painted_bounds(app, *a);
     model::replace_kind(app.document, g.id, changed);
-    app.dirty.canvas = true;
+    damage_edited(app, base::union_rect(before, ids_bounds(app, std::span(&g.id, 1))), revision);
+    damage_live_layers(app);
 }
 
 // Commits the instrument being dragged out; true when a new Fibonacci asks for Select.
@@ -86,30 +100,46 @@ void commit_candle(App& app, const gesture::Candle& g) {
     app.settings.gap_armed = false;
     app.dirty.toolbar = true;
     app.dirty.panel = true;
+    damage_live_layers(app);
 }
 
 void resize_text_to(App& app, const gesture::Resize& g, base::Point p) {
     const auto* text = std::get_if<model::Text>(&g.original.kind);
     if (!text) return;  // only texts change under a resize
+    const uint64_t revision = app.document.revision;
+    const std::span<const uint64_t> id(&g.original.id, 1);
+    const base::RectF before = ids_bounds(app, id);
     model::replace_kind(app.document, g.original.id, resize_text(*text, g.box, g.handle, p, app.scale));
-    app.dirty.canvas = true;
+    damage_edited(app, base::union_rect(before, ids_bounds(app, id)), revision);
+    damage_live_layers(app);
 }
 
 void resize_block_to(App& app, const gesture::BlockResize& g, base::Point p) {
     base::RectF box = drag_box(g.box, g.handle, p, 12 * app.scale);
+    const uint64_t revision = app.document.revision;
+    base::RectF changed;
     for (const model::Annotation& a : g.original) {
         const auto* c = std::get_if<model::Candle>(&a.kind);
-        if (c) model::replace_kind(app.document, a.id, map_candle(*c, g.box, box));
+        if (!c) continue;
+        const std::span<const uint64_t> id(&a.id, 1);
+        changed = base::union_rect(changed, ids_bounds(app, id));
+        model::replace_kind(app.document, a.id, map_candle(*c, g.box, box));
+        changed = base::union_rect(changed, ids_bounds(app, id));
     }
-    app.dirty.canvas = true;
+    damage_edited(app, changed, revision);
+    damage_live_layers(app);
 }
 
 // Removes everything under p, newest first, a candle with its whole block, one step each.
 void erase_at(App& app, base::Point p) {
     while (auto i = model::topmost_hit(app.document, p, 6 * app.scale)) {
         std::vector<uint64_t> ids = ids_to_move(app.document, app.document.annotations[*i]);
+        const uint64_t revision = app.document.revision;
+        const base::RectF gone = ids_bounds(app, ids);
         if (!model::remove_ids(app.document, ids)) break;
-        app.dirty.canvas = true;
+        damage_edited(app, gone, revision);
+        // The selection of what was removed goes with it.
+        damage_live_layers(app);
         app.dirty.toolbar = true;
     }
 }
@@ -118,7 +148,7 @@ void drop_selected_block(App& app) {
     if (!app.tools.selected_block) return;
     if (app.flyout && app.flyout->kind == FlyoutKind::CandleBlock) close_panels(app);
     app.tools.selected_block.reset();
-    app.dirty.canvas = true;
+    damage_live_layers(app);
 }
 
 std::optional<base::RectF> selected_text_box(const App& app) {
@@ -132,7 +162,7 @@ void update_trade_hover(App& app, base::Point p) {
     auto target = pick_trade(app.document, p, app.scale);
     if (target != app.tools.hover_target) {
         app.tools.hover_target = target;
-        app.dirty.canvas = true;
+        damage_live_layers(app);
     }
 }
 
@@ -147,11 +177,11 @@ void select_hover(App& app, base::Point p) {
             if (t.selected_block != c->series || !app.flyout) {
                 t.selected_block = c->series;
                 open_flyout(app, FlyoutKind::CandleBlock, c->series);
-                app.dirty.canvas = true;
+                damage_live_layers(app);
             }
         } else if (std::holds_alternative<model::Text>(a.kind) && t.selected_text != a.id) {
             t.selected_text = a.id;
-            app.dirty.canvas = true;
+            damage_live_layers(app);
         }
     }
     auto block = selected_block_box(app);
@@ -159,7 +189,7 @@ void select_hover(App& app, base::Point p) {
     auto text = selected_text_box(app);
     if (t.selected_text && (!text || far_outside(*text, p, 14 * s))) {
         t.selected_text.reset();
-        app.dirty.canvas = true;
+        damage_live_layers(app);
     }
     update_trade_hover(app, p);
 
@@ -218,14 +248,14 @@ void candle_press(App& app, const platform::Event& e) {
             app.tools.candle_block = {BlockMode::Continue, *series};
             show_status(app, "Continuando este bloco de candles", ToolbarButton::Trade);
             app.dirty.panel = true;
-            app.dirty.canvas = true;
+            damage_live_layers(app);
         }
         return;
     }
     CandlePlan plan = make_candle(app.document, app.tools.candle_block, p, e.shift, app.settings.gap_armed,
                                   candle_body(app.settings.candle_width_index, app.scale));
     app.tools.gesture = gesture::Candle{plan.candle, p.y};
-    app.dirty.canvas = true;
+    damage_live_layers(app);
 }
 
 }  // namespace
@@ -261,7 +291,11 @@ bool release_tool_gesture(App& app) {
                     if (auto* text = std::get_if<model::Text>(&a->kind)) {
                         model::Text measured = *text;
                         measured.width = app.text.measure_text_width(text->text, text->px);
+                        const uint64_t revision = app.document.revision;
+                        const std::span<const uint64_t> id(&v.original.id, 1);
+                        const base::RectF before = ids_bounds(app, id);
                         model::replace_kind(app.document, a->id, measured);
+                        damage_edited(app, base::union_rect(before, ids_bounds(app, id)), revision);
                     }
                 }
                 model::record_change_many(app.document, std::span<const model::Annotation>(&v.original, 1));
@@ -276,7 +310,8 @@ bool release_tool_gesture(App& app) {
         },
         g);
     if (handled) {
-        app.dirty.canvas = true;
+        // What the gesture showed goes; appended drawings are found by the painter.
+        damage_live_layers(app);
         app.dirty.toolbar = true;
     }
     return handled;
@@ -291,18 +326,18 @@ void trade_pointer(App& app, const platform::Event& e) {
             if (candles) return candle_press(app, e);
             if (press_on_trade(app, p)) return;
             t.gesture = gesture::Trade{snap(app, p), snap(app, p), app.settings.trade_tool};
-            app.dirty.canvas = true;
+            damage_live_layers(app);
             return;
         case PointerPhase::Move:
             if (auto* g = std::get_if<gesture::Trade>(&t.gesture)) {
                 g->end = g->tool == model::TradeTool::Ray && e.shift ? lock45(g->start, p) : snap(app, p);
-                app.dirty.canvas = true;
+                damage_live_layers(app);
             } else if (auto* c = std::get_if<gesture::Candle>(&t.gesture)) {
                 candle_drag(*c, p.y);
-                app.dirty.canvas = true;
+                damage_live_layers(app);
             } else if (!drag_move(app, p, e.shift) && std::holds_alternative<gesture::Idle>(t.gesture)) {
                 // The preview of the next candle follows the pointer.
-                if (candles) app.dirty.canvas = true;
+                if (candles) damage_live_layers(app);
                 else update_trade_hover(app, p);
             }
             return;
@@ -312,7 +347,7 @@ void trade_pointer(App& app, const platform::Event& e) {
                 gesture::Trade done = *g;
                 t.gesture = gesture::Idle{};
                 fibonacci = commit_trade(app, done);
-                app.dirty.canvas = true;
+                damage_live_layers(app);
             } else {
                 release_tool_gesture(app);
             }

@@ -184,4 +184,56 @@ std::expected<std::vector<std::string>, std::string> HeadlessShell::list_dir(con
 
 std::expected<void, std::string> HeadlessShell::remove_file(const std::string& path) { return posix::remove_file(path); }
 
+std::expected<void, std::string> HeadlessShell::open_url(std::string_view url) {
+    if (open_url_failure_) return std::unexpected(*open_url_failure_);
+    opened_urls_.emplace_back(url);
+    return {};
+}
+
+std::expected<std::string, std::string> HeadlessShell::machine_identity() {
+    if (machine_identity_) return *machine_identity_;
+    auto text = posix::read_file("/etc/machine-id", 4096);
+    if (!text) return std::unexpected("/etc/machine-id: " + text.error());
+    while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
+    if (text->empty()) return std::unexpected(std::string("/etc/machine-id está vazio"));
+    return *text;
+}
+
+namespace {
+
+constexpr std::string_view SEAL_MARK = "headless-seal:";
+constexpr uint8_t SEAL_MASK = 0x5A;
+
+}  // namespace
+
+std::expected<std::string, std::string> HeadlessShell::protect_for_user(std::string_view secret) {
+    if (!sealing_) return std::string(secret);
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out(SEAL_MARK);
+    for (unsigned char c : secret) {
+        uint8_t v = uint8_t(c ^ SEAL_MASK);
+        out += HEX[v >> 4];
+        out += HEX[v & 15];
+    }
+    return out;
+}
+
+std::expected<std::string, std::string> HeadlessShell::unprotect_for_user(std::string_view sealed) {
+    if (!sealing_) return std::string(sealed);
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    if (!sealed.starts_with(SEAL_MARK) || (sealed.size() - SEAL_MARK.size()) % 2 != 0)
+        return std::unexpected(std::string("dados protegidos ilegíveis"));
+    std::string out;
+    for (size_t i = SEAL_MARK.size(); i < sealed.size(); i += 2) {
+        int hi = nibble(sealed[i]), lo = nibble(sealed[i + 1]);
+        if (hi < 0 || lo < 0) return std::unexpected(std::string("dados protegidos ilegíveis"));
+        out += char(uint8_t((hi << 4) | lo) ^ SEAL_MASK);
+    }
+    return out;
+}
+
 }  // namespace platform

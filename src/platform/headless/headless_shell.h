@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -67,6 +68,17 @@ public:
     // Hotkeys the "system" refuses to register (another program owns them).
     void refuse_hotkey(int32_t id) { refused_hotkeys_.insert(id); }
     void refuse_buffer(SurfaceId id, bool refuse) { surfaces_[size_t(id)].refuse_buffer = refuse; }
+    // The computer's identity (none: /etc/machine-id is read).
+    void set_machine_identity(std::optional<std::expected<std::string, std::string>> identity) {
+        machine_identity_ = std::move(identity);
+    }
+    // Seal secrets with a reversible stand-in for a system's protection, so tests see what
+    // the core writes where a system seals (Linux itself keeps them by permissions alone).
+    void set_sealing(bool on) { sealing_ = on; }
+    // The browser refuses to open with this text (none: addresses are recorded, never opened).
+    void set_open_url_failure(std::optional<std::string> text) { open_url_failure_ = std::move(text); }
+    // Workers use this client instead of the fake one (lousaviva-sim: the real libcurl client).
+    void use_http_client(std::unique_ptr<HttpClient> client) { real_http_ = std::move(client); }
     // What pointer_input_queued answers (more input waiting behind the event being handled).
     void set_pointer_input_queued(bool queued) { pointer_input_queued_ = queued; }
 
@@ -134,7 +146,7 @@ public:
     LocalTime local_time() override { return local_time_; }
     char path_separator() const override { return '/'; }
     std::optional<base::Rgba> choose_colour(base::Rgba initial) override;
-    void open_url(std::string_view url) override { opened_urls_.emplace_back(url); }
+    std::expected<void, std::string> open_url(std::string_view url) override;
     void post_quit() override { quit_posted_ = true; }
     void wake(WorkerChannel channel) override;
     std::string fonts_folder() override { return fonts_folder_; }
@@ -148,7 +160,10 @@ public:
     std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
     std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
     std::expected<void, std::string> remove_file(const std::string& path) override;
-    HttpClient& http() override { return http_; }
+    std::expected<std::string, std::string> machine_identity() override;
+    std::expected<std::string, std::string> protect_for_user(std::string_view secret) override;
+    std::expected<std::string, std::string> unprotect_for_user(std::string_view sealed) override;
+    HttpClient& http() override { return real_http_ ? *real_http_ : http_; }
 
 private:
     std::vector<MonitorInfo> monitors_;
@@ -185,6 +200,10 @@ private:
     base::Duration blocking_call_time_{};
     std::vector<std::string> opened_urls_;
     FakeHttpClient http_;
+    std::unique_ptr<HttpClient> real_http_;
+    std::optional<std::expected<std::string, std::string>> machine_identity_;
+    bool sealing_ = false;
+    std::optional<std::string> open_url_failure_;
 };
 
 }  // namespace platform

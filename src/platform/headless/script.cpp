@@ -142,6 +142,12 @@ public:
             sim().advance_ms(*ms);
             return std::nullopt;
         }
+        if (cmd == "wait") {
+            auto ms = w.size() == 2 ? number<int64_t>(w[1]) : std::nullopt;
+            if (!ms || *ms < 0) return "wait MS";
+            sim().wait_for_workers(*ms);
+            return std::nullopt;
+        }
         if (cmd == "snapshot") {
             if (w.size() != 3) return "snapshot SURFACE FILE.png";
             auto s = surface_from_name(w[1]);
@@ -178,6 +184,7 @@ private:
     Simulator& sim() {
         if (!sim_) {
             sim_ = std::make_unique<Simulator>(monitor_, options_.fonts_folder);
+            if (options_.http_client) sim_->shell().use_http_client(options_.http_client());
             sim_->set_observer(options_.observe);
             sim_->start();
         }

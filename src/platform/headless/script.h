@@ -6,6 +6,7 @@
 //   rdown SURFACE X Y      wheel SURFACE X Y DELTA      leave SURFACE
 //   hotkey ID      char UNIT      type TEXT (each UTF-16 unit of the rest of the line)
 //   advance MS     snapshot SURFACE FILE.png      state
+//   wait MS        (real time, until no worker runs; their results are delivered)
 //
 // SURFACE is one of canvas toolbar panel bubble ticket chart; X Y are that surface's
 // client pixels. Numbers are decimal and checked before anything runs, so a refused line
@@ -15,14 +16,18 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
+#include "platform/http.h"
 #include "platform/shell.h"
 
 namespace platform {
 
 struct ScriptOptions {
     std::string fonts_folder;
+    // Makes the HTTP client workers use (none: the shell's fake, which answers nothing).
+    std::function<std::unique_ptr<HttpClient>()> http_client;
     // Sees every event the script sends, after the core handled it (tests, tracing).
     std::function<void(const Event&)> observe;
 };

@@ -1,7 +1,9 @@
 #include "platform/headless/simulator.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "app/app.h"
 #include "app/frame.h"
@@ -171,6 +173,19 @@ int Simulator::deliver_wakes() {
         send(e);
     }
     return int(wakes.size());
+}
+
+int Simulator::wait_for_workers(int64_t ms) {
+    start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int delivered = deliver_wakes();
+    // Delivering a result may start another worker (a sign-in fetches the AI
+    // configuration), so the wait goes on until none runs.
+    while (app::running_workers() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        delivered += deliver_wakes();
+    }
+    return delivered + deliver_wakes();
 }
 
 std::optional<base::Point> Simulator::button_centre(uint8_t id) const {
@@ -347,6 +362,16 @@ std::string Simulator::state_line() const {
     out += " title=\"" + title + "\"";
     out += " hovered=\"" + hovered + "\"";
     out += replay_state_text(a);
+    switch (a.ai.ai_status) {
+        case app::AiStatus::Off: out += " ai=off"; break;
+        case app::AiStatus::Ready: out += " ai=ready"; break;
+        case app::AiStatus::Unavailable: out += " ai=unavailable"; break;
+    }
+    if (a.account.device_token) out += " account=signed_in";
+    else if (a.account.pending_login) out += " account=pending";
+    else out += " account=signed_out";
+    const auto& opened = shell_.opened_urls();
+    out += " opened=" + (opened.empty() ? std::string("none") : opened.back());
     return out;
 }
 

@@ -55,6 +55,9 @@ public:
     bool order(std::string_view kind, std::optional<double> price = std::nullopt);
     // Dispatches one wake for every wake the workers posted so far; returns how many.
     int deliver_wakes();
+    // Waits in real time until no worker is running (or ms passed), delivering their
+    // results as they come; returns how many wakes were delivered.
+    int wait_for_workers(int64_t ms);
 
     // The centre of a toolbar button in toolbar client pixels (none when it is not shown).
     std::optional<base::Point> button_centre(uint8_t id) const;
@@ -64,6 +67,7 @@ public:
     // (the hovered flyout item's label); values that may hold spaces are quoted. With a
     // Replay open, where it stands and its trading: "position=flat" or
     // "position=long 2@187032.5 stop=186900 target=none", realized (points), trades, fills.
+    // Then ai, account and opened (the last address given to the browser).
     std::string state_line() const;
     // Writes the surface as last pushed to a PNG file; false (with the reason) when the
     // surface is hidden or the file cannot be written.

@@ -14,6 +14,7 @@
 #include "platform/win32/debug_output.h"
 #include "platform/win32/http_client.h"
 #include "platform/win32/message_event.h"
+#include "platform/win32/user_secrets.h"
 #include "platform/win32/web_address.h"
 #include "render/text/text_renderer.h"
 
@@ -335,16 +336,29 @@ std::optional<base::Rgba> WinShell::choose_colour(base::Rgba initial) {
     return base::Rgba{GetRValue(cc.rgbResult), GetGValue(cc.rgbResult), GetBValue(cc.rgbResult), 255};
 }
 
-void WinShell::open_url(std::string_view url) {
+std::expected<void, std::string> WinShell::open_url(std::string_view url) {
     // Addresses come from a network service; "open" on anything but a web address could
     // start a local program or document, so only http and https go to the browser.
     if (!is_web_address(url)) {
         base::debug_line("endereço recusado (não é http/https)");
-        return;
+        return std::unexpected(std::string("endereço recusado"));
     }
     std::wstring wide = widen(std::string(url));
     auto result = reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32) debug_last_error();
+    if (result > 32) return {};
+    // ShellExecuteW answers a small code of its own; the thread's last error says more.
+    uint32_t code = last_error_or(uint32_t(result) ? uint32_t(result) : ERROR_FILE_NOT_FOUND);
+    return std::unexpected(narrow(error_text(base::hresult_from_error(code))));
+}
+
+std::expected<std::string, std::string> WinShell::machine_identity() { return machine_guid(); }
+
+std::expected<std::string, std::string> WinShell::protect_for_user(std::string_view secret) {
+    return win32::protect_for_user(secret);
+}
+
+std::expected<std::string, std::string> WinShell::unprotect_for_user(std::string_view sealed) {
+    return win32::unprotect_for_user(sealed);
 }
 
 void WinShell::post_quit() { PostQuitMessage(0); }

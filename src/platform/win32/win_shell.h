@@ -89,7 +89,7 @@ public:
     platform::LocalTime local_time() override;
     char path_separator() const override { return '\\'; }
     std::optional<base::Rgba> choose_colour(base::Rgba initial) override;
-    void open_url(std::string_view url) override;
+    std::expected<void, std::string> open_url(std::string_view url) override;
     void post_quit() override;
     void wake(platform::WorkerChannel channel) override;
     std::string fonts_folder() override;
@@ -102,6 +102,9 @@ public:
     std::expected<void, std::string> append_line(const std::string& path, std::string_view line) override;
     std::expected<std::vector<std::string>, std::string> list_dir(const std::string& path) override;
     std::expected<void, std::string> remove_file(const std::string& path) override;
+    std::expected<std::string, std::string> machine_identity() override;
+    std::expected<std::string, std::string> protect_for_user(std::string_view secret) override;
+    std::expected<std::string, std::string> unprotect_for_user(std::string_view sealed) override;
     platform::HttpClient& http() override { return *http_; }
 
 private:
