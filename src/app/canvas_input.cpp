@@ -143,6 +143,7 @@ void canvas_pointer(App& app, const platform::Event& e) {
     base::Point p = e.client;
     const std::optional<base::Point> previous = t.pointer;
     t.pointer = p;
+    if (app.replay.open) set_chart_pointer(app, app.replay.open->chart_rect.contains(p) ? std::optional(p) : std::nullopt);
     // A press on the drawing surface puts the about and shortcuts panels away and cancels
     // an armed template deletion.
     if (e.phase == platform::PointerPhase::Press) {
@@ -198,7 +199,6 @@ void canvas_pointer(App& app, const platform::Event& e) {
             break;
         case ToolMode::Select:
             // The position's lines on the Replay chart are dragged before any drawing is picked.
-            set_chart_pointer(app, p);
             if (!line_drag_pointer(app, e, p)) select_pointer(app, e);
             break;
         case ToolMode::Trade:

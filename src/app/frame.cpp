@@ -11,6 +11,7 @@
 #include "app/hotkeys.h"
 #include "app/paint.h"
 #include "app/replay/replay.h"
+#include "app/replay/ticket.h"
 #include "app/request_executor.h"
 #include "app/templates/templates.h"
 #include "app/tools/transient_ink.h"
@@ -253,12 +254,14 @@ void present(App& app, platform::Shell& shell) {
         shell.hide(SurfaceId::Panel);
     }
 
-    present_replay(app, shell);
+    present_replay(app, shell, flags.ticket);
 
     if (auto content = bubble_content(app)) {
         BubbleSize size = bubble_size(app, content->text);
-        base::RectI r = place_bubble(size.width, size.height, anchor_rect(app, content->anchor), tf, app.monitor,
-                                     app.scale);
+        // A tooltip of the order ticket shows above its control, the rest beside the toolbar.
+        base::RectI r = ticket_bubble_rect(app, content->anchor, size.width, size.height)
+                            .value_or(place_bubble(size.width, size.height, anchor_rect(app, content->anchor), tf,
+                                                   app.monitor, app.scale));
         present_surface(shell, SurfaceId::Bubble, flags.bubble, r,
                         [&](render::PixmapView v) { ui::paint_bubble(v, content->text, app.text, app.scale); });
     } else {
@@ -301,10 +304,11 @@ platform::CursorKind cursor_for(const App& app, SurfaceId surface) {
         case SurfaceId::Toolbar:
         case SurfaceId::Panel:
         case SurfaceId::Bubble:
-        case SurfaceId::Ticket:
-        case SurfaceId::ChartInput: return CursorKind::Arrow;
+        case SurfaceId::Ticket: return CursorKind::Arrow;
+        case SurfaceId::ChartInput: return replay_cursor(app, surface).value_or(CursorKind::Arrow);
         case SurfaceId::Canvas: break;
     }
+    if (auto chart = replay_cursor(app, surface)) return *chart;
     // Dragging an instrument's end shows the hand whatever tool started it.
     if (std::holds_alternative<gesture::HandleDrag>(app.tools.gesture)) return CursorKind::Hand;
     switch (app.settings.tool) {

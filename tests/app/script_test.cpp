@@ -216,6 +216,44 @@ std::string example(const std::string& name, const std::string& pictures) {
     return text;
 }
 
+// The Replay of 10/11/2026 opened through the calendar, two orders and a target.
+TEST(Script, OrdersAndThePositionInTheState) {
+    auto r = run(
+        "order buy\n"
+        "press toolbar 22 241\n"
+        "release toolbar 22 241\n"
+        "move panel 86 121\n"
+        "release panel 86 121\n"
+        "press canvas 400 200\n"
+        "release canvas 1400 800\n"
+        "state\n"
+        "order flatten\n"
+        "order buy\n"
+        "order buy\n"
+        "order target 999995\n"
+        "order stop 5\n"
+        "state\n"
+        "order sell\n"
+        "order sell\n"
+        "state\n"
+        "order stop\n"
+        "order hold\n");
+    EXPECT_EQ(r.status, 1);
+    // The bad lines are the last two; every other one ran.
+    EXPECT_EQ(r.err.find("line 18: "), 0u) << r.err;
+    EXPECT_NE(r.err.find("line 19: "), std::string::npos) << r.err;
+    std::istringstream lines(r.out);
+    std::string opened, held, closed;
+    std::getline(lines, opened);
+    std::getline(lines, held);
+    std::getline(lines, closed);
+    EXPECT_NE(opened.find(" position=flat realized=0 trades=0 fills=0"), std::string::npos) << opened;
+    // Two contracts at one price average to it; the levels are plain decimals with a dot.
+    EXPECT_NE(held.find(" position=long 2@"), std::string::npos) << held;
+    EXPECT_NE(held.find(" stop=5 target=999995 realized=0 trades=0 fills=2"), std::string::npos) << held;
+    EXPECT_NE(closed.find(" position=flat realized=0 trades=2 fills=4"), std::string::npos) << closed;
+}
+
 }  // namespace
 
 // The two template examples, as lousaviva-sim runs them one after the other on one data
