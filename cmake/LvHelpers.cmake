@@ -34,7 +34,8 @@ function(lv_test name)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main lv_test_support)
   lv_defaults(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LV_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_FONT_DIR=${LV_FONT_DIR}")
+    PROPERTIES ENVIRONMENT
+      "LV_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_FONT_DIR=${LV_FONT_DIR};XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data")
 endfunction()
 
 function(lv_third_party_includes)

@@ -22,13 +22,62 @@ flags=(-std=c++2b -O1 -g -fno-omit-frame-pointer
 mkdir -p "$out/include"
 ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
 
-sources=(tests/fuzz/template_reader_fuzz.cpp src/model/template_json.cpp src/model/json_tape.cpp src/base/float_text.cpp src/base/utf8.cpp)
-bin="$out/template_reader_fuzz"
-if [ ! -x "$bin" ] || [ -n "$(find "${sources[@]}" src/model/template_json.h src/model/json_tape.h src/model/annotation.h \
-        src/base/float_text.h src/base/utf8.h scripts/fuzz.sh -newer "$bin" 2>/dev/null)" ]; then
-  echo "fuzz: building $bin"
-  "$CXX" "${flags[@]}" "${sources[@]}" -o "$bin"
+# The reader, and the renderer of templates with everything it draws through: the core's
+# sources (the platform shells apart) go into one archive, so the link takes only what the
+# target reaches. Objects are compiled through ccache when it is there, so an unchanged
+# source (headers included) costs nothing the next time.
+launcher=()
+if command -v ccache >/dev/null; then launcher=(ccache); fi
+# Sanitizer builds of others' code keep their warnings as warnings: the native build holds
+# them to -Werror already.
+core_flags=()
+for f in "${flags[@]}"; do [ "$f" = -Werror ] || core_flags+=("$f"); done
+core_flags+=(-isystem /usr/include/stb)
+objects="$out/obj"
+mkdir -p "$objects"
+mapfile -t core < <(find src/base src/render src/model src/ui src/app -name '*.cpp' | sort)
+archive="$out/libcore.a"
+rebuilt=0
+jobs=${FUZZ_JOBS:-2}
+running=0
+failed_list="$out/failed-objects"
+: >"$failed_list"
+core_objects=()
+for src in "${core[@]}"; do
+  obj="$objects/${src//\//_}.o"
+  core_objects+=("$obj")
+  if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find src -name '*.h' -newer "$obj" -print -quit)" ]; then
+    rm -f "$obj"
+    { "${launcher[@]}" "$CXX" "${core_flags[@]}" -c "$src" -o "$obj" 2>>"$out/compile.log" || echo "$src" >>"$failed_list"; } &
+    rebuilt=1
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
+  fi
+done
+wait
+if [ -s "$failed_list" ]; then
+  tail -n 40 "$out/compile.log"
+  echo "fuzz: these do not build: $(tr '\n' ' ' <"$failed_list")"
+  exit 1
 fi
+# Made anew from the present sources only: objects of files removed since stay out.
+if [ "$rebuilt" = 1 ] || [ ! -f "$archive" ]; then
+  rm -f "$archive"
+  ar rcs "$archive" "${core_objects[@]}"
+fi
+
+bin="$out/template_reader_fuzz"
+if [ ! -x "$bin" ] || [ "$archive" -nt "$bin" ] || [ tests/fuzz/template_reader_fuzz.cpp -nt "$bin" ] || [ scripts/fuzz.sh -nt "$bin" ]; then
+  echo "fuzz: building $bin"
+  "$CXX" "${flags[@]}" -isystem /usr/include/stb tests/fuzz/template_reader_fuzz.cpp "$archive" -lpthread -o "$bin"
+fi
+
+# Texts and stamps are drawn with a real font, as the tests draw them.
+fonts="$out/fonts"
+mkdir -p "$fonts"
+liberation=/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
+if [ -f "$liberation" ] && [ ! -e "$fonts/arial.ttf" ]; then ln -s "$liberation" "$fonts/arial.ttf"; fi
+export LV_FONT_DIR="$PWD/$fonts"
 
 echo "fuzz: running the template reader for ${seconds} s"
 # The working corpus grows in build/; the committed seeds are only read.

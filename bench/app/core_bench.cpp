@@ -12,12 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 
 #include "app/app.h"
 #include "app/frame.h"
+#include "frame_copy.h"
 #include "platform/headless/simulator.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -26,15 +26,7 @@ using platform::SurfaceId;
 
 platform::MonitorInfo full_hd() { return {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.0f}; }
 
-void frame_copy(benchmark::State& state) {
-    render::Pixmap layer(1920, 1080), frame(1920, 1080);
-    layer.fill(render::make_pixel(0, 0, 0, 1));
-    for (auto _ : state) {
-        frame.view().copy_from(layer.view());
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
-}
+void frame_copy(benchmark::State& state) { lvbench::frame_copy(state, 1920, 1080); }
 
 void stroke_move_step(benchmark::State& state) {
     platform::Simulator sim(full_hd());
@@ -96,46 +88,15 @@ BENCHMARK(stroke_paint_only)->Unit(benchmark::kMicrosecond);
 BENCHMARK(hover_change_step)->Unit(benchmark::kMicrosecond);
 BENCHMARK(idle_toolbar_step)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        double ref = times_.count("frame_copy") ? times_["frame_copy"] : 0;
-        if (ref <= 0) return;
-        for (const char* name : {"stroke_move_step", "stroke_paint_only", "hover_change_step", "idle_toolbar_step"})
-            if (times_.count(name)) std::printf("%-18s / frame_copy: %.3f\n", name, times_[name] / ref);
-        // What the step costs beyond painting the frame it shows.
-        if (times_.count("stroke_move_step") && times_.count("stroke_paint_only") && times_["stroke_paint_only"] > 0)
-            std::printf("stroke_move_step   / stroke_paint_only: %.3f\n",
-                        times_["stroke_move_step"] / times_["stroke_paint_only"]);
-    }
-
-private:
-    static double multiplier(benchmark::TimeUnit u) {
-        switch (u) {
-            case benchmark::kNanosecond: return 1e-9;
-            case benchmark::kMicrosecond: return 1e-6;
-            case benchmark::kMillisecond: return 1e-3;
-            case benchmark::kSecond: return 1;
-        }
-        return 1;
-    }
-    std::map<std::string, double> times_;
-};
+void print_ratios(const lvbench::RunTimes& t) {
+    for (const char* name : {"stroke_move_step", "stroke_paint_only", "hover_change_step", "idle_toolbar_step"})
+        if (auto r = t.ratio(name, "frame_copy")) std::printf("%-18s / frame_copy: %.3f\n", name, *r);
+    // What the step costs beyond painting the frame it shows.
+    if (auto r = t.ratio("stroke_move_step", "stroke_paint_only"))
+        std::printf("stroke_move_step   / stroke_paint_only: %.3f\n", *r);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+// Here the ratios are taken on wall time.
+int main(int argc, char** argv) { return lvbench::run_with_ratios(argc, argv, lvbench::Clock::Real, print_ratios); }

@@ -14,12 +14,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 
 #include "app/app.h"
+#include "frame_copy.h"
 #include "platform/headless/simulator.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -68,14 +69,7 @@ struct Hand {
 };
 
 void frame_copy(benchmark::State& state) {
-    const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
-    render::Pixmap layer(w, h), frame(w, h);
-    layer.fill(render::make_pixel(0, 0, 0, 1));
-    for (auto _ : state) {
-        frame.view().copy_from(layer.view());
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
+    lvbench::frame_copy(state, int32_t(state.range(0)), int32_t(state.range(1)));
 }
 
 void pen_move(benchmark::State& state) {
@@ -110,55 +104,19 @@ BENCHMARK(pen_move)
     ->ArgsProduct({{3840}, {2160}, {10, 20}, {0, 1000}})
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then each pen_move against the frame copy of its size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (!median && r.run_type != Run::RT_Iteration) continue;
-            const std::string key = r.run_name.function_name + "/" + r.run_name.args;
-            if (!median && medians_.count(key)) continue;
-            if (median) medians_[key] = true;
-            times_[key] = r.GetAdjustedCPUTime() * multiplier(r.time_unit);
-        }
+// After the usual table, each pen_move against the frame copy of its size.
+void print_ratios(const lvbench::RunTimes& t) {
+    for (const auto& [key, seconds] : t.all()) {
+        int w = 0, h = 0, s10 = 0, strokes = 0;
+        if (std::sscanf(key.c_str(), "pen_move/%d/%d/%d/%d", &w, &h, &s10, &strokes) != 4) continue;
+        const auto r = t.ratio(key, "frame_copy/" + std::to_string(w) + "/" + std::to_string(h));
+        if (!r) continue;
+        const double goal = w >= 3840 ? 0.1 : 0.25;
+        std::printf("pen_move / frame_copy at %dx%d scale %.1f, %4d strokes: %.3f (goal <= %.2f, CPU time)\n", w, h,
+                    s10 / 10.0, strokes, *r, goal);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [key, t] : times_) {
-            if (key.rfind("pen_move/", 0) != 0) continue;
-            int w = 0, h = 0, s10 = 0, strokes = 0;
-            if (std::sscanf(key.c_str(), "pen_move/%d/%d/%d/%d", &w, &h, &s10, &strokes) != 4) continue;
-            const std::string ref = "frame_copy/" + std::to_string(w) + "/" + std::to_string(h);
-            if (!times_.count(ref) || times_[ref] <= 0) continue;
-            const double goal = w >= 3840 ? 0.1 : 0.25;
-            std::printf("pen_move / frame_copy at %dx%d scale %.1f, %4d strokes: %.3f (goal <= %.2f, CPU time)\n", w, h,
-                        s10 / 10.0, strokes, t / times_[ref], goal);
-        }
-    }
-
-private:
-    static double multiplier(benchmark::TimeUnit u) {
-        switch (u) {
-            case benchmark::kNanosecond: return 1e-9;
-            case benchmark::kMicrosecond: return 1e-6;
-            case benchmark::kMillisecond: return 1e-3;
-            case benchmark::kSecond: return 1;
-        }
-        return 1;
-    }
-    std::map<std::string, double> times_;
-    std::map<std::string, bool> medians_;
-};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return lvbench::run_with_ratios(argc, argv, lvbench::Clock::Cpu, print_ratios); }

@@ -16,13 +16,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "model/orders.h"
 #include "model/tape.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -150,45 +150,15 @@ BENCHMARK(full_settle_held)->Unit(benchmark::kMicrosecond);
 BENCHMARK(full_settle_mixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(forward_tick_end)->Unit(benchmark::kNanosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            times_[r.benchmark_name()] = r.GetAdjustedCPUTime() * multiplier(r.time_unit);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        ratio("full_settle_held", "sum_ticks", "at most 3");
-        ratio("full_settle_mixed", "sum_ticks", "at most 3");
-        ratio("forward_tick_end", "full_settle_held", "at most 0.001");
-    }
-
-private:
-    void ratio(const std::string& a, const std::string& b, const char* goal) {
-        if (!times_.count(a) || !times_.count(b) || times_[b] <= 0) return;
-        std::printf("%-18s / %-16s: %.6f (%s)\n", a.c_str(), b.c_str(), times_[a] / times_[b], goal);
-    }
-    static double multiplier(benchmark::TimeUnit u) {
-        switch (u) {
-            case benchmark::kNanosecond: return 1e-9;
-            case benchmark::kMicrosecond: return 1e-6;
-            case benchmark::kMillisecond: return 1e-3;
-            case benchmark::kSecond: return 1;
-        }
-        return 1;
-    }
-    std::map<std::string, double> times_;
-};
+void print_ratios(const lvbench::RunTimes& t) {
+    auto ratio = [&](const std::string& a, const std::string& b, const char* goal) {
+        if (auto r = t.ratio(a, b)) std::printf("%-18s / %-16s: %.6f (%s)\n", a.c_str(), b.c_str(), *r, goal);
+    };
+    ratio("full_settle_held", "sum_ticks", "at most 3");
+    ratio("full_settle_mixed", "sum_ticks", "at most 3");
+    ratio("forward_tick_end", "full_settle_held", "at most 0.001");
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return lvbench::run_with_ratios(argc, argv, lvbench::Clock::Cpu, print_ratios); }

@@ -15,12 +15,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 
 #include "app/paint.h"
+#include "frame_copy.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -67,14 +67,7 @@ struct Scene {
 };
 
 void frame_copy(benchmark::State& state) {
-    int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
-    render::Pixmap layer(w, h), frame(w, h);
-    layer.fill(render::make_pixel(0, 0, 0, 1));
-    for (auto _ : state) {
-        frame.view().copy_from(layer.view());
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
+    lvbench::frame_copy(state, int32_t(state.range(0)), int32_t(state.range(1)));
 }
 
 void cached_frame(benchmark::State& state) {
@@ -164,59 +157,22 @@ BENCHMARK(static_rebuild_cold)->Args({1920, 1080})->Args({3840, 2160})->Unit(ben
 BENCHMARK(static_rebuild_warm)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(commit_stroke)->Args({1920, 1080})->Args({3840, 2160})->Iterations(300)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the ratios between runs of the same size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the benchmark; otherwise its one run.
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (!median && r.run_type != Run::RT_Iteration) continue;
-            std::string name = r.run_name.function_name;
-            std::string size = r.run_name.args;
-            if (!median && medians_.count(name + size)) continue;
-            if (median) medians_.insert(name + size);
-            times_[size][name] = r.GetAdjustedCPUTime() * multiplier(r.time_unit);
-        }
+// After the usual table, the ratios between runs of the same size.
+void print_ratios(const lvbench::RunTimes& t) {
+    for (const std::string& size : t.argument_lists()) {
+        auto ratio = [&](const std::string& a, const std::string& b) {
+            if (auto r = t.ratio(a + "/" + size, b + "/" + size))
+                std::printf("%-21s / %-21s at %s: %.2f (CPU time)\n", a.c_str(), b.c_str(), size.c_str(), *r);
+        };
+        ratio("cached_frame", "frame_copy");
+        ratio("static_rebuild_direct", "cached_frame");
+        ratio("static_rebuild_cold", "cached_frame");
+        ratio("static_rebuild_warm", "cached_frame");
+        ratio("static_rebuild_warm", "static_rebuild_direct");
+        ratio("commit_stroke", "frame_copy");
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (auto& [size, t] : times_) {
-            auto ratio = [&](const char* a, const char* b) {
-                if (!t.count(a) || !t.count(b) || t[b] <= 0) return;
-                std::printf("%-21s / %-21s at %s: %.2f (CPU time)\n", a, b, size.c_str(), t[a] / t[b]);
-            };
-            ratio("cached_frame", "frame_copy");
-            ratio("static_rebuild_direct", "cached_frame");
-            ratio("static_rebuild_cold", "cached_frame");
-            ratio("static_rebuild_warm", "cached_frame");
-            ratio("static_rebuild_warm", "static_rebuild_direct");
-            ratio("commit_stroke", "frame_copy");
-        }
-    }
-
-private:
-    static double multiplier(benchmark::TimeUnit u) {
-        switch (u) {
-            case benchmark::kNanosecond: return 1e-9;
-            case benchmark::kMicrosecond: return 1e-6;
-            case benchmark::kMillisecond: return 1e-3;
-            case benchmark::kSecond: return 1;
-        }
-        return 1;
-    }
-    std::map<std::string, std::map<std::string, double>> times_;
-    std::set<std::string> medians_;
-};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return lvbench::run_with_ratios(argc, argv, lvbench::Clock::Cpu, print_ratios); }

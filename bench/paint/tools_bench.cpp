@@ -10,12 +10,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 
 #include "app/paint.h"
 #include "app/tools/candle.h"
+#include "frame_copy.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -42,15 +42,7 @@ model::AnnotationDocument strokes(int count) {
     return doc;
 }
 
-void frame_copy(benchmark::State& state) {
-    render::Pixmap layer(W, H), frame(W, H);
-    layer.fill(render::make_pixel(0, 0, 0, 1));
-    for (auto _ : state) {
-        frame.view().copy_from(layer.view());
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
-}
+void frame_copy(benchmark::State& state) { lvbench::frame_copy(state, W, H); }
 
 void move_drag_step(benchmark::State& state) {
     model::AnnotationDocument doc = strokes(1000);
@@ -82,34 +74,14 @@ BENCHMARK(frame_copy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(move_drag_step)->Unit(benchmark::kMicrosecond);
 BENCHMARK(eraser_miss)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times_[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto ratio = [&](const char* a, const char* b, double goal) {
-            if (!times_.count(a) || !times_.count(b) || times_[b] <= 0) return;
-            std::printf("%-15s / %s: %.2f (goal at most %.0f, CPU time)\n", a, b, times_[a] / times_[b], goal);
-        };
-        ratio("move_drag_step", "frame_copy", 30);
-        ratio("eraser_miss", "frame_copy", 1);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+void print_ratios(const lvbench::RunTimes& t) {
+    auto ratio = [&](const char* a, const char* b, double goal) {
+        if (auto r = t.ratio(a, b)) std::printf("%-15s / %s: %.2f (goal at most %.0f, CPU time)\n", a, b, *r, goal);
+    };
+    ratio("move_drag_step", "frame_copy", 30);
+    ratio("eraser_miss", "frame_copy", 1);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return lvbench::run_with_ratios(argc, argv, lvbench::Clock::Cpu, print_ratios); }

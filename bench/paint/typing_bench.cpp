@@ -17,6 +17,8 @@
 
 #include "../text/font_file.h"
 #include "app/paint.h"
+#include "frame_copy.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -42,17 +44,7 @@ model::AnnotationDocument document_with_strokes(int count) {
     return doc;
 }
 
-double copy_seconds = 0, typing_seconds = 0, damage_seconds = 0;
-
-void frame_copy(benchmark::State& state) {
-    render::Pixmap layer(W, H), frame(W, H);
-    layer.fill(render::make_pixel(0, 0, 0, 1));
-    for (auto _ : state) {
-        frame.view().copy_from(layer.view());
-        benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
-}
+void frame_copy(benchmark::State& state) { lvbench::frame_copy(state, W, H); }
 
 // One keystroke: type a code point (or, past 40 bytes, go back to 10).
 void type_one(app::TextEditor& editor, size_t& next) {
@@ -113,35 +105,12 @@ void typing_damage(benchmark::State& state) { typing(state, true); }
 BENCHMARK(typing_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(typing_damage)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const double t = r.GetAdjustedCPUTime();
-            if (r.run_name.function_name == "frame_copy") copy_seconds = t;
-            if (r.run_name.function_name == "typing_frame") typing_seconds = t;
-            if (r.run_name.function_name == "typing_damage") damage_seconds = t;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (copy_seconds > 0 && typing_seconds > 0)
-            std::printf("typing_frame / frame_copy at 1920x1080: %.2f (CPU time; goal at most 1.3)\n",
-                        typing_seconds / copy_seconds);
-        if (copy_seconds > 0 && damage_seconds > 0)
-            std::printf("typing_damage / frame_copy at 1920x1080: %.2f (CPU time; goal at most 1.3)\n",
-                        damage_seconds / copy_seconds);
-    }
-};
+void print_ratios(const lvbench::RunTimes& t) {
+    for (const char* name : {"typing_frame", "typing_damage"})
+        if (auto r = t.ratio(name, "frame_copy"); r && *r > 0)
+            std::printf("%s / frame_copy at 1920x1080: %.2f (CPU time; goal at most 1.3)\n", name, *r);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return lvbench::run_with_ratios(argc, argv, lvbench::Clock::Cpu, print_ratios); }

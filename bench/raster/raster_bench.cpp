@@ -9,11 +9,12 @@
 #include <cairo.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "frame_copy.h"
+#include "ratio_report.h"
 #include "render/raster/raster.h"
 
 using namespace render;
@@ -239,14 +240,7 @@ void dashes_rects_cairo(benchmark::State& st) {
 }
 
 // 4. A full-frame copy (the static layer into the frame, every frame).
-void frame_copy_ours(benchmark::State& st) {
-    Pixmap src(W, H), dst(W, H);
-    src.fill(0x80402010u);
-    for (auto _ : st) {
-        dst.view().copy_from(src.view());
-        benchmark::DoNotOptimize(dst.data());
-    }
-}
+void frame_copy_ours(benchmark::State& st) { lvbench::frame_copy(st, W, H); }
 void frame_copy_cairo(benchmark::State& st) {
     Pixmap src(W, H), dst(W, H);
     src.fill(0x80402010u);
@@ -263,27 +257,6 @@ void frame_copy_cairo(benchmark::State& st) {
     cairo_surface_destroy(s);
 }
 
-// Collects each run's time per iteration while printing the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const std::string& name = r.run_name.function_name;
-            // With --benchmark_repetitions the median stands for the benchmark.
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                times[name] = r.GetAdjustedCPUTime();
-                medians[name] = true;
-            } else if (r.run_type == Run::RT_Iteration && !medians[name]) {
-                times[name] = r.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, bool> medians;
-};
-
 }  // namespace
 
 BENCHMARK(pen_strokes_ours)->Unit(benchmark::kMillisecond);
@@ -296,16 +269,8 @@ BENCHMARK(frame_copy_ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(frame_copy_cairo)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    for (const char* scene : {"pen_strokes", "discs", "dashes_rects", "frame_copy"}) {
-        auto ours = reporter.times.find(std::string(scene) + "_ours");
-        auto ref = reporter.times.find(std::string(scene) + "_cairo");
-        if (ours == reporter.times.end() || ref == reporter.times.end() || ref->second <= 0) continue;
-        std::printf("ratio %s %.3f\n", scene, ours->second / ref->second);
-    }
-    return 0;
+    return lvbench::run_with_ratios(argc, argv, lvbench::Clock::Cpu, [](const lvbench::RunTimes& t) {
+        for (const std::string scene : {"pen_strokes", "discs", "dashes_rects", "frame_copy"})
+            if (auto r = t.ratio(scene + "_ours", scene + "_cairo")) std::printf("ratio %s %.3f\n", scene.c_str(), *r);
+    });
 }

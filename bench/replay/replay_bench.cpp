@@ -7,16 +7,21 @@
 //                           layer and copy it into the frame (goal: at most 15 × the reference)
 //   DayJump                 a jump to another day (bars binary-searched), no repaint
 //   StepBack                one bar back, no repaint (goal for both: at most 2 × the reference)
+// After the table the three ratios to the reference are printed, on processor time.
 //
 //   build/linux/bench/replay/replay_bench
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/replay/anchor.h"
 #include "app/replay/chart_paint.h"
 #include "app/replay/session.h"
+#include "frame_copy.h"
+#include "ratio_report.h"
 #include "render/raster/pixmap.h"
 #include "render/text/text_renderer.h"
 #include "ui/calendar.h"
@@ -39,14 +44,7 @@ app::ReplayState open_replay() {
     return r;
 }
 
-void Reference_FrameCopy(benchmark::State& state) {
-    render::Pixmap from(W, H), to(W, H);
-    from.fill(0x80402010);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), size_t(W) * size_t(H) * 4);
-        benchmark::DoNotOptimize(to.data());
-    }
-}
+void Reference_FrameCopy(benchmark::State& state) { lvbench::frame_copy(state, W, H); }
 BENCHMARK(Reference_FrameCopy);
 
 void PlaybackTick_240Bars(benchmark::State& state) {
@@ -101,3 +99,15 @@ void StepBack(benchmark::State& state) {
 BENCHMARK(StepBack);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return lvbench::run_with_ratios(argc, argv, lvbench::Clock::Cpu, [](const lvbench::RunTimes& t) {
+        auto ratio = [&](const char* name, double goal) {
+            if (auto r = t.ratio(name, "Reference_FrameCopy"))
+                std::printf("%-20s / Reference_FrameCopy: %.3f (goal at most %.0f, CPU time)\n", name, *r, goal);
+        };
+        ratio("PlaybackTick_240Bars", 15);
+        ratio("DayJump", 2);
+        ratio("StepBack", 2);
+    });
+}

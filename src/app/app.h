@@ -98,6 +98,7 @@ struct App {
     CanvasDamage canvas_damage;               // canvas pixels changed since its last present
     bool quit = false;                        // the program ends at the next sync_frame
     base::Instant now;                        // the shell's clock when the current event arrived
+    uint64_t wall_ms = 0;                     // the wall clock then (ms since 1970 UTC); names new templates
 
     ToolSettings settings;  // tool, pen or shape, colours, board, presets; every run starts with the defaults
     BlockContinuation candle_block;  // which block the candle tool's next candle joins

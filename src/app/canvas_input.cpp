@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/commands.h"
+#include "app/templates/templates.h"
 #include "app/tools/magnet.h"
 #include "app/tools/shapes.h"
 #include "app/tools/text_tool.h"
@@ -140,7 +141,9 @@ void leave_tool(App& app, ToolMode next) {
 void canvas_pointer(App& app, const platform::Event& e) {
     auto& t = app.tools;
     base::Point p = e.client;
+    const std::optional<base::Point> previous = t.pointer;
     t.pointer = p;
+    if (app.replay.open) set_chart_pointer(app, app.replay.open->chart_rect.contains(p) ? std::optional(p) : std::nullopt);
     // A press on the drawing surface puts the about and shortcuts panels away and cancels
     // an armed template deletion.
     if (e.phase == platform::PointerPhase::Press) {
@@ -196,7 +199,6 @@ void canvas_pointer(App& app, const platform::Event& e) {
             break;
         case ToolMode::Select:
             // The position's lines on the Replay chart are dragged before any drawing is picked.
-            set_chart_pointer(app, p);
             if (!line_drag_pointer(app, e, p)) select_pointer(app, e);
             break;
         case ToolMode::Trade:
@@ -205,13 +207,11 @@ void canvas_pointer(App& app, const platform::Event& e) {
             damage_live_layers(app);
             break;
         case ToolMode::Eraser: eraser_pointer(app, e); break;
-        case ToolMode::Mouse:
-        case ToolMode::TemplateCut:
-            if (replay_takes_area(app)) replay_area_pointer(app, e);
-            break;
+        case ToolMode::TemplateCut: template_cut_pointer(app, e); break;
+        case ToolMode::TemplatePaste: template_paste_pointer(app, e, previous); break;
         case ToolMode::Hand: replay_pointer(app, e); break;
         case ToolMode::ReplayPrice: price_click_pointer(app, e); break;
-        case ToolMode::TemplatePaste: break;
+        case ToolMode::Mouse: break;
     }
 }
 

@@ -6,12 +6,14 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/hotkeys.h"
+#include "app/templates/templates.h"
 
 namespace app {
 
 std::unique_ptr<App> create_app(platform::Shell& shell, const platform::MonitorInfo& monitor) {
     auto app = std::make_unique<App>();
     app->now = shell.now();
+    app->wall_ms = shell.wall_clock_ms();
     app->monitor = monitor.monitor;
     app->work_area = monitor.work;
     app->scale = monitor.scale;
@@ -26,6 +28,7 @@ std::unique_ptr<App> create_app(platform::Shell& shell, const platform::MonitorI
     layout_about_panel(*app);
     app->text = render::TextRenderer::load_from_folder(shell.fonts_folder());
     app->channels = make_worker_channels(shell);
+    load_templates(*app, shell);
     start_account(*app, shell);
     return app;
 }

@@ -290,6 +290,7 @@ DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
     const SurfaceId s = e.surface;
     if (!surface_takes(s, e.kind)) return {};
     app.now = shell.now();
+    app.wall_ms = shell.wall_clock_ms();
     switch (e.kind) {
         case EventKind::SetCursor:
             shell.set_cursor(cursor_for(app, s));

@@ -11,7 +11,9 @@
 #include "app/hotkeys.h"
 #include "app/paint.h"
 #include "app/replay/replay.h"
+#include "app/replay/ticket.h"
 #include "app/request_executor.h"
+#include "app/templates/templates.h"
 #include "app/tools/transient_ink.h"
 #include "app/tools/magnet.h"
 #include "ui/bubble.h"
@@ -39,7 +41,7 @@ ui::ToolbarPaintState toolbar_paint_state(const App& app) {
     s.pressed = ui::toolbar_button_from_byte(app.toolbar.pressed);
     s.ink = app.settings.ink;
     s.about_open = app.about_panel.open || app.shortcuts_panel.open;
-    s.template_active = app.settings.tool == ToolMode::TemplatePaste || app.settings.tool == ToolMode::TemplateCut;
+    s.template_active = templates_button_active(app);
     s.replay_active = replay_active(app);
     s.replay_loaded = replay_loaded(app);
     s.bot_on = app.bot.on;
@@ -134,6 +136,7 @@ CanvasPaintInputs canvas_paint_inputs(const App& app) {
         .magnet_point = magnet_indicator(app),
         .editor = app.tools.editor ? &*app.tools.editor : nullptr,
         .gap_armed = app.settings.gap_armed,
+        .paste_template = app.settings.tool == ToolMode::TemplatePaste ? armed_template(app) : nullptr,
         .laser_active = app.tools.laser_active,
         .laser_position = app.tools.laser_position,
         .laser_trail = app.tools.laser_trail,
@@ -251,12 +254,14 @@ void present(App& app, platform::Shell& shell) {
         shell.hide(SurfaceId::Panel);
     }
 
-    present_replay(app, shell);
+    present_replay(app, shell, flags.ticket);
 
     if (auto content = bubble_content(app)) {
         BubbleSize size = bubble_size(app, content->text);
-        base::RectI r = place_bubble(size.width, size.height, anchor_rect(app, content->anchor), tf, app.monitor,
-                                     app.scale);
+        // A tooltip of the order ticket shows above its control, the rest beside the toolbar.
+        base::RectI r = ticket_bubble_rect(app, content->anchor, size.width, size.height)
+                            .value_or(place_bubble(size.width, size.height, anchor_rect(app, content->anchor), tf,
+                                                   app.monitor, app.scale));
         present_surface(shell, SurfaceId::Bubble, flags.bubble, r,
                         [&](render::PixmapView v) { ui::paint_bubble(v, content->text, app.text, app.scale); });
     } else {
@@ -299,10 +304,11 @@ platform::CursorKind cursor_for(const App& app, SurfaceId surface) {
         case SurfaceId::Toolbar:
         case SurfaceId::Panel:
         case SurfaceId::Bubble:
-        case SurfaceId::Ticket:
-        case SurfaceId::ChartInput: return CursorKind::Arrow;
+        case SurfaceId::Ticket: return CursorKind::Arrow;
+        case SurfaceId::ChartInput: return replay_cursor(app, surface).value_or(CursorKind::Arrow);
         case SurfaceId::Canvas: break;
     }
+    if (auto chart = replay_cursor(app, surface)) return *chart;
     // Dragging an instrument's end shows the hand whatever tool started it.
     if (std::holds_alternative<gesture::HandleDrag>(app.tools.gesture)) return CursorKind::Hand;
     switch (app.settings.tool) {

@@ -291,6 +291,17 @@ void draw_vanishing(render::PixmapView frame, const CanvasPaintInputs& in) {
     }
 }
 
+// The template being placed, at half opacity, centred on the pointer.
+void draw_paste_preview(PastePreviewCache& cache, render::PixmapView frame, const model::Template& t, base::Point p,
+                        const CanvasPaintInputs& in) {
+    if (cache.id != t.id) {
+        cache.pixmap = render_template(t, in.scale, in.text);
+        cache.id = t.id;
+    }
+    const base::RectI at = paste_preview_rect(t.width, t.height, p);
+    render::draw_pixmap(frame, cache.pixmap.view(), at.x, at.y, 0.5f);
+}
+
 // How the static layer was brought up to date for a frame.
 enum class LayerUpdate { Unchanged, Appended, Rendered };
 
@@ -323,7 +334,9 @@ void paint_over_layer(CanvasCache& cache, const CanvasPaintInputs& in, render::P
         const model::Annotation* a = model::find(in.doc, *in.handles_of);
         if (const auto* t = a ? std::get_if<model::Trade>(&a->kind) : nullptr) draw_trade_handles(frame, *t, in.scale);
     }
-    // The paste preview is drawn here by the template tool.
+    if (in.tool == model::ToolMode::TemplatePaste && in.paste_template && in.pointer &&
+        std::holds_alternative<gesture::Idle>(in.gesture))
+        draw_paste_preview(cache.paste_preview, frame, *in.paste_template, *in.pointer, in);
     if (in.magnet_point) draw_magnet_indicator(frame, *in.magnet_point, in.scale);
     if (in.editor) draw_text_editor(frame, *in.editor, in.scale, in.text);
     draw_vanishing(frame, in);
@@ -387,6 +400,11 @@ base::RectF live_items_bounds(const CanvasPaintInputs& in, int32_t width, int32_
             add(handle_bounds(t->end, s));
         }
     }
+    if (in.tool == model::ToolMode::TemplatePaste && in.paste_template && in.pointer &&
+        std::holds_alternative<gesture::Idle>(in.gesture)) {
+        const base::RectI at = paste_preview_rect(in.paste_template->width, in.paste_template->height, *in.pointer);
+        add(base::RectF{float(at.x), float(at.y), float(at.width), float(at.height)});
+    }
     if (in.magnet_point) add(magnet_indicator_bounds(*in.magnet_point, s));
     if (in.editor) add(text_editor_bounds(*in.editor, s, in.text));
     return r;
@@ -444,15 +462,38 @@ base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in,
     return painted;
 }
 
+
+int32_t template_pixmap_side(float v) {
+    if (!(v >= 1)) return 1;  // also catches NaN
+    return int32_t(std::ceil(std::min(v, 4096.0f)));
+}
+
 render::Pixmap render_template(float width, float height, std::span<const model::Annotation> items, float s,
                                const render::TextRenderer* text) {
-    auto side = [](float v) {
-        if (!(v >= 1)) return 1;  // also catches NaN
-        return int32_t(std::ceil(std::min(v, 4096.0f)));
-    };
-    render::Pixmap out(side(width), side(height));
+    render::Pixmap out(template_pixmap_side(width), template_pixmap_side(height));
     for (const model::Annotation& a : items) draw_annotation(out.view(), a, s, text);
     return out;
+}
+
+render::Pixmap render_template(const model::Template& t, float s, const render::TextRenderer* text) {
+    render::Pixmap out(template_pixmap_side(t.width), template_pixmap_side(t.height));
+    model::Annotation a;
+    for (const model::TemplateItem& item : t.items) {
+        a.kind = item.kind;
+        a.color = item.color;
+        a.width = item.width;
+        draw_annotation(out.view(), a, s, text);
+    }
+    return out;
+}
+
+base::RectI paste_preview_rect(float width, float height, base::Point p) {
+    const int32_t w = template_pixmap_side(width), h = template_pixmap_side(height);
+    auto corner = [](float centre, int32_t side) {
+        const double v = std::round(double(centre) - double(side) / 2);
+        return int32_t(std::clamp(v, -1e9, 1e9));  // a pointer far off the canvas stays a number
+    };
+    return {corner(p.x, w), corner(p.y, h), w, h};
 }
 
 void draw_handle(render::PixmapView target, base::Point c, float s) {

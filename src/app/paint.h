@@ -20,6 +20,7 @@
 #include "base/rgba.h"
 #include "base/time.h"
 #include "model/annotation.h"
+#include "model/template_json.h"
 #include "model/tool_mode.h"
 #include "render/raster/pixmap.h"
 #include "render/raster/raster.h"
@@ -84,6 +85,12 @@ struct LiveLayersKey {
 // The key of the live layers painted from these inputs.
 LiveLayersKey live_layers_key(const struct CanvasPaintInputs& in);
 
+// The template chosen for pasting, rendered at full size, kept until another is chosen.
+struct PastePreviewCache {
+    std::optional<uint64_t> id;  // the template the pixmap shows
+    render::Pixmap pixmap;
+};
+
 // The static layer and the key it was rendered for. When the only change since is new
 // annotations at the end of the list, they are drawn over the layer instead of rendering
 // it again; drawn and drawn_hash tell which annotations the layer already holds.
@@ -96,6 +103,7 @@ struct CanvasCache {
     uint64_t appends = 0;     // updates that only drew appended annotations
     MaskCache masks;
     LiveLayersKey live;       // what the live layers of the last frame were painted with
+    PastePreviewCache paste_preview;
     base::RectI live_bounds;  // where the live items of the last frame were painted
 };
 
@@ -136,6 +144,9 @@ struct CanvasPaintInputs {
     std::optional<base::RectF> selected_text_box{};
     // The trade annotation whose end handles show (hovered, moved or dragged by a handle).
     std::optional<uint64_t> handles_of{};
+    // The template the paste tool places, drawn half transparent centred on the pointer
+    // (with the paste tool only); none while no template is chosen.
+    const model::Template* paste_template = nullptr;
     // The laser (drawn with the Laser tool only).
     bool laser_active = false;
     base::Point laser_position{};
@@ -172,6 +183,12 @@ void draw_annotation(render::PixmapView target, const model::Annotation& a, floa
 // with the items drawn in order.
 render::Pixmap render_template(float width, float height, std::span<const model::Annotation> items, float s,
                                const render::TextRenderer* text);
+render::Pixmap render_template(const model::Template& t, float s, const render::TextRenderer* text);
+// The side render_template gives a template's width or height: clamped to 1..4096, rounded up.
+int32_t template_pixmap_side(float v);
+// Where the paste preview of a template of this size shows with the pointer at p: its
+// pixmap centred on p, at whole pixels.
+base::RectI paste_preview_rect(float width, float height, base::Point p);
 
 // The round handle of selections and trade ends, centred on c.
 void draw_handle(render::PixmapView target, base::Point c, float s);

@@ -12,15 +12,12 @@
 #include "app/observe/observe.h"
 #include "app/panels/colours.h"
 #include "app/screenshot/screenshot.h"
+#include "app/templates/templates.h"
 #include "app/workers.h"
-#include "base/debug_log.h"
 
 namespace app {
 
 namespace {
-
-const char* unserved_request_name(const request::SaveTemplate&) { return "salvar modelo"; }
-const char* unserved_request_name(const request::DeleteTemplate&) { return "apagar modelo"; }
 
 void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformRequest>& queue) {
     // Only the newest begin or end of typing counts.
@@ -86,10 +83,10 @@ bool execute_requests(App& app, platform::Shell& shell) {
                     start_sign_in(app, shell);
                 } else if constexpr (std::is_same_v<R, request::AccountSignOut>) {
                     start_sign_out(app, shell);
-                } else if constexpr (std::is_same_v<R, request::SaveTemplate> ||
-                                     std::is_same_v<R, request::DeleteTemplate>) {
-                    // No feature carries these out yet: say so rather than drop them unseen.
-                    base::debug_line(std::string("pedido sem executor: ") + unserved_request_name(req));
+                } else if constexpr (std::is_same_v<R, request::SaveTemplate>) {
+                    write_template_file(app, shell, req.template_id);
+                } else if constexpr (std::is_same_v<R, request::DeleteTemplate>) {
+                    remove_template_file(app, shell, req.template_id);
                 } else {
                     static_assert(sizeof(R) == 0, "every request kind must be carried out");
                 }

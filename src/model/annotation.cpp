@@ -14,6 +14,10 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// Spelled out for compilers without class template argument deduction for aggregates
+// (clang before 17, which builds the fuzz targets).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 using IdSet = std::unordered_set<uint64_t>;
 

@@ -3,6 +3,7 @@
 // delivers and the services the core asks of it. The Windows shell and the headless
 // shell both implement Shell; the core never knows which one it talks to.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -138,6 +139,13 @@ public:
 
     // Monotonic clock.
     virtual base::Instant now() = 0;
+    // The wall clock: milliseconds since 1970-01-01 00:00 UTC, 0 when the clock reads
+    // earlier than that. Names things made at a moment (a template's id).
+    virtual uint64_t wall_clock_ms() {
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+        return ms < 0 ? 0 : uint64_t(ms);
+    }
     // The monitor containing a screen point (nearest one), with fallbacks 1920 × 1080 at 96 dpi.
     virtual MonitorInfo monitor_at(int32_t x, int32_t y) = 0;
 
@@ -202,7 +210,7 @@ public:
     // The program's data folder (%APPDATA%\Lousaviva on Windows, $XDG_DATA_HOME/Lousaviva or
     // ~/.local/share/Lousaviva elsewhere), made when missing.
     virtual std::expected<std::string, std::string> app_data_dir() = 0;
-    // The whole file; an error when it holds more than max_bytes.
+    // The whole file; an error, with nothing read, when it holds more than max_bytes.
     virtual std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) = 0;
     // Writes beside the final name, flushes, then moves over it: the old file stays whole
     // until the new one is complete.

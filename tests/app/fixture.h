@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "app/app.h"
 #include "app/commands.h"
 #include "platform/headless/simulator.h"
@@ -19,15 +23,32 @@ inline platform::MonitorInfo full_hd(float scale = 1) {
     return {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, scale};
 }
 
-// A started program with helpers; tables of cases make one per case.
+// A started program with helpers; tables of cases make one per case. Each has a data
+// folder of its own (what XDG_DATA_HOME names), so that no test reads or writes the
+// templates of another, or of the user running the tests; a program started on the data
+// folder of an earlier one finds what that one wrote (a restart).
 class Program {
 public:
-    explicit Program(platform::MonitorInfo m = full_hd()) : sim(m, testing_support::font_dir()) {
+    explicit Program(platform::MonitorInfo m = full_hd(), std::string shared_data_home = {})
+        : data_home(shared_data_home.empty() ? fresh_data_home() : shared_data_home),
+          owns_data_home(shared_data_home.empty()),
+          sim(m, testing_support::font_dir()) {
         sim.shell().set_pictures_folder(testing_support::temp_dir("pictures"));
-        // The program's own files (the device token) in a folder of the test's own.
-        sim.shell().set_environment("XDG_DATA_HOME", testing_support::temp_dir("data"));
+        // The program's own files (templates, the device token) in a folder of the test's own.
+        sim.shell().set_environment("XDG_DATA_HOME", data_home);
         sim.shell().set_environment("LOUSAVIVA_CONTA_URL", std::nullopt);
         sim.start();
+    }
+    ~Program() {
+        std::error_code ignored;
+        if (owns_data_home) std::filesystem::remove_all(data_home, ignored);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    static std::string fresh_data_home() {
+        static int made = 0;
+        return testing_support::temp_dir("data-" + std::to_string(++made));
     }
 
     app::App& app() { return sim.app(); }
@@ -65,6 +86,8 @@ public:
         return c ? c->text : std::string();
     }
 
+    std::string data_home;
+    bool owns_data_home = false;
     platform::Simulator sim;
 };
 

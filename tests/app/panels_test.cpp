@@ -287,8 +287,7 @@ TEST_F(Items, BoardDialogRoundTrip) {
 }
 
 TEST_F(Items, TemplateDeletionNeedsTwoClicksOnTheSameCross) {
-    app().templates.ids = {9, 8};
-    app().templates.count = 2;
+    app().templates.list = {model::Template{9, "Modelo 2", 40, 40, {}}, model::Template{8, "Modelo 1", 40, 40, {}}};
     open(FlyoutKind::Templates);
     const auto cross9 = FlyoutItem::template_item(FlyoutItemKind::TemplateDelete, 9);
     run(cross9);
@@ -315,7 +314,8 @@ TEST_F(Items, TemplateDeletionNeedsTwoClicksOnTheSameCross) {
     open(FlyoutKind::Templates);
     run(cross9);
     run(cross9);
-    EXPECT_EQ(app().templates.ids, (std::vector<uint64_t>{8}));
+    ASSERT_EQ(app().templates.list.size(), 1u);
+    EXPECT_EQ(app().templates.list[0].id, 8u);
     EXPECT_FALSE(app().templates.pending_delete);
     ASSERT_TRUE(app().flyout);  // rebuilt in place
 }
@@ -468,7 +468,7 @@ TEST_F(PanelWindow, CandleBlockFlyoutSitsBesideItsBlockAndGoesWithIt) {
 }
 
 TEST_F(PanelWindow, LongTemplateListScrollsWithTheWheel) {
-    for (uint64_t id = 1; id <= 60; ++id) app().templates.ids.push_back(id);
+    for (uint64_t id = 1; id <= 60; ++id) app().templates.list.push_back({id, "Modelo", 40, 40, {}});
     click_button(6);
     ASSERT_TRUE(app().flyout);
     EXPECT_EQ(app().flyout->height, 1080u);

@@ -52,7 +52,8 @@ TEST(Script, DrawsAStrokeAndReportsTheState) {
     EXPECT_EQ(first,
               "tool=Draw annotations=1 undo=1 redo=0 panel=none toast=none toolbar=16,185,44,710 timers=none "
               "hotkeys=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,100,101 ink=#FF2DA6FF board=none "
-              "panel_size=0x0 title=\"\" hovered=\"\" replay=none observing=0 observed=0 ai=off account=signed_out "
+              "panel_size=0x0 title=\"\" hovered=\"\" replay=none templates=0 observing=0 observed=0 ai=off "
+              "account=signed_out "
               "opened=none");
     EXPECT_NE(second.find("annotations=0 undo=0 redo=1"), std::string::npos) << second;
 }
@@ -202,3 +203,85 @@ TEST(Script, TypeSendsEveryUnitOfTheRestOfTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script of tools/sim/examples with its pictures written to `pictures` instead of /tmp.
+std::string example(const std::string& name, const std::string& pictures) {
+    std::ifstream in(std::filesystem::path(testing_support::source_dir()) / "tools/sim/examples" / name);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t at = 0; (at = text.find("/tmp/", at)) != std::string::npos;) {
+        text.replace(at, 5, pictures + "/");
+        at += pictures.size() + 1;
+    }
+    return text;
+}
+
+// The Replay of 10/11/2026 opened through the calendar, two orders and a target.
+TEST(Script, OrdersAndThePositionInTheState) {
+    auto r = run(
+        "order buy\n"
+        "press toolbar 22 241\n"
+        "release toolbar 22 241\n"
+        "move panel 86 121\n"
+        "release panel 86 121\n"
+        "press canvas 400 200\n"
+        "release canvas 1400 800\n"
+        "state\n"
+        "order flatten\n"
+        "order buy\n"
+        "order buy\n"
+        "order target 999995\n"
+        "order stop 5\n"
+        "state\n"
+        "order sell\n"
+        "order sell\n"
+        "state\n"
+        "order stop\n"
+        "order hold\n");
+    EXPECT_EQ(r.status, 1);
+    // The bad lines are the last two; every other one ran.
+    EXPECT_EQ(r.err.find("line 18: "), 0u) << r.err;
+    EXPECT_NE(r.err.find("line 19: "), std::string::npos) << r.err;
+    std::istringstream lines(r.out);
+    std::string opened, held, closed;
+    std::getline(lines, opened);
+    std::getline(lines, held);
+    std::getline(lines, closed);
+    EXPECT_NE(opened.find(" position=flat realized=0 trades=0 fills=0"), std::string::npos) << opened;
+    // Two contracts at one price average to it; the levels are plain decimals with a dot.
+    EXPECT_NE(held.find(" position=long 2@"), std::string::npos) << held;
+    EXPECT_NE(held.find(" stop=5 target=999995 realized=0 trades=0 fills=2"), std::string::npos) << held;
+    EXPECT_NE(closed.find(" position=flat realized=0 trades=2 fills=4"), std::string::npos) << closed;
+}
+
+}  // namespace
+
+// The two template examples, as lousaviva-sim runs them one after the other on one data
+// folder: the first run cuts and writes the file, the second reads it at start, shows the
+// thumbnail and pastes it.
+TEST(Script, ATemplateCutInOneRunIsPastedInTheNext) {
+    const std::string data = testing_support::temp_dir("script-data");
+    const std::string pictures = testing_support::temp_dir("script-pictures");
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    auto cut = run(example("templates_cut.txt", pictures));
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_NE(cut.out.find("tool=TemplateCut annotations=2"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("toast=\"Modelo salvo (2 itens) — veja em Modelos\""), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("templates=1"), std::string::npos) << cut.out;
+    auto files = std::filesystem::directory_iterator(std::filesystem::path(data) / "Lousaviva" / "modelos");
+    EXPECT_EQ(std::distance(files, std::filesystem::directory_iterator()), 1);
+
+    auto paste = run(example("templates_paste.txt", pictures));
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(paste.status, 0) << paste.err;
+    std::istringstream lines(paste.out);
+    std::vector<std::string> states;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("tool=")) states.push_back(line);
+    ASSERT_EQ(states.size(), 3u) << paste.out;
+    EXPECT_NE(states[0].find("annotations=0"), std::string::npos) << states[0];
+    EXPECT_NE(states[0].find("templates=1"), std::string::npos) << states[0];
+    EXPECT_NE(states[1].find("hovered=\"Colar este Modelo\""), std::string::npos) << states[1];
+    EXPECT_NE(states[2].find("tool=Select annotations=2 undo=1"), std::string::npos) << states[2];
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/replay/session.h"
+#include "app/replay/ticket.h"
 #include "app/replay/trading.h"
 #include "model/money_format.h"
 #include "replay_fixture.h"
@@ -222,6 +223,243 @@ TEST_F(Trading, ThePreviewEntersTheChartHashOnlyWhileALevelIsPlaced) {
     sim.pointer(SurfaceId::ChartInput, PointerPhase::Move, 100, entry_y - c.y + 80);
     EXPECT_NE(app::replay_chart_hash(app()), hash1);
     EXPECT_LT(app::price_preview(app())->price, preview->price);
+}
+
+}  // namespace
+
+namespace {
+
+using ui::TicketControl;
+
+class Ticket : public Trading {
+public:
+    base::Point centre_of(TicketControl control) {
+        for (const auto& b : app::ticket_layout(app()).buttons)
+            if (b.id == control) return b.rect.centre();
+        ADD_FAILURE() << "control not on the ticket";
+        return {};
+    }
+    void click(TicketControl control) {
+        auto c = centre_of(control);
+        sim.pointer(SurfaceId::Ticket, PointerPhase::Move, c.x, c.y);
+        sim.click(SurfaceId::Ticket, c.x, c.y);
+    }
+    base::RectI shown() { return shell().surface_state(SurfaceId::Ticket).shown_rect; }
+};
+
+TEST_F(Ticket, ShowsInTheChartsCornerWhileTheReplayIsOpen) {
+    ASSERT_TRUE(shell().surface_state(SurfaceId::Ticket).shown);
+    const auto layout = app::ticket_layout(app());
+    EXPECT_EQ(layout.width, 212);
+    const auto c = replay().chart_rect;
+    EXPECT_EQ(shown(), (base::RectI{int32_t(c.x) + 10, int32_t(c.bottom()) - layout.height - 32, 212, layout.height}));
+    app::close_replay(app());
+    sim.advance_ms(20);
+    EXPECT_FALSE(shell().surface_state(SurfaceId::Ticket).shown);
+}
+
+TEST_F(Ticket, BuyThenZerarFromTheTicket) {
+    click(TicketControl::Buy);
+    const auto view = app::ticket_view(app());
+    EXPECT_EQ(view.position[0].text, "Comprado 1 @ " + price_text(price()));
+    EXPECT_EQ(view.position[1].text.rfind("Aberto ", 0), 0u);
+    sim.hotkey(HOTKEY_NEXT);
+    click(TicketControl::Flatten);
+    EXPECT_FALSE(position().is_open());
+    EXPECT_EQ(toast().rfind("Zerado @ ", 0), 0u) << toast();
+    EXPECT_EQ(app::ticket_view(app()).position[0].text, "Sem posição");
+    EXPECT_EQ(replay().book.closed_trades().size(), 1u);
+}
+
+TEST_F(Ticket, ContractsRowStepsAndTheirLimits) {
+    click(TicketControl::Step5);
+    EXPECT_EQ(replay().contract_step, 5u);
+    replay().contracts = 498;
+    click(TicketControl::Plus);
+    EXPECT_EQ(replay().contracts, 500u);
+    EXPECT_EQ(app::ticket_view(app()).contracts, "500 contratos");
+    replay().contracts = 3;
+    click(TicketControl::Minus);
+    EXPECT_EQ(replay().contracts, 1u);
+    EXPECT_EQ(app::ticket_view(app()).contracts, "1 contrato");
+    // A press that leaves the button before its release runs nothing.
+    auto c = centre_of(TicketControl::Plus);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Press, c.x, c.y);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Release, 2, c.y);
+    EXPECT_EQ(replay().contracts, 1u);
+}
+
+TEST_F(Ticket, StopAndAlvoButtonsShowTheirLevelsAndTheArmedOne) {
+    click(TicketControl::Stop);
+    EXPECT_EQ(toast(), "Abra uma posição antes de pôr Stop ou Alvo");
+    click(TicketControl::Sell);
+    click(TicketControl::Stop);
+    auto view = app::ticket_view(app());
+    EXPECT_TRUE(view.stop_armed);
+    EXPECT_FALSE(view.target_armed);
+    EXPECT_EQ(view.stop, "Stop");
+    const double level = price() + 20 * replay().tick_size;
+    sim.click(SurfaceId::Canvas, plot_x(), y_of(level));
+    view = app::ticket_view(app());
+    EXPECT_FALSE(view.stop_armed);
+    ASSERT_TRUE(position().stop);
+    EXPECT_EQ(view.stop, "Stop em " + price_text(*position().stop));
+}
+
+TEST_F(Ticket, CollapseTooltipsAndNavigation) {
+    const int32_t full = app::ticket_layout(app()).height;
+    app().toast.reset();
+    auto c = centre_of(TicketControl::Collapse);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Move, c.x, c.y);
+    sim.advance_ms(500);
+    EXPECT_EQ(bubble_text(), "Minimizar a boleta");
+    // The tooltip shows above the ticket, not beside the toolbar.
+    EXPECT_LT(shell().surface_state(SurfaceId::Bubble).shown_rect.y, shown().y);
+    sim.click(SurfaceId::Ticket, c.x, c.y);
+    EXPECT_LT(app::ticket_layout(app()).height, full);
+    EXPECT_EQ(shown().height, app::ticket_layout(app()).height);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Move, c.x + 1, c.y);
+    sim.leave(SurfaceId::Ticket);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Move, c.x, c.y);
+    sim.advance_ms(500);
+    EXPECT_EQ(bubble_text(), "Expandir a boleta");
+
+    const uint64_t cursor = replay().cursor;
+    click(TicketControl::StepForward);
+    EXPECT_GT(replay().cursor, cursor);
+    const uint64_t stepped = replay().cursor;
+    click(TicketControl::StepBack);
+    EXPECT_LT(replay().cursor, stepped);
+    click(TicketControl::PlayPause);
+    EXPECT_TRUE(app::playing(replay()));
+}
+
+TEST_F(Ticket, DraggedByItsHeaderInsideTheChartAndBackWhenTheAreaMoves) {
+    const auto before = shown();
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Press, 40, 10);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Move, 40 + 30, 10 - 100);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Release, 40 + 30, 10 - 100);
+    EXPECT_TRUE(replay().ticket_moved);
+    EXPECT_EQ(shown().x, before.x + 30);
+    EXPECT_EQ(shown().y, before.y - 100);
+    // Far beyond the chart's edge it stops at the edge.
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Press, 40, 10);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Move, 40 - 2000, 10);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Release, 40 - 2000, 10);
+    EXPECT_EQ(shown().x, int32_t(replay().chart_rect.x));
+
+    app::replay_command(app(), app::ReplayCommand::ChangeArea);
+    drag_canvas({300, 200}, {1300, 900});
+    EXPECT_FALSE(replay().ticket_moved);
+    EXPECT_EQ(shown().x, 310);
+}
+
+}  // namespace
+
+namespace {
+
+class ChartOverlays : public Trading {
+public:
+    app::PlotRect plot() { return app::plot_rect(replay().chart_rect, app().scale); }
+};
+
+TEST_F(ChartOverlays, ALongShowsTheBlueEntryTagAndAStopAboveThePlotSitsOnItsTopEdge) {
+    sim.hotkey(HOTKEY_BUY);
+    // A stop far above the chart cannot be placed from the chart (it would be
+    // refused); a replay of a log may carry one, so it is set on the book.
+    auto& r = replay();
+    r.book = model::orders::TradeBook::from_log(
+        {r.book.orders()[0], {.kind = model::orders::OrderKind::Stop, .price = r.price_max + 1000,
+                               .tick = r.book.orders()[0].tick}},
+        r.ticks, r.cursor);
+    ++r.revision;
+    app().dirty.canvas = true;
+    sim.advance_ms(20);
+    const auto tags = app::price_tags(r, plot(), std::nullopt);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].text, "C 1 @ " + price_text(position().average));
+    EXPECT_EQ(tags[1].y, plot().top);
+
+    // The entry tag's box left of its text is blue (below the current price's line,
+    // which crosses it), the stop's box on the top edge red.
+    const int32_t x = int32_t(plot().left + 6);
+    const uint32_t entry = canvas_pixel(x, int32_t(std::lround(tags[0].y + 6)));
+    EXPECT_EQ(render::pixel_r(entry), 0x25);
+    EXPECT_EQ(render::pixel_g(entry), 0x63);
+    EXPECT_EQ(render::pixel_b(entry), 0xEB);
+    const uint32_t stop = canvas_pixel(x, int32_t(std::lround(plot().top + 2)));
+    EXPECT_EQ(render::pixel_r(stop), 0xDC);
+    EXPECT_EQ(render::pixel_g(stop), 0x26);
+}
+
+TEST_F(ChartOverlays, PreviewTagNamesTheLevelAndWhatItWouldMake) {
+    sim.hotkey(HOTKEY_BUY);
+    const double avg = position().average, tick = replay().tick_size;
+    auto tags = app::price_tags(replay(), plot(), app::PricePreview{model::orders::Level::Stop, avg - 20 * tick});
+    ASSERT_EQ(tags.size(), 2u);
+    const auto units = app::quote_units(replay());
+    EXPECT_EQ(tags[1].text, "STOP " + price_text(avg - 20 * tick) + "  ·  " +
+                                model::pnl_text(-20 * tick, units.point_value, units.tick_size));
+    EXPECT_EQ(tags[1].colour.a, 191);
+}
+
+TEST_F(ChartOverlays, MarkersBesideTheirCandlesOnlyWhileTheirBarsAreOnScreen) {
+    sim.hotkey(HOTKEY_BUY);
+    sim.hotkey(HOTKEY_NEXT);
+    sim.hotkey(HOTKEY_NEXT);
+    sim.hotkey(HOTKEY_SELL);
+    auto markers = app::execution_markers(replay(), plot(), app().scale);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_TRUE(markers[0].up);
+    EXPECT_FALSE(markers[1].up);
+    EXPECT_LT(markers[0].x, markers[1].x);
+    // Scrolled far back, the fills' bars leave the chart and so do their markers.
+    for (int i = 0; i < 20; ++i) app::replay_command(app(), app::ReplayCommand::ScrollBack);
+    EXPECT_TRUE(app::execution_markers(replay(), plot(), app().scale).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Trading, CursorsOverTheChartInput) {
+    using platform::CursorKind;
+    sim.hotkey(HOTKEY_BUY);
+    const auto c = replay().chart_rect;
+    const float entry = y_of(position().average) - c.y;
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Move, 100, entry + 30);
+    EXPECT_EQ(shell().cursor(), CursorKind::Arrow);
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Move, 100, entry + 3);
+    EXPECT_EQ(shell().cursor(), CursorKind::SizeNS);
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Move, c.width - 16, 16);
+    EXPECT_EQ(shell().cursor(), CursorKind::Hand);
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Press, 100, entry);
+    sim.pointer(SurfaceId::ChartInput, PointerPhase::Move, 100, entry + 200);
+    EXPECT_EQ(shell().cursor(), CursorKind::SizeNS);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Trading, TheStopReportIsShownOnceWhenTheStepReachesTheStop) {
+    sim.hotkey(HOTKEY_BUY);
+    app::place_level(app(), model::orders::LevelMode::Stop, price() - replay().tick_size);
+    ASSERT_TRUE(position().stop);
+    // Step until the stop is taken: the step that takes it says so.
+    int steps = 0;
+    while (position().is_open() && steps < 200) {
+        app().toast.reset();
+        sim.hotkey(HOTKEY_NEXT);
+        ++steps;
+    }
+    ASSERT_FALSE(position().is_open());
+    ASSERT_EQ(replay().book.closed_trades().size(), 1u);
+    EXPECT_EQ(replay().book.closed_trades()[0].reason, model::orders::ExitReason::Stop);
+    EXPECT_EQ(toast().rfind("Stop executado: ", 0), 0u) << toast();
+    app().toast.reset();
+    sim.hotkey(HOTKEY_NEXT);
+    EXPECT_EQ(toast(), "");
 }
 
 }  // namespace

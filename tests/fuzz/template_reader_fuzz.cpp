@@ -2,6 +2,9 @@
 // never a crash, a sanitizer report or a hang. A template that loads must also be one the
 // writer and reader agree on: written, it reads back to the same text when written again,
 // and it holds only what the reader promises (finite numbers, sizes within their bounds).
+// Then it is rendered as the Templates flyout and the paste preview render it, with the
+// interface font when LV_FONT_DIR names a folder holding arial.ttf: whatever a file holds,
+// drawing it must neither crash nor run out of memory.
 
 #include <cmath>
 #include <cstddef>
@@ -10,7 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/paint.h"
 #include "model/template_json.h"
+#include "render/text/text_renderer.h"
 
 namespace {
 
@@ -50,6 +55,14 @@ void check_kind(const model::AnnotationKind& kind) {
         kind);
 }
 
+const render::TextRenderer* font() {
+    static const render::TextRenderer renderer = [] {
+        const char* dir = std::getenv("LV_FONT_DIR");
+        return render::TextRenderer::load_from_folder(dir ? dir : "");
+    }();
+    return &renderer;
+}
+
 void read_and_check(std::string_view text) {
     auto t = model::template_from_json(text);
     if (!t) {
@@ -66,6 +79,8 @@ void read_and_check(std::string_view text) {
     auto again = model::template_from_json(written);
     check(again.has_value());
     check(model::template_to_json(*again) == written);
+    const render::Pixmap drawn = app::render_template(*t, 1, font());
+    check(drawn.width() >= 1 && drawn.width() <= 4096 && drawn.height() >= 1 && drawn.height() <= 4096);
 }
 
 }  // namespace

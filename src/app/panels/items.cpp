@@ -10,6 +10,7 @@
 #include "app/panels/panels.h"
 #include "app/replay/replay.h"
 #include "app/status/status.h"
+#include "app/templates/templates.h"
 #include "app/panels/colours.h"
 
 namespace app {
@@ -50,24 +51,6 @@ void set_drawing_tool(App& app, const ui::FlyoutItem& item) {
     select_tool(app, ToolMode::Draw);
 }
 
-// First click on a template's × arms its deletion, a second click on the same × deletes it.
-void template_delete(App& app, uint64_t id) {
-    auto& t = app.templates;
-    if (t.pending_delete != id) {
-        t.pending_delete = id;
-        app.dirty.panel = true;
-        return;
-    }
-    t.pending_delete.reset();
-    std::erase(t.ids, id);
-    t.count = t.ids.size();
-    if (t.chosen == id) {
-        t.chosen.reset();
-        select_tool(app, ToolMode::Mouse);
-    }
-    app.requests.emplace_back(request::DeleteTemplate{id});
-    if (app.flyout && app.flyout->kind == FlyoutKind::Templates) open_flyout(app, FlyoutKind::Templates);
-    app.dirty.panel = true;
 }
 
 void candle_width(App& app, uint64_t index) {
@@ -113,7 +96,7 @@ ui::FlyoutState flyout_state(const App& app) {
     s.candle_numbering = app.settings.candle_numbering;
     s.candle_width_index = app.settings.candle_width_index;
     if (auto series = open_block(app)) s.block_width_index = block_width_preset(app.document, *series, app.scale);
-    s.template_cutting = app.settings.tool == ToolMode::TemplateCut && !app.replay.pending;
+    s.template_cutting = app.settings.tool == ToolMode::TemplateCut && !region_for_replay(app);
     s.stamp = app.settings.stamp;
     s.stamp_size_index = app.settings.stamp_size_index;
     uint32_t last_number = 0;
@@ -145,8 +128,8 @@ ui::FlyoutState flyout_state(const App& app) {
     s.bot_target = app.bot.target_index;
     s.bot_stop = app.bot.stop_index;
     s.bot_status = bot_status_line(app);
-    s.templates = app.templates.ids;
-    if (app.settings.tool == ToolMode::TemplatePaste) s.placing_template = app.templates.chosen;
+    for (const model::Template& t : app.templates.list) s.templates.push_back(t.id);
+    if (app.settings.tool == ToolMode::TemplatePaste) s.placing_template = app.templates.armed;
     s.pending_delete = app.templates.pending_delete;
     return s;
 }
@@ -181,7 +164,7 @@ void run_item(App& app, const ui::FlyoutItem& item) {
             return;
         case K::ContinueThisBlock: continue_this_block(app); return;
         case K::SaveBlockAsTemplate:
-            // Saving the block as a template belongs to the templates; the flyout closes.
+            if (auto series = open_block(app)) save_block_as_template(app, *series);
             close_panels(app);
             return;
         case K::DeleteBlock: delete_block(app); return;
@@ -272,11 +255,8 @@ void run_item(App& app, const ui::FlyoutItem& item) {
         case K::BoardOption: pick_board(app, ui::item_colour(item)); return;
         case K::BoardCustom: choose_board_colour(app); return;
         case K::NewTemplate: select_tool(app, ToolMode::TemplateCut); return;
-        case K::TemplateThumb:
-            app.templates.chosen = v;
-            select_tool(app, ToolMode::TemplatePaste);
-            return;
-        case K::TemplateDelete: template_delete(app, v); return;
+        case K::TemplateThumb: arm_template(app, v); return;
+        case K::TemplateDelete: template_delete_click(app, v); return;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/panels/items.h"
 #include "app/replay/replay.h"
 #include "app/status/status.h"
+#include "app/templates/templates.h"
 #include "app/tools/candle_block.h"
 #include "ui/about_panel.h"
 #include "ui/calendar.h"
@@ -238,7 +239,10 @@ void paint_panel(App& app, render::PixmapView pixmap) {
         ui::paint_shortcuts_sheet(pixmap, app.shortcuts_panel.scale, &app.text);
     } else if (app.flyout) {
         const ui::FlyoutState state = flyout_state(app);
-        ui::paint_flyout(pixmap, *app.flyout, {.state = state, .hovered = app.flyout_hovered, .text = &app.text});
+        std::vector<ui::TemplateThumbnail> thumbnails;
+        if (app.flyout->kind == FlyoutKind::Templates) thumbnails = template_thumbnails(app);
+        ui::paint_flyout(pixmap, *app.flyout,
+                         {.state = state, .hovered = app.flyout_hovered, .text = &app.text, .thumbnails = thumbnails});
     }
 }
 

@@ -59,6 +59,44 @@ std::string signal_label(const BotTrade& trade, bool refused) {
     return text;
 }
 
+std::vector<PriceTag> price_tags(const ReplayState& r, const PlotRect& plot,
+                                 const std::optional<PricePreview>& preview) {
+    std::vector<PriceTag> tags;
+    const auto& position = r.book.position();
+    if (!position.is_open()) return tags;
+    const auto units = quote_units(r);
+    auto price = [&units](double p) { return model::format_price(p, units.price_decimals); };
+    auto y = [&](double p) { return std::clamp(y_of_price(r, plot, p), plot.top, plot.bottom()); };
+    const bool is_long = position.side == model::orders::Side::Buy;
+    tags.push_back({std::string(is_long ? "C " : "V ") + std::to_string(position.quantity) + " @ " +
+                        price(position.average),
+                    y(position.average), CHART_BLUE});
+    if (position.stop) tags.push_back({"STOP " + price(*position.stop), y(*position.stop), CHART_RED});
+    if (position.target) tags.push_back({"ALVO " + price(*position.target), y(*position.target), CHART_GREEN});
+    if (preview) {
+        const bool stop = preview->level == model::orders::Level::Stop;
+        const double points = model::orders::open_pnl(position, preview->price);
+        tags.push_back({std::string(stop ? "STOP " : "ALVO ") + price(preview->price) + "  ·  " +
+                            model::pnl_text(points, units.point_value, units.tick_size),
+                        y(preview->price), (stop ? CHART_RED : CHART_GREEN).with_alpha(191)});
+    }
+    return tags;
+}
+
+std::vector<ExecutionMarker> execution_markers(const ReplayState& r, const PlotRect& plot, float s) {
+    std::vector<ExecutionMarker> markers;
+    if (r.bars.empty() || r.cursor == 0) return markers;
+    const size_t last = std::min<size_t>(replay_current_bar(r), r.first_visible + r.visible_count - 1);
+    const float slot = slot_width(plot, r.visible_count);
+    for (const auto& fill : r.book.fills()) {
+        const size_t bar = model::bar_of_candle(r.bars, size_t(fill.tick / model::TICKS_PER_CANDLE));
+        if (bar < r.first_visible || bar > last) continue;
+        const float x = bar_centre_x(plot, slot, double(bar - r.first_visible)) - 0.5f * (0.7f * slot) - 6 * s;
+        markers.push_back({x, y_of_price(r, plot, fill.price), fill.side == model::orders::Side::Buy});
+    }
+    return markers;
+}
+
 ChartCorner chart_corner_buttons(const base::RectF& chart, float s) {
     ChartCorner c;
     c.close = {chart.right() - 6 * s - 20 * s, chart.y + 6 * s, 20 * s, 20 * s};
@@ -176,6 +214,25 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
                             CHART_BACKGROUND.with_alpha(217));
         }
         text.draw_line(t, label, b.rect.x, baseline, box_px, b.colour);
+    }
+
+    // 7. The position's price tags.
+    for (const PriceTag& tag : price_tags(r, plot, o.preview)) {
+        line(t, {plot.left, tag.y}, {plot.right(), tag.y}, std::max(1.4f * s, 1.0f), tag.colour, {6 * s, 4 * s});
+        const float w = text.measure_line(tag.text, label_px) + 10 * s;
+        fill_round_rect(t, {plot.left + 4 * s, tag.y - 9 * s, w, 18 * s}, 3 * s, tag.colour);
+        text.draw_line(t, tag.text, plot.left + 9 * s, render::centred_baseline(tag.y, label_px), label_px, WHITE);
+    }
+
+    // 8. Execution markers.
+    for (const ExecutionMarker& m : execution_markers(r, plot, s)) {
+        const float base_y = m.up ? m.y + 10 * s : m.y - 10 * s;
+        render::Path p;
+        p.move_to({m.x, m.y});
+        p.line_to({m.x + 5 * s, base_y});
+        p.line_to({m.x - 5 * s, base_y});
+        p.close();
+        render::fill_path(t, p, m.up ? CHART_GREEN : CHART_RED);
     }
 
     // 9. Current price: dashed line, tag and the bar countdown under it.

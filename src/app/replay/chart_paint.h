@@ -7,11 +7,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/bot/bot_state.h"
 #include "app/replay/chart_view.h"
 #include "base/geometry.h"
 #include "base/rgba.h"
+#include "app/replay/chart_view.h"
+#include "model/orders.h"
 #include "model/tape.h"
 #include "render/raster/pixmap.h"
 
@@ -36,12 +39,22 @@ struct ChartCorner {
 };
 ChartCorner chart_corner_buttons(const base::RectF& chart_rect, float scale);
 
+inline constexpr base::Rgba CHART_BLUE{0x25, 0x63, 0xEB, 255};
+
+// A level being placed, previewed at the pointer: which level and at what price.
+struct PricePreview {
+    model::orders::Level level = model::orders::Level::Stop;
+    double price = 0;
+    friend bool operator==(const PricePreview&, const PricePreview&) = default;
+};
+
 struct ChartPaintOptions {
     float scale = 1;
     bool numbering = true;   // candle numbers under the bars
     std::string bot_status;  // appended to the header; empty while the bot is off
     std::span<const BotTrade> bot_trades;   // the bot's entries, drawn as boxes over their bars
     std::span<const BotTrade> ai_refusals;  // the signals the AI refused, drawn in grey
+    std::optional<PricePreview> preview;  // a stop or target being placed
 };
 
 inline constexpr base::Rgba CHART_REFUSAL{0x9A, 0x9E, 0xA8, 255};
@@ -52,6 +65,29 @@ std::optional<base::RectF> signal_box(const ReplayState& replay, const PlotRect&
 
 // "COMPRA", "VENDA" or "RECUSADO", with "  ·  {note}" when there is a note.
 std::string signal_label(const BotTrade& trade, bool refused);
+
+// A price tag on the chart: a dashed line across the plot with its label at
+// the left, at the price's y clamped to the plot.
+struct PriceTag {
+    std::string text;
+    float y = 0;
+    base::Rgba colour;
+};
+// The tags of the position, in paint order: the entry ("C 2 @ 187.035" in
+// blue), the stop ("STOP …" in red), the target ("ALVO …" in green) and the
+// preview ("STOP 186.900  ·  −40 pts (−R$ 8,00)", translucent).
+std::vector<PriceTag> price_tags(const ReplayState& replay, const PlotRect& plot,
+                                 const std::optional<PricePreview>& preview);
+
+// A triangle beside the candle body of a fill: its apex at (x, y), pointing up
+// for a buy and down for a sell.
+struct ExecutionMarker {
+    float x = 0;
+    float y = 0;
+    bool up = true;
+};
+// The markers of the fills whose bars are on screen.
+std::vector<ExecutionMarker> execution_markers(const ReplayState& replay, const PlotRect& plot, float scale);
 
 // One candle: wick from high to low, body of `body` pixels from open to close
 // (y values in pixels); green rising, red falling, grey within half a pixel.

@@ -11,6 +11,7 @@
 #include "app/panels/panels.h"
 #include "app/placement.h"
 #include "app/replay/chart_paint.h"
+#include "app/replay/ticket.h"
 #include "app/replay/trading.h"
 #include "app/status/status.h"
 #include "base/hash.h"
@@ -328,7 +329,11 @@ void close_replay(App& app) {
 // ---- pointer and wheel ----
 
 void replay_pointer(App& app, const platform::Event& e) {
-    if (e.surface == platform::SurfaceId::Ticket || !app.replay.open) return;
+    if (e.surface == platform::SurfaceId::Ticket) {
+        ticket_pointer(app, e);
+        return;
+    }
+    if (!app.replay.open) return;
     ReplayState& r = *app.replay.open;
     base::Point p = overlay_point(app, e);
     PlotRect plot = plot_rect(r.chart_rect, app.scale);
@@ -363,6 +368,28 @@ void replay_pointer(App& app, const platform::Event& e) {
     }
 }
 
+std::optional<platform::CursorKind> replay_cursor(const App& app, platform::SurfaceId surface) {
+    using platform::CursorKind;
+    const auto& ctx = app.replay;
+    if (!ctx.open) return std::nullopt;
+    if (ctx.press == ChartPress::Pan) return ctx.pan.price_strip ? CursorKind::SizeNS : CursorKind::ClosedHand;
+    if (ctx.line_drag) return CursorKind::SizeNS;
+    if (!ctx.chart_pointer) return std::nullopt;
+    const ReplayState& r = *ctx.open;
+    const base::Point p = *ctx.chart_pointer;
+    const ChartCorner corner = chart_corner_buttons(r.chart_rect, app.scale);
+    const ToolMode tool = app.settings.tool;
+    // The corner buttons answer the chart-input window and the Hand tool; drawing
+    // tools draw over them.
+    const bool corners_act = surface == platform::SurfaceId::ChartInput || tool == ToolMode::Hand;
+    if (corners_act && (corner.close.contains(p) || corner.maximize.contains(p))) return CursorKind::Hand;
+    const bool grabs_lines = surface == platform::SurfaceId::ChartInput || tool == ToolMode::Select || tool == ToolMode::Hand;
+    if (grabs_lines && line_at(r, app.scale, p)) return CursorKind::SizeNS;
+    if (surface == platform::SurfaceId::Canvas && tool == ToolMode::Hand && p.x >= r.chart_rect.right() - 76 * app.scale)
+        return CursorKind::SizeNS;
+    return std::nullopt;
+}
+
 void replay_wheel(App& app, const platform::Event& e) {
     if (!app.replay.open || e.wheel_delta == 0) return;
     ReplayState& r = *app.replay.open;
@@ -376,11 +403,11 @@ void replay_wheel(App& app, const platform::Event& e) {
     chart_changed(app);
 }
 
-void replay_ticket_leave(App& app) { app.dirty.ticket = true; }
+void replay_ticket_leave(App& app) { ticket_leave(app); }
 
 // ---- presentation ----
 
-void present_replay(App& app, platform::Shell& shell) {
+void present_replay(App& app, platform::Shell& shell, bool ticket_dirty) {
     using platform::SurfaceId;
     if (app.settings.tool == ToolMode::Mouse && app.replay.open) {
         bool was_shown = shell.surface_state(SurfaceId::ChartInput).shown;
@@ -391,8 +418,7 @@ void present_replay(App& app, platform::Shell& shell) {
     } else {
         shell.hide(SurfaceId::ChartInput);
     }
-    // The order ticket is drawn with the orders; until then it stays hidden.
-    shell.hide(SurfaceId::Ticket);
+    present_ticket(app, shell, ticket_dirty);
 }
 
 std::optional<uint64_t> replay_chart_hash(const App& app) {
@@ -446,7 +472,8 @@ void paint_replay_chart(const App& app, render::PixmapView layer) {
                                   .numbering = app.replay.number_day_candles,
                                   .bot_status = bot_header(app),
                                   .bot_trades = app.bot.bot_trades,
-                                  .ai_refusals = app.bot.ai_refusals},
+                                  .ai_refusals = app.bot.ai_refusals,
+                                  .preview = price_preview(app)},
                 app.text);
 }
 

@@ -60,13 +60,18 @@ void close_replay(App& app);
 // Pointer input for the chart: the chart-input catcher, the ticket, the middle
 // button over the canvas, and the hand tool on the canvas.
 void replay_pointer(App& app, const platform::Event& event);
+// The cursor the chart asks for over the chart-input window or the canvas: while it is
+// panned, while a line is dragged, over a corner button, a line's handle or (Hand tool)
+// the price strip; none when the chart has no say.
+std::optional<platform::CursorKind> replay_cursor(const App& app, platform::SurfaceId surface);
 // The wheel over the canvas or the chart-input catcher zooms the chart under the pointer.
 void replay_wheel(App& app, const platform::Event& event);
 // The pointer left the ticket.
 void replay_ticket_leave(App& app);
 
-// Shows or hides the chart-input catcher and the order ticket.
-void present_replay(App& app, platform::Shell& shell);
+// Shows or hides the chart-input catcher and the order ticket (painted again when
+// `ticket_dirty`).
+void present_replay(App& app, platform::Shell& shell, bool ticket_dirty);
 // The chart's part of the canvas: the hash of what it shows, none without a chart.
 std::optional<uint64_t> replay_chart_hash(const App& app);
 // Paints the chart into the canvas's static layer.

@@ -12,6 +12,7 @@
 #include "app/replay/session.h"
 #include "base/geometry.h"
 #include "model/tape.h"
+#include "ui/ticket.h"
 
 namespace app {
 
@@ -36,8 +37,8 @@ struct AreaDrag {
 // the control pressed, and the drag of its header.
 struct TicketUi {
     bool collapsed = false;
-    std::optional<uint8_t> hovered;  // a `ui::TicketControl`
-    std::optional<uint8_t> pressed;  // a `ui::TicketControl`, run on the release over it
+    std::optional<ui::TicketControl> hovered;  // the control under the pointer
+    std::optional<ui::TicketControl> pressed;  // run on the release over it
     bool dragging = false;           // the header is held and the ticket follows the pointer
     base::Point grab;                // pointer minus the ticket's top-left corner, screen pixels
 };

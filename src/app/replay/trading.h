@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "app/replay/chart_paint.h"
 #include "base/geometry.h"
 #include "model/orders.h"
 #include "platform/shell.h"
@@ -59,11 +60,6 @@ void set_chart_pointer(App& app, std::optional<base::Point> overlay);
 
 // The level previewed at the pointer during a line drag or an armed price
 // click while a position is open: which level it would be and at what price.
-struct PricePreview {
-    model::orders::Level level = model::orders::Level::Stop;
-    double price = 0;
-    friend bool operator==(const PricePreview&, const PricePreview&) = default;
-};
 std::optional<PricePreview> price_preview(const App& app);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/commands.h"
+#include "app/replay/ticket.h"
 
 namespace app {
 
@@ -17,6 +18,8 @@ std::optional<BubbleContent> bubble_content(const App& app) {
     if (app.tooltip.state == TooltipState::Shown) {
         if (auto id = ui::toolbar_button_from_byte(app.tooltip.button))
             return BubbleContent{std::string(ui::toolbar_tooltip(*id)), app.tooltip.button};
+        if (auto text = ticket_tooltip_text(app, app.tooltip.button))
+            return BubbleContent{std::string(*text), app.tooltip.button};
     }
     return std::nullopt;
 }

@@ -151,6 +151,12 @@ void HeadlessShell::set_environment(std::string name, std::optional<std::string>
     env_overrides_[std::move(name)] = std::move(value);
 }
 
+uint64_t HeadlessShell::wall_clock_ms() {
+    if (!wall_clock_) return Shell::wall_clock_ms();
+    const int64_t moved = (now_ - wall_clock_set_at_).ms();
+    return moved >= 0 ? *wall_clock_ + uint64_t(moved) : *wall_clock_ - std::min(*wall_clock_, uint64_t(-moved));
+}
+
 std::optional<std::string> HeadlessShell::environment(const char* name) {
     if (auto it = env_overrides_.find(name); it != env_overrides_.end()) return it->second;
     if (const char* v = std::getenv(name)) return std::string(v);

@@ -48,6 +48,12 @@ public:
     const MonitorInfo& monitor() const { return monitors_.front(); }
     void advance(base::Duration d) { now_ = now_ + d; }
     void set_now(base::Instant t) { now_ = t; }
+    // Pins the wall clock to ms at the fake clock's present moment; from then on it moves
+    // with the fake clock. None gives the system's wall clock back.
+    void set_wall_clock_ms(std::optional<uint64_t> ms) {
+        wall_clock_ = ms;
+        wall_clock_set_at_ = now_;
+    }
     // The earliest timer due at or before `limit` (lowest id first on a tie); the clock moves
     // to its due time and the timer is scheduled again one interval later.
     std::optional<uint32_t> fire_next_timer(base::Instant limit);
@@ -112,6 +118,7 @@ public:
 
     // ---- Shell ----
     base::Instant now() override { return now_; }
+    uint64_t wall_clock_ms() override;
     MonitorInfo monitor_at(int32_t x, int32_t y) override;
     render::PixmapView surface_pixels(SurfaceId id, int32_t width, int32_t height) override;
     bool push(SurfaceId id, int32_t x, int32_t y, std::optional<base::RectI> dirty) override;
@@ -168,6 +175,8 @@ public:
 private:
     std::vector<MonitorInfo> monitors_;
     base::Instant now_{1'000'000'000};
+    std::optional<uint64_t> wall_clock_;
+    base::Instant wall_clock_set_at_;
     std::array<Surface, SURFACE_COUNT> surfaces_;
     std::map<uint32_t, Timer> timers_;
     std::map<int32_t, Hotkey> hotkeys_;

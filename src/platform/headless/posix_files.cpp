@@ -81,6 +81,13 @@ std::expected<void, std::string> make_folders(const std::string& folder) {
 std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failure(errno);
+    // A file already larger than the cap is refused before any of it is read; the cap
+    // still holds while reading, for a file that grows meanwhile.
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > max_bytes) {
+        ::close(fd);
+        return failure(EFBIG);
+    }
     std::string out;
     char buffer[65536];
     int error = 0;

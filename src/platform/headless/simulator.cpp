@@ -305,6 +305,24 @@ std::string plain_decimal(double v) {
     return out;
 }
 
+// " position=… realized=… trades=… fills=…" of the open Replay's trade book.
+std::string trading_state_text(const model::orders::TradeBook& book) {
+    std::string out;
+    const auto& position = book.position();
+    auto level = [](const std::optional<double>& v) { return v ? plain_decimal(*v) : std::string("none"); };
+    if (position.is_open()) {
+        out += std::string(" position=") + (position.side == model::orders::Side::Buy ? "long " : "short ");
+        out += std::to_string(position.quantity) + "@" + plain_decimal(position.average);
+        out += " stop=" + level(position.stop) + " target=" + level(position.target);
+    } else {
+        out += " position=flat";
+    }
+    out += " realized=" + plain_decimal(model::orders::realized_pnl(book.closed_trades()));
+    out += " trades=" + std::to_string(book.closed_trades().size());
+    out += " fills=" + std::to_string(book.fills().size());
+    return out;
+}
+
 // " replay=none|pending|open" and, while open, where the replay stands, with
 // the position, the realized points and the counts of closed trades and fills.
 std::string replay_state_text(const app::App& a) {
@@ -327,19 +345,7 @@ std::string replay_state_text(const app::App& a) {
     out += " first_visible=" + std::to_string(r.first_visible);
     out += " visible=" + std::to_string(r.visible_count);
     out += " price_min=" + price(r.price_min) + " price_max=" + price(r.price_max);
-    const auto& book = r.book;
-    const auto& position = book.position();
-    auto level = [](const std::optional<double>& v) { return v ? plain_decimal(*v) : std::string("none"); };
-    if (position.is_open()) {
-        out += std::string(" position=") + (position.side == model::orders::Side::Buy ? "long " : "short ");
-        out += std::to_string(position.quantity) + "@" + plain_decimal(position.average);
-        out += " stop=" + level(position.stop) + " target=" + level(position.target);
-    } else {
-        out += " position=flat";
-    }
-    out += " realized=" + plain_decimal(model::orders::realized_pnl(book.closed_trades()));
-    out += " trades=" + std::to_string(book.closed_trades().size());
-    out += " fills=" + std::to_string(book.fills().size());
+    out += trading_state_text(r.book);
     out += std::string(" bot=") + (a.bot.on ? "on" : "off");
     out += " bot_trades=" + std::to_string(a.bot.bot_trades.size());
     out += " refusals=" + std::to_string(a.bot.ai_refusals.size());
@@ -391,6 +397,7 @@ std::string Simulator::state_line() const {
     out += " title=\"" + title + "\"";
     out += " hovered=\"" + hovered + "\"";
     out += replay_state_text(a);
+    out += " templates=" + std::to_string(a.templates.list.size());
     out += std::string(" observing=") + (a.observe.observing ? "1" : "0");
     out += " observed=" + std::to_string(a.observe.observations_written);
     switch (a.ai.ai_status) {

@@ -70,7 +70,8 @@ public:
     // (the hovered flyout item's label); values that may hold spaces are quoted. With a
     // Replay open, where it stands and its trading: "position=flat" or
     // "position=long 2@187032.5 stop=186900 target=none", realized (points), trades, fills.
-    // Then ai, account and opened (the last address given to the browser).
+    // Then templates (how many are kept), ai, account and opened (the last address given
+    // to the browser).
     std::string state_line() const;
     // Writes the surface as last pushed to a PNG file; false (with the reason) when the
     // surface is hidden or the file cannot be written.

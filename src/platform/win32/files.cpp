@@ -91,6 +91,13 @@ std::expected<std::string, std::string> WinShell::read_file(const std::string& p
     HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return failure(last_error_or(ERROR_FILE_NOT_FOUND));
+    // A file already larger than the cap is refused before any of it is read; the cap
+    // still holds while reading, for a file that grows meanwhile.
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && uint64_t(size.QuadPart) > max_bytes) {
+        CloseHandle(file);
+        return failure(ERROR_FILE_TOO_LARGE);
+    }
     std::string out;
     uint32_t error = 0;
     std::vector<char> buffer(65536);
