@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/account/account.h"
+#include "app/bot/bot.h"
 #include "app/canvas_input.h"
 #include "app/commands.h"
 #include "app/core.h"
@@ -308,7 +309,10 @@ DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
         case EventKind::MouseLeave: mouse_leave(app, s); break;
         case EventKind::Hotkey: run_hotkey(app, e.hotkey_id); break;
         case EventKind::CaptureLost: capture_lost(app, shell, s); break;
-        case EventKind::WorkerWake: drain_worker_channel(app, shell, e.channel); break;
+        case EventKind::WorkerWake:
+            drain_worker_channel(app, shell, e.channel);
+            if (e.channel == platform::WorkerChannel::Ai) bot_take_ai_answers(app);
+            break;
     }
     sync_frame(app, shell);
     return {true, 0};

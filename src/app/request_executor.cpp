@@ -9,17 +9,15 @@
 #include "app/account/account.h"
 #include "app/ai/ai.h"
 #include "app/commands.h"
+#include "app/observe/observe.h"
 #include "app/panels/colours.h"
 #include "app/screenshot/screenshot.h"
 #include "app/templates/templates.h"
 #include "app/workers.h"
-#include "base/debug_log.h"
 
 namespace app {
 
 namespace {
-
-const char* unserved_request_name(const request::AppendObservation&) { return "registrar observação"; }
 
 void apply_focus(App& app, platform::Shell& shell, const std::vector<PlatformRequest>& queue) {
     // Only the newest begin or end of typing counts.
@@ -74,6 +72,8 @@ bool execute_requests(App& app, platform::Shell& shell) {
                     // Carried out above: only the newest focus request counts, one screenshot a frame.
                 } else if constexpr (std::is_same_v<R, request::BoardColourDialog>) {
                     board_colour_dialog(app, shell, req.initial);
+                } else if constexpr (std::is_same_v<R, request::AppendObservation>) {
+                    append_observation(shell, req.line);
                 } else if constexpr (std::is_same_v<R, request::AskAi>) {
                     start_ai_question(app, shell, req.question, req.request_id);
                 } else if constexpr (std::is_same_v<R, request::FetchAiConfig>) {
@@ -87,9 +87,6 @@ bool execute_requests(App& app, platform::Shell& shell) {
                     write_template_file(app, shell, req.template_id);
                 } else if constexpr (std::is_same_v<R, request::DeleteTemplate>) {
                     remove_template_file(app, shell, req.template_id);
-                } else if constexpr (std::is_same_v<R, request::AppendObservation>) {
-                    // No feature carries these out yet: say so rather than drop them unseen.
-                    base::debug_line(std::string("pedido sem executor: ") + unserved_request_name(req));
                 } else {
                     static_assert(sizeof(R) == 0, "every request kind must be carried out");
                 }

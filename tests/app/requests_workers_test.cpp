@@ -128,13 +128,15 @@ TEST(BlockingRequests, ToastsRaisedAfterTheCallLastTheirFullTime) {
 }
 
 TEST_F(Core, KindsWithoutACarrierAreSkipped) {
-    app().requests = {SaveTemplate{7}, AppendObservation{"{}"}, DeleteTemplate{7}};
+    app().requests = {SaveTemplate{7}, DeleteTemplate{7}};
     EXPECT_TRUE(app::execute_requests(app(), shell()));
     EXPECT_TRUE(app().requests.empty());
     EXPECT_FALSE(app::execute_requests(app(), shell())) << "an empty queue carries out nothing";
 }
 
-TEST_F(Core, TwoAiResultsWaitingAreBothAppliedInOrderByOneWake) {
+TEST_F(Core, TwoAiResultsWaitingAreBothTakenByTheBotOnOneWake) {
+    // The bot waits for request 2; request 1 is an old one it no longer expects.
+    app().bot.pending_ai.emplace().request_id = 2;
     app().channels.ai->send(app::AiAnswer{1, model::AiVerdict{true, 80, "aprovado"}});
     app().channels.ai->send(app::AiAnswer{2, std::unexpected(std::string("recusado"))});
     auto wakes = shell().take_wakes();
@@ -144,12 +146,11 @@ TEST_F(Core, TwoAiResultsWaitingAreBothAppliedInOrderByOneWake) {
     e.surface = SurfaceId::Toolbar;
     e.channel = platform::WorkerChannel::Ai;
     sim.send(e);
-    ASSERT_EQ(app().ai.outcomes.size(), 2u);
-    EXPECT_EQ(app().ai.outcomes[0].request_id, 1u);
-    EXPECT_EQ(app().ai.outcomes[1].request_id, 2u);
+    EXPECT_TRUE(app().ai.outcomes.empty()) << "both answers were handed to the bot";
+    EXPECT_FALSE(app().bot.pending_ai) << "the answer to the pending request was applied";
     // The second wake finds the channel empty: nothing more is applied, nothing fails.
     EXPECT_TRUE(sim.send(e).handled);
-    EXPECT_EQ(app().ai.outcomes.size(), 2u);
+    EXPECT_TRUE(app().ai.outcomes.empty());
 }
 
 TEST_F(Core, AccountAndAiChannelsAreIndependent) {
@@ -177,13 +178,11 @@ int wait_and_deliver(platform::Simulator& sim) {
 }
 
 TEST_F(Core, AskingTheAiWithoutAConfigurationAnswersThroughTheChannel) {
+    app().bot.pending_ai.emplace().request_id = 42;
     app().requests = {AskAi{"compra?", 42}};
     sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);  // a step carries out the queue
     ASSERT_EQ(wait_and_deliver(sim), 1);
-    ASSERT_EQ(app().ai.outcomes.size(), 1u);
-    EXPECT_EQ(app().ai.outcomes[0].request_id, 42u);
-    ASSERT_FALSE(app().ai.outcomes[0].verdict);
-    EXPECT_EQ(app().ai.outcomes[0].verdict.error(), "IA não configurada");
+    EXPECT_FALSE(app().bot.pending_ai) << "the error answer reached the bot's pending request";
 }
 
 TEST_F(Core, SigningOutWithoutASessionSendsASignedOutNotice) {

@@ -52,7 +52,8 @@ TEST(Script, DrawsAStrokeAndReportsTheState) {
     EXPECT_EQ(first,
               "tool=Draw annotations=1 undo=1 redo=0 panel=none toast=none toolbar=16,185,44,710 timers=none "
               "hotkeys=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,100,101 ink=#FF2DA6FF board=none "
-              "panel_size=0x0 title=\"\" hovered=\"\" replay=none templates=0 ai=off account=signed_out "
+              "panel_size=0x0 title=\"\" hovered=\"\" replay=none templates=0 observing=0 observed=0 ai=off "
+              "account=signed_out "
               "opened=none");
     EXPECT_NE(second.find("annotations=0 undo=0 redo=1"), std::string::npos) << second;
 }

@@ -154,6 +154,29 @@ TEST(AppendLine, ConcurrentWritersNeverInterleaveALine) {
     EXPECT_EQ(count, 200);
 }
 
+TEST(AppendLine, ALineThatDoesNotFitLeavesNoHalfLineBehind) {
+    std::string dir = testing_support::temp_dir("append_limit");
+    std::string path = dir + "/log.jsonl";
+    ASSERT_TRUE(posix::append_line(path, "{\"a\":1}").has_value());
+
+    // A file size limit lets only part of the next line in (EFBIG), as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto result = posix::append_line(path, std::string(100, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), std::strerror(EFBIG));
+    EXPECT_EQ(slurp(path), "{\"a\":1}\n") << "the part that went in was taken out again";
+    ASSERT_TRUE(posix::append_line(path, "{\"b\":2}").has_value());
+    EXPECT_EQ(slurp(path), "{\"a\":1}\n{\"b\":2}\n");
+}
+
 TEST(AppendLine, MissingFolderIsAnErrorAndMakesNothing) {
     std::string dir = testing_support::temp_dir("append_missing");
     auto result = posix::append_line(dir + "/gone/log.jsonl", "x");

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
+#include "app/bot/backtest.h"
+#include "model/tape.h"
 #include "platform/headless/script.h"
 #include "platform/http_curl/curl_http_client.h"
 
@@ -16,18 +19,60 @@ namespace {
 void usage() {
     std::fputs(
         "usage: lousaviva-sim [--fonts DIR] [SCRIPT]\n"
+        "       lousaviva-sim backtest [--tf 1|5|15|60] [--target 50|100|150|200] [--stop wick|50|100|150]\n"
         "Runs the core headless from SCRIPT (or standard input), one event per line:\n"
         "  monitor W H DPI | press|move|release SURFACE X Y [shift] [ctrl] [middle]\n"
         "  rdown SURFACE X Y | wheel SURFACE X Y DELTA | leave SURFACE | hotkey ID\n"
         "  char UNIT | type TEXT | advance MS | wait MS | snapshot SURFACE FILE.png | state\n"
         "  order buy|sell|flatten|reverse | order stop|target PRICE\n"
-        "SURFACE: canvas toolbar panel bubble ticket chart. '#' starts a comment.\n",
+        "  bot on|off|observe | bot target 50|100|150|200 | bot stop wick|50|100|150\n"
+        "SURFACE: canvas toolbar panel bubble ticket chart. '#' starts a comment.\n"
+        "backtest runs the bot over every day of the carried tape, bar by bar, without AI,\n"
+        "and prints one line per trade and a summary line.\n",
         stderr);
+}
+
+// "backtest" and its options; 2 with the usage on a bad option.
+int backtest(int argc, char** argv) {
+    app::BacktestOptions options;
+    for (int i = 2; i < argc; ++i) {
+        std::string_view flag = argv[i];
+        if (i + 1 >= argc) {
+            usage();
+            return 2;
+        }
+        std::string_view value = argv[++i];
+        if (flag == "--tf" && (value == "1" || value == "5" || value == "15" || value == "60")) {
+            options.timeframe = std::stoll(std::string(value));
+        } else if (flag == "--target" && (value == "50" || value == "100" || value == "150" || value == "200")) {
+            options.target_points = uint32_t(std::stoul(std::string(value)));
+        } else if (flag == "--stop" && value == "wick") {
+            options.stop_mode = model::StopMode::BehindWick;
+        } else if (flag == "--stop" && value == "50") {
+            options.stop_mode = model::StopMode::Fixed50;
+        } else if (flag == "--stop" && value == "100") {
+            options.stop_mode = model::StopMode::Fixed100;
+        } else if (flag == "--stop" && value == "150") {
+            options.stop_mode = model::StopMode::Fixed150;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    auto report = app::run_backtest(model::load_tape(), options);
+    if (!report) {
+        std::cerr << report.error() << '\n';
+        return 1;
+    }
+    for (const auto& trade : report->trades) std::cout << app::backtest_trade_line(trade) << '\n';
+    std::cout << app::backtest_summary_line(report->summary) << '\n';
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "backtest") == 0) return backtest(argc, argv);
     platform::ScriptOptions options;
     if (const char* env = std::getenv("LV_FONT_DIR")) options.fonts_folder = env;
     else options.fonts_folder = LV_SIM_FONT_DIR;

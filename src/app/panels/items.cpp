@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/bot/bot.h"
+#include "app/bot/runner.h"
 #include "app/commands.h"
+#include "app/observe/observe.h"
 #include "app/panels/panels.h"
 #include "app/replay/replay.h"
 #include "app/status/status.h"
@@ -48,24 +51,6 @@ void set_drawing_tool(App& app, const ui::FlyoutItem& item) {
     select_tool(app, ToolMode::Draw);
 }
 
-void toggle_bot(App& app) {
-    if (app.bot.on) {
-        app.bot.on = false;
-        show_status(app, BOT_OFF_TEXT, ToolbarButton::Bot);
-    } else if (!app.replay.open) {
-        show_status(app, NO_REPLAY_TEXT, ToolbarButton::Bot);
-    } else {
-        app.bot.on = true;
-        app.requests.emplace_back(std::in_place_type<request::FetchAiConfig>);
-        show_status(app, BOT_ON_TEXT, ToolbarButton::Bot);
-    }
-    repaint_in_place(app);
-}
-
-void toggle_observe(App& app) {
-    app.observe.observing = !app.observe.observing;
-    show_status(app, app.observe.observing ? OBSERVE_ON_TEXT : OBSERVE_OFF_TEXT, ToolbarButton::Bot);
-    repaint_in_place(app);
 }
 
 void candle_width(App& app, uint64_t index) {
@@ -241,8 +226,8 @@ void run_item(App& app, const ui::FlyoutItem& item) {
         case K::CalendarDay:
             // Items of the calendar, which runs them itself.
             return;
-        case K::BotToggle: toggle_bot(app); return;
-        case K::ObserveToggle: toggle_observe(app); return;
+        case K::BotToggle: bot_toggle(app); return;
+        case K::ObserveToggle: observe_toggle(app); return;
         case K::BotTarget:
             app.bot.target_index = uint8_t(std::min<uint64_t>(v, 3));
             repaint_in_place(app);
@@ -310,7 +295,15 @@ std::string bot_status_text(bool replay_open, bool on, uint32_t losses_today, ui
 }
 
 std::string bot_status_line(const App& app) {
-    return bot_status_text(app.replay.open.has_value(), app.bot.on, 0, 0, app.ai.config ? BotAi::Ready : BotAi::Off);
+    if (!app.replay.open) return bot_status_text(false, app.bot.on, 0, 0, BotAi::Off);
+    BotAi ai = BotAi::Off;
+    switch (app.ai.ai_status) {
+        case AiStatus::Off: break;
+        case AiStatus::Ready: ai = BotAi::Ready; break;
+        case AiStatus::Unavailable: ai = BotAi::Unavailable; break;
+    }
+    const size_t losses = bot_losses_today(*app.replay.open);
+    return bot_status_text(true, app.bot.on, uint32_t(std::min<size_t>(losses, UINT32_MAX)), app.bot.bot_trades.size(), ai);
 }
 
 }  // namespace app

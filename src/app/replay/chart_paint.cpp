@@ -38,6 +38,27 @@ void line(render::PixmapView t, base::Point a, base::Point b, float width, base:
 
 }  // namespace
 
+std::optional<base::RectF> signal_box(const ReplayState& r, const PlotRect& plot, const BotTrade& trade) {
+    if (r.bars.empty() || r.visible_count == 0) return std::nullopt;
+    const float slot = slot_width(plot, r.visible_count);
+    const double first = double(model::bar_of_candle(r.bars, size_t(trade.first_candle)));
+    const double last = double(model::bar_of_candle(r.bars, size_t(trade.last_candle)));
+    const double shown = double(r.first_visible);
+    const float left = std::max(plot.left, plot.left + float((first - shown) * slot));
+    const float right = std::min(plot.right(), plot.left + float((last + 1 - shown) * slot));
+    if (!(right > left)) return std::nullopt;
+    const float top = std::max(plot.top, y_of_price(r, plot, trade.zone_high));
+    const float bottom = std::min(plot.bottom(), y_of_price(r, plot, trade.zone_low));
+    if (!(bottom > top)) return std::nullopt;
+    return base::RectF{left, top, right - left, bottom - top};
+}
+
+std::string signal_label(const BotTrade& trade, bool refused) {
+    std::string text = refused ? "RECUSADO" : trade.side == model::SignalSide::Buy ? "COMPRA" : "VENDA";
+    if (!trade.note.empty()) text += "  ·  " + trade.note;
+    return text;
+}
+
 std::vector<PriceTag> price_tags(const ReplayState& r, const PlotRect& plot,
                                  const std::optional<PricePreview>& preview) {
     std::vector<PriceTag> tags;
@@ -130,6 +151,31 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
                        render::centred_baseline(y, label_px), label_px, CHART_GREY);
     }
 
+    // 3. The bot's boxes: entries first, then the AI's refusals.
+    struct Box {
+        const BotTrade* trade;
+        base::RectF rect;
+        bool refused;
+        base::Rgba colour;
+    };
+    std::vector<Box> boxes;
+    for (bool refused : {false, true}) {
+        for (const BotTrade& trade : refused ? o.ai_refusals : o.bot_trades) {
+            auto rect = signal_box(r, plot, trade);
+            if (!rect) continue;
+            base::Rgba colour = refused ? CHART_REFUSAL
+                                : trade.side == model::SignalSide::Buy ? CHART_GREEN
+                                                                       : CHART_RED;
+            boxes.push_back({&trade, *rect, refused, colour});
+            render::Path p;
+            p.add_round_rect(*rect, 2 * s);
+            render::fill_path(t, p, colour.with_alpha(refused ? 36 : 56));
+            render::Stroke st;
+            st.width = thin;
+            render::stroke_path(t, p, st, colour.with_alpha(204));
+        }
+    }
+
     // 4. Candles, 5. their numbers.
     const float slot = slot_width(plot, r.visible_count);
     const float body = 0.7f * slot;
@@ -155,6 +201,19 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
             float w = text.measure_line(label, number_px);
             text.draw_line(t, label, x - w / 2, low_y + 4 * s + number_px, number_px, CHART_GREY);
         }
+    }
+
+    // 6. Labels of the boxes, under a buy's box and over a sell's.
+    const float box_px = 10 * s;
+    for (const Box& b : boxes) {
+        const std::string label = signal_label(*b.trade, b.refused);
+        const float baseline = b.trade->side == model::SignalSide::Buy ? b.rect.bottom() + 12 * s : b.rect.y - 4 * s;
+        const float w = text.measure_line(label, box_px);
+        if (!b.trade->note.empty()) {
+            fill_round_rect(t, {b.rect.x - 3 * s, baseline - 11.5f * s, w + 6 * s, 16 * s}, 3 * s,
+                            CHART_BACKGROUND.with_alpha(217));
+        }
+        text.draw_line(t, label, b.rect.x, baseline, box_px, b.colour);
     }
 
     // 7. The position's price tags.

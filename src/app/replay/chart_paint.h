@@ -5,9 +5,12 @@
 // two corner buttons. Drawn in one pass into the canvas's cached layer.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/bot/bot_state.h"
+#include "app/replay/chart_view.h"
 #include "base/geometry.h"
 #include "base/rgba.h"
 #include "app/replay/chart_view.h"
@@ -49,8 +52,19 @@ struct ChartPaintOptions {
     float scale = 1;
     bool numbering = true;   // candle numbers under the bars
     std::string bot_status;  // appended to the header; empty while the bot is off
+    std::span<const BotTrade> bot_trades;   // the bot's entries, drawn as boxes over their bars
+    std::span<const BotTrade> ai_refusals;  // the signals the AI refused, drawn in grey
     std::optional<PricePreview> preview;  // a stop or target being placed
 };
+
+inline constexpr base::Rgba CHART_REFUSAL{0x9A, 0x9E, 0xA8, 255};
+
+// The box of a bot entry or refusal: from its reference bar to its signal bar,
+// over its zone, cut at the plot's edges; none when nothing of it is on screen.
+std::optional<base::RectF> signal_box(const ReplayState& replay, const PlotRect& plot, const BotTrade& trade);
+
+// "COMPRA", "VENDA" or "RECUSADO", with "  ·  {note}" when there is a note.
+std::string signal_label(const BotTrade& trade, bool refused);
 
 // A price tag on the chart: a dashed line across the plot with its label at
 // the left, at the price's y clamped to the plot.

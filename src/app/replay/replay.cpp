@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstdlib>
 
+#include "app/bot/bot.h"
 #include "app/commands.h"
+#include "app/observe/observe.h"
 #include "app/frame.h"
 #include "app/panels/panels.h"
 #include "app/placement.h"
@@ -71,6 +73,9 @@ void replay_chart_changed(App& app) {
 void replay_say(App& app, std::string_view text) { say(app, text); }
 
 void reanchor_replay_drawings(App& app) {
+    // What the user and the bot traded follows the cursor before the drawings do.
+    track_observation(app);
+    bot_follow_cursor(app);
     if (!app.replay.open) return;
     if (reanchor_drawings(app.replay.anchor, app.document, *app.replay.open, app.scale)) app.dirty.canvas = true;
 }
@@ -127,10 +132,17 @@ void replay_command(App& app, ReplayCommand command) {
         case ReplayCommand::OpenCalendar:
         case ReplayCommand::Numbering: break;
         case ReplayCommand::PlayPause: play_pause(*r, app.now); break;
-        case ReplayCommand::StepForward: say(app, step_forward(*r)); break;
+        case ReplayCommand::StepForward:
+            say(app, step_forward(*r));
+            bot_on_bar_close(app);
+            break;
         case ReplayCommand::StepBack: say(app, step_back(*r)); break;
         case ReplayCommand::PreviousDay: say(app, previous_day(*r)); break;
-        case ReplayCommand::NextDay: say(app, next_day(*r)); break;
+        case ReplayCommand::NextDay:
+            // The bot does not carry its position overnight, even across a jump.
+            if (next_day_exists(*r)) bot_before_day_jump(app);
+            say(app, next_day(*r));
+            break;
         case ReplayCommand::RestartDay: say(app, restart_day(*r)); break;
         case ReplayCommand::ChangeArea:
             app.replay.change_area = true;
@@ -190,6 +202,8 @@ void choose_replay_day(App& app, int64_t day) {
         say(app, "Arraste a área do gráfico");
         return;
     }
+    auto current = replay_current_day(*app.replay.open);
+    if (current && day > *current) bot_before_day_jump(app);
     say(app, choose_day(*app.replay.open, day));
     chart_changed(app);
 }
@@ -286,11 +300,12 @@ void replay_animation_tick(App& app) {
     PlaybackTick tick = playback_tick(*app.replay.open, app.now, app.replay.speed_index);
     if (!tick.advanced && !tick.paused) return;
     say(app, tick.message);
+    if (tick.advanced) bot_on_bar_close(app);
     chart_changed(app);
 }
 
 void close_replay(App& app) {
-    app.bot.on = false;
+    bot_replay_closed(app);
     app.replay.change_area = false;
     if (app.replay.open) app.replay.calendar_days = std::move(app.replay.open->days);
     app.replay.open.reset();
@@ -304,6 +319,7 @@ void close_replay(App& app) {
     app.replay.ticket.pressed.reset();
     app.replay.ticket.dragging = false;
     app.replay.anchor = ChartAnchor{};
+    track_observation(app);
     if (app.settings.tool == ToolMode::TemplateCut || app.settings.tool == ToolMode::ReplayPrice) select_tool(app, ToolMode::Mouse);
     app.dirty.canvas = true;
     app.dirty.ticket = true;
@@ -423,6 +439,10 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
     mix(std::bit_cast<uint32_t>(r.chart_rect.height));
     mix(app.replay.number_day_candles ? 1 : 0);
     mix(app.bot.on ? 1 : 0);
+    mix(app.bot.bot_revision);
+    mix(app.bot.bot_trades.size());
+    mix(app.bot.ai_refusals.size());
+    mix(std::hash<std::string>{}(bot_header(app)));
     mix(r.book.orders().size());
     mix(r.book.fills().size());
     mix(r.book.closed_trades().size());
@@ -450,7 +470,9 @@ void paint_replay_chart(const App& app, render::PixmapView layer) {
     paint_chart(layer, *app.replay.open,
                 ChartPaintOptions{.scale = app.scale,
                                   .numbering = app.replay.number_day_candles,
-                                  .bot_status = {},
+                                  .bot_status = bot_header(app),
+                                  .bot_trades = app.bot.bot_trades,
+                                  .ai_refusals = app.bot.ai_refusals,
                                   .preview = price_preview(app)},
                 app.text);
 }

@@ -201,6 +201,12 @@ std::string next_day(ReplayState& replay) {
     return "Abertura de " + date_of_bar(replay, *next);
 }
 
+bool next_day_exists(const ReplayState& replay) {
+    if (replay.bars.empty()) return false;
+    size_t bar = replay_current_bar(replay);
+    return bar_has_time(replay, bar) && first_bar_after_day(replay, bar, day_of_bar(replay, bar)).has_value();
+}
+
 std::string previous_day(ReplayState& replay) {
     size_t bar = replay_current_bar(replay);
     if (!bar_has_time(replay, bar)) return NO_TIME_TEXT;

@@ -105,6 +105,8 @@ bool playing(const ReplayState& replay);
 std::string step_forward(ReplayState& replay);
 std::string step_back(ReplayState& replay);
 std::string next_day(ReplayState& replay);
+// Whether next_day would move: the current bar has a time and a later day follows.
+bool next_day_exists(const ReplayState& replay);
 std::string previous_day(ReplayState& replay);
 std::string restart_day(ReplayState& replay);
 

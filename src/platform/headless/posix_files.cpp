@@ -169,12 +169,27 @@ std::expected<void, std::string> append_line(const std::string& path, std::strin
     whole += '\n';
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return failure(errno);
-    // One write, so a line from one call never interleaves with another's.
-    ssize_t n;
-    do {
-        n = ::write(fd, whole.data(), whole.size());
-    } while (n < 0 && errno == EINTR);
-    int error = n < 0 ? errno : size_t(n) != whole.size() ? EIO : 0;
+    // One write, so a line from one call never interleaves with another's. Should the
+    // system take only part of it (a full disk, a size limit), the rest is tried; when that
+    // fails too, the part already written is cut off again, so that the next line never
+    // follows half of this one.
+    size_t done = 0;
+    off_t start = -1;
+    int error = 0;
+    while (done < whole.size()) {
+        const ssize_t n = ::write(fd, whole.data() + done, whole.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        if (done == 0) {
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            if (end >= n) start = end - n;
+        }
+        done += size_t(n);
+    }
+    if (error && done > 0 && start >= 0) (void)::ftruncate(fd, start);
     if (::close(fd) != 0 && !error) error = errno;
     if (error) return failure(error);
     return {};

@@ -172,6 +172,12 @@ public:
             if (level != price.has_value() || !sim().order(w[1], price)) return usage;
             return std::nullopt;
         }
+        if (cmd == "bot") {
+            constexpr const char* usage = "bot on|off|observe, bot target 50|100|150|200, or bot stop wick|50|100|150";
+            if (w.size() < 2 || w.size() > 3) return usage;
+            if (!sim().bot(w[1], w.size() == 3 ? w[2] : std::string_view())) return usage;
+            return std::nullopt;
+        }
         if (cmd == "state") {
             if (w.size() != 1) return "state takes no arguments";
             out_ << sim().state_line() << '\n';

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/bot/bot.h"
+#include "app/observe/observe.h"
 #include "app/frame.h"
 #include "app/panels/items.h"
 #include "app/replay/session.h"
@@ -93,6 +95,34 @@ app::DispatchResult Simulator::hotkey(int32_t id) {
     e.surface = SurfaceId::Toolbar;
     e.hotkey_id = id;
     return send(e);
+}
+
+bool Simulator::bot(std::string_view what, std::string_view value) {
+    start();
+    app::App& a = *app_;
+    a.now = shell_.now();
+    static constexpr std::string_view TARGETS[] = {"50", "100", "150", "200"};
+    static constexpr std::string_view STOPS[] = {"wick", "50", "100", "150"};
+    auto index_of = [&](const auto& names) -> std::optional<uint8_t> {
+        for (size_t i = 0; i < std::size(names); ++i)
+            if (names[i] == value) return uint8_t(i);
+        return std::nullopt;
+    };
+    if ((what == "on" || what == "off" || what == "observe") && !value.empty()) return false;
+    if (what == "on" || what == "off") {
+        if (a.bot.on != (what == "on")) app::bot_toggle(a);
+    } else if (what == "observe") {
+        app::observe_toggle(a);
+    } else if (what == "target" && index_of(TARGETS)) {
+        a.bot.target_index = *index_of(TARGETS);
+    } else if (what == "stop" && index_of(STOPS)) {
+        a.bot.stop_index = *index_of(STOPS);
+    } else {
+        return false;
+    }
+    a.dirty.panel = true;
+    app::sync_frame(a, shell_);
+    return true;
 }
 
 bool Simulator::order(std::string_view kind, std::optional<double> price) {
@@ -316,6 +346,11 @@ std::string replay_state_text(const app::App& a) {
     out += " visible=" + std::to_string(r.visible_count);
     out += " price_min=" + price(r.price_min) + " price_max=" + price(r.price_max);
     out += trading_state_text(r.book);
+    out += std::string(" bot=") + (a.bot.on ? "on" : "off");
+    out += " bot_trades=" + std::to_string(a.bot.bot_trades.size());
+    out += " refusals=" + std::to_string(a.bot.ai_refusals.size());
+    out += std::string(" ai_pending=") + (a.bot.pending_ai ? "1" : "0");
+    out += " bot_header=\"" + app::bot_header(a) + "\"";
     return out;
 }
 
@@ -363,6 +398,8 @@ std::string Simulator::state_line() const {
     out += " hovered=\"" + hovered + "\"";
     out += replay_state_text(a);
     out += " templates=" + std::to_string(a.templates.list.size());
+    out += std::string(" observing=") + (a.observe.observing ? "1" : "0");
+    out += " observed=" + std::to_string(a.observe.observations_written);
     switch (a.ai.ai_status) {
         case app::AiStatus::Off: out += " ai=off"; break;
         case app::AiStatus::Ready: out += " ai=ready"; break;

@@ -52,6 +52,9 @@ public:
     // An order as the ticket gives it — "buy", "sell", "flatten", "reverse" — or, with a
     // price, a "stop" or "target" line put there with the ticket's side checks; then the
     // frame step, as after an event. False for a kind it does not know.
+    // The Bot flyout's items: "on", "off", "observe" (flips observation), "target 50|100|150|200",
+    // "stop wick|50|100|150"; false for anything else.
+    bool bot(std::string_view what, std::string_view value);
     bool order(std::string_view kind, std::optional<double> price = std::nullopt);
     // Dispatches one wake for every wake the workers posted so far; returns how many.
     int deliver_wakes();

@@ -135,14 +135,22 @@ std::expected<bool, std::string> WinShell::write_file_new(const std::string& pat
 std::expected<void, std::string> WinShell::append_line(const std::string& path, std::string_view line) {
     std::string whole(line);
     whole += '\n';
-    HANDLE file = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    // Write access (not append-only) so that a line the disk takes only in part can be cut
+    // off again; nobody else may write meanwhile, so the end found here stays the end.
+    HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return failure(last_error_or(ERROR_CANNOT_MAKE));
-    // One write: with FILE_APPEND_DATA the system puts it whole at the end.
-    DWORD written = 0;
     uint32_t error = 0;
-    if (!WriteFile(file, whole.data(), DWORD(whole.size()), &written, nullptr)) error = last_error_or(ERROR_WRITE_FAULT);
-    else if (written != whole.size()) error = ERROR_WRITE_FAULT;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, &start, FILE_END)) error = last_error_or(ERROR_SEEK);
+    // One write of the whole line; a part of it is taken out again, so that the next line
+    // never follows half of this one.
+    DWORD written = 0;
+    if (!error) {
+        if (!WriteFile(file, whole.data(), DWORD(whole.size()), &written, nullptr)) error = last_error_or(ERROR_WRITE_FAULT);
+        else if (written != whole.size()) error = ERROR_DISK_FULL;
+        if (error && written > 0 && SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) SetEndOfFile(file);
+    }
     if (!CloseHandle(file) && !error) error = last_error_or(ERROR_WRITE_FAULT);
     if (error) return failure(error);
     return {};

@@ -1,0 +1,201 @@
+// The bot in the program: its switch and messages, the flyout's status line,
+// playback reaching the runner, the chart's hash following the bot, and the
+// boxes of its entries and of the AI's refusals on the chart.
+
+#include <variant>
+
+#include "app/bot/bot.h"
+#include "app/panels/items.h"
+#include "app/replay/chart_paint.h"
+#include "app/replay/replay.h"
+#include "bot_fixture.h"
+#include "fixture.h"
+
+namespace {
+
+using apptest::Core;
+using namespace bottest;
+
+class BotApp : public Core {
+public:
+    void open(std::vector<model::TapeCandle> candles, size_t bar) {
+        app().replay.open = replay_of(std::move(candles), bar);
+        app::reanchor_replay_drawings(app());
+    }
+    app::ReplayState& r() { return *app().replay.open; }
+    std::string toast() { return app().toast ? app().toast->text : std::string(); }
+};
+
+TEST_F(BotApp, TheSwitchNeedsAReplayAndAsksForTheAiConfigurationWhenItTurnsOn) {
+    app::bot_toggle(app());
+    EXPECT_FALSE(app().bot.on);
+    EXPECT_EQ(toast(), "Abra o Replay no botão Replay da barra");
+    EXPECT_EQ(app::bot_status_line(app()), "Abra o Replay para ligar");
+
+    open(violinada_day(quiet_bars(10)), 11);
+    EXPECT_EQ(app::bot_status_line(app()), "Bot desligado");
+    app().requests.clear();
+    app::bot_toggle(app());
+    EXPECT_TRUE(app().bot.on);
+    EXPECT_EQ(toast(), "Bot ligado: dê play e ele opera sozinho");
+    ASSERT_EQ(app().requests.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<app::request::FetchAiConfig>(app().requests[0]));
+    EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 0 ops");
+
+    app().bot.pending_ai.emplace().request_id = 3;
+    app::bot_toggle(app());
+    EXPECT_FALSE(app().bot.on);
+    EXPECT_FALSE(app().bot.pending_ai) << "turning off drops the question in flight";
+    EXPECT_EQ(toast(), "Bot desligado");
+}
+
+TEST_F(BotApp, PlaybackReachesTheRunnerAtTheBarCloseAndTheChartFollows) {
+    open(violinada_day(quiet_bars(10)), 11);
+    app::bot_toggle(app());
+    const auto before = app::replay_chart_hash(app());
+    app::replay_command(app(), app::ReplayCommand::PlayPause);
+    sim.pointer(apptest::SurfaceId::Toolbar, apptest::PointerPhase::Move, 22, 5);  // a frame arms the timer
+    for (int i = 0; i < 40 && app().bot.bot_trades.empty(); ++i) sim.advance_ms(100);
+    ASSERT_EQ(app().bot.bot_trades.size(), 1u) << "twelve playback ticks close bar 12";
+    EXPECT_EQ(r().cursor, r().bars[12].end * model::TICKS_PER_CANDLE + 0) << "entered exactly at the bar's close";
+    EXPECT_EQ(toast().rfind("Bot (violinada): compra 1 @ ", 0), 0u) << toast();
+    EXPECT_NE(app::replay_chart_hash(app()), before);
+    // Signed out, the AI is unavailable and the bot trades by its rules alone.
+    EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 1 ops · sem IA");
+    EXPECT_EQ(app::bot_header(app()), "  ·  BOT (sem IA)");
+}
+
+TEST_F(BotApp, TheHeaderAndStatusLineFollowTheAiStatus) {
+    open(violinada_day(quiet_bars(10)), 11);
+    app::bot_toggle(app());
+    app().ai.ai_status = app::AiStatus::Ready;
+    EXPECT_EQ(app::bot_header(app()), "  ·  BOT + IA");
+    EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 0 ops · com IA");
+    const auto ready = app::replay_chart_hash(app());
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    ASSERT_TRUE(app().bot.pending_ai);
+    EXPECT_EQ(app::bot_header(app()), "  ·  BOT · IA analisando…");
+    EXPECT_NE(app::replay_chart_hash(app()), ready);
+    EXPECT_TRUE(std::holds_alternative<app::request::AskAi>(app().requests.back()));
+    app().ai.ai_status = app::AiStatus::Unavailable;
+    app().bot.pending_ai.reset();
+    EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 0 ops · sem IA");
+}
+
+TEST_F(BotApp, ClosingTheReplayTurnsTheBotOffAndForgetsItsMarks) {
+    open(violinada_day(quiet_bars(10)), 11);
+    app::bot_toggle(app());
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    ASSERT_EQ(app().bot.bot_trades.size(), 1u);
+    app::close_replay(app());
+    EXPECT_FALSE(app().bot.on);
+    EXPECT_TRUE(app().bot.bot_trades.empty());
+    EXPECT_TRUE(app().bot.ai_refusals.empty());
+}
+
+TEST_F(BotApp, NextDayFlattensTheBotsPositionBeforeTheJump) {
+    std::vector<model::TapeCandle> candles = violinada_day(quiet_bars(5));
+    add_bars(candles, minute_at(DAY + 1, 600), quiet_bars(5, 900));
+    open(candles, 11);
+    app::bot_toggle(app());
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    ASSERT_TRUE(r().book.position().is_open());
+    app::replay_command(app(), app::ReplayCommand::NextDay);
+    EXPECT_FALSE(r().book.position().is_open());
+    EXPECT_EQ(r().book.closed_trades().back().exit_price, 1020);
+}
+
+// ---- boxes ----
+
+app::BotTrade trade_over(uint64_t first, uint64_t last, double low, double high, model::SignalSide side) {
+    app::BotTrade t;
+    t.first_candle = first;
+    t.last_candle = last;
+    t.zone_low = low;
+    t.zone_high = high;
+    t.side = side;
+    return t;
+}
+
+TEST(SignalBox, CutAtThePlotsEdgesAndAbsentWhenNothingOfItShows) {
+    app::ReplayState r = replay_of(violinada_day(quiet_bars(30)), 40);
+    r.visible_count = 20;
+    r.first_visible = 10;
+    r.price_min = 900;
+    r.price_max = 1200;
+    const app::PlotRect plot = app::plot_rect(r.chart_rect, 1);
+    const float slot = app::slot_width(plot, r.visible_count);
+
+    auto inside = app::signal_box(r, plot, trade_over(12, 14, 1000, 1100, model::SignalSide::Buy));
+    ASSERT_TRUE(inside);
+    EXPECT_FLOAT_EQ(inside->x, plot.left + 2 * slot);
+    EXPECT_FLOAT_EQ(inside->width, 3 * slot);
+    EXPECT_FLOAT_EQ(inside->y, app::y_of_price(r, plot, 1100));
+    EXPECT_FLOAT_EQ(inside->bottom(), app::y_of_price(r, plot, 1000));
+
+    auto scrolled = app::signal_box(r, plot, trade_over(5, 11, 1000, 1100, model::SignalSide::Buy));
+    ASSERT_TRUE(scrolled) << "a box reaching into the view is cut at the plot's left";
+    EXPECT_FLOAT_EQ(scrolled->x, plot.left);
+    EXPECT_FLOAT_EQ(scrolled->width, 2 * slot);
+
+    EXPECT_FALSE(app::signal_box(r, plot, trade_over(2, 9, 1000, 1100, model::SignalSide::Buy)))
+        << "entirely off the left edge";
+    EXPECT_FALSE(app::signal_box(r, plot, trade_over(12, 14, 1300, 1400, model::SignalSide::Sell)))
+        << "its zone above the price range";
+    auto tall = app::signal_box(r, plot, trade_over(12, 14, 800, 1500, model::SignalSide::Sell));
+    ASSERT_TRUE(tall);
+    EXPECT_FLOAT_EQ(tall->y, plot.top);
+    EXPECT_FLOAT_EQ(tall->bottom(), plot.bottom());
+}
+
+TEST(SignalBox, LabelsNameTheSideOrTheRefusalWithTheNote) {
+    app::BotTrade t = trade_over(0, 1, 1, 2, model::SignalSide::Sell);
+    EXPECT_EQ(app::signal_label(t, false), "VENDA");
+    t.note = "IA: fraco";
+    EXPECT_EQ(app::signal_label(t, true), "RECUSADO  ·  IA: fraco");
+    t.side = model::SignalSide::Buy;
+    t.note.clear();
+    EXPECT_EQ(app::signal_label(t, false), "COMPRA");
+}
+
+TEST_F(BotApp, AnEntrysBoxIsPaintedOverItsBarsInTheSidesColour) {
+    open(violinada_day(quiet_bars(10)), 11);
+    app::bot_toggle(app());
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    ASSERT_EQ(app().bot.bot_trades.size(), 1u);
+    sim.pointer(apptest::SurfaceId::Toolbar, apptest::PointerPhase::Move, 22, 5);  // a frame paints the chart
+    const app::PlotRect plot = app::plot_rect(r().chart_rect, app().scale);
+    auto box = app::signal_box(r(), plot, app().bot.bot_trades[0]);
+    ASSERT_TRUE(box);
+    // At the box's left edge, before the pivot candle's body: the background tinted green.
+    const float slot = app::slot_width(plot, r().visible_count);
+    const int x = int(box->x + 0.1f * slot) + 1;
+    const int y = int(box->y + box->height / 2);
+    const uint32_t px = shell().surface(apptest::SurfaceId::Canvas).pixels.at(x, y);
+    const int green = int(px >> 8 & 0xFF), blue = int(px & 0xFF);
+    EXPECT_GT(green, blue) << "the chart's background is bluer than green: " << std::hex << px;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BotApp, TheScriptToolSwitchesTheBotAndShowsItInTheStateLine) {
+    EXPECT_FALSE(sim.bot("target", "75"));
+    EXPECT_FALSE(sim.bot("on", "now"));
+    EXPECT_TRUE(sim.bot("target", "200"));
+    EXPECT_TRUE(sim.bot("stop", "wick"));
+    EXPECT_EQ(app::bot_settings(app().bot), (model::BotSettings{.target_points = 200, .stop_mode = model::StopMode::BehindWick}));
+    EXPECT_TRUE(sim.bot("target", "100"));
+    open(violinada_day(quiet_bars(10)), 11);
+    EXPECT_TRUE(sim.bot("on", ""));
+    EXPECT_TRUE(sim.bot("observe", ""));
+    sim.hotkey(13);  // Ctrl+Alt+→: one bar forward
+    const std::string line = sim.state_line();
+    EXPECT_NE(line.find(" bot=on bot_trades=1 refusals=0 ai_pending=0 bot_header=\"  ·  BOT (sem IA)\""),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find(" observing=1 observed=0"), std::string::npos) << line;
+}
+
+}  // namespace
