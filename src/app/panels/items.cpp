@@ -51,8 +51,6 @@ void set_drawing_tool(App& app, const ui::FlyoutItem& item) {
     select_tool(app, ToolMode::Draw);
 }
 
-}
-
 void candle_width(App& app, uint64_t index) {
     index = std::min<uint64_t>(index, 7);
     if (auto series = open_block(app)) {
