@@ -8,6 +8,8 @@
 #include "app/replay/anchor.h"
 #include "app/replay/chart_paint.h"
 #include "app/replay/replay.h"
+#include "app/replay/session.h"
+#include "app/tools/magnet.h"
 #include "replay_fixture.h"
 #include "ui/calendar.h"
 
@@ -213,6 +215,38 @@ TEST_F(ReplayCore, TimeFramesAndTheirMessages) {
     EXPECT_EQ(toast(), "Valor do ponto: R$ 1,00 por contrato");
     app::replay_command(app(), app::ReplayCommand::NextDay);
     EXPECT_EQ(toast(), "Abertura de 02/07/2026");
+}
+
+}  // namespace
+
+namespace {
+
+// With the magnet on, the Replay chart's visible candles are snap targets beside the drawn
+// ones: a point near a bar sticks to its centre and its high or low, wherever the view is.
+TEST_F(ReplayCore, TheMagnetSticksToTheChartsVisibleCandles) {
+    open_replay(day(2026, 3, 10));
+    ASSERT_TRUE(app().replay.open);
+    app().settings.magnet = true;
+    app().settings.tool = app::ToolMode::Draw;
+    app().settings.shape = model::ShapeKind(model::ShapeForm::Line);
+    ASSERT_TRUE(app::magnet_active(app()));
+    auto check_last_bar = [&] {
+        const app::ReplayState& r = *app().replay.open;
+        const app::PlotRect plot = app::plot_rect(r.chart_rect, app().scale);
+        const float slot = app::slot_width(plot, r.visible_count);
+        const auto bars = app::visible_bars(r, app::series_of(r));
+        ASSERT_FALSE(bars.empty());
+        const float x = app::bar_centre_x(plot, slot, double(bars.size() - 1));
+        const float high = app::y_of_price(r, plot, bars.back().high);
+        const float low = app::y_of_price(r, plot, bars.back().low);
+        EXPECT_EQ(app::snap(app(), {x + 1, high - 2}), (base::Point{x, high}));
+        EXPECT_EQ(app::snap(app(), {x - 1, low + 2}), (base::Point{x, low}));
+    };
+    check_last_bar();
+    sim.wheel(SurfaceId::Canvas, 700, 450, 120);  // a zoom moves every bar
+    check_last_bar();
+    // Far from every bar the point stays where it is.
+    EXPECT_EQ(app::snap(app(), {20, 20}), (base::Point{20, 20}));
 }
 
 }  // namespace

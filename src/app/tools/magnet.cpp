@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/replay/chart_view.h"
+#include "app/replay/session.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
 
@@ -47,7 +49,23 @@ std::vector<model::Candle> snap_candidates(const App& app) {
     std::vector<model::Candle> out;
     for (const model::Annotation& a : app.document.annotations)
         if (const auto* c = std::get_if<model::Candle>(&a.kind)) out.push_back(*c);
-    // The Replay chart's visible candles, in surface pixels, join here after the drawn ones.
+    // Then the Replay chart's visible candles, in surface pixels, as the chart paints them.
+    if (app.replay.open) {
+        const ReplayState& r = *app.replay.open;
+        const PlotRect plot = plot_rect(r.chart_rect, app.scale);
+        const float slot = slot_width(plot, r.visible_count);
+        const std::vector<model::TapeCandle> bars = visible_bars(r, series_of(r));
+        for (size_t k = 0; k < bars.size(); ++k) {
+            const model::TapeCandle& b = bars[k];
+            out.push_back({.x = bar_centre_x(plot, slot, double(k)),
+                           .open = y_of_price(r, plot, b.open),
+                           .high = y_of_price(r, plot, b.high),
+                           .low = y_of_price(r, plot, b.low),
+                           .close = y_of_price(r, plot, b.close),
+                           .body = 0.7f * slot,
+                           .series = 0});
+        }
+    }
     return out;
 }
 
