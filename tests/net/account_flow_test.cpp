@@ -8,11 +8,13 @@
 #include <fstream>
 
 #include "app/account/account.h"
+#include "app/replay/replay.h"
 #include "app/app.h"
 #include "net/test_server.h"
 #include "platform/headless/simulator.h"
 #include "platform/http_curl/curl_http_client.h"
 #include "support/test_support.h"
+#include "ui/calendar.h"
 
 namespace {
 
@@ -130,6 +132,44 @@ TEST_F(AccountFlow, ConfigurationAnswers) {
     EXPECT_EQ(sim->app().ai.ai_status, app::AiStatus::Ready);
     ASSERT_TRUE(sim->app().ai.config);
     EXPECT_EQ(sim->app().ai.config->chave, base::Secret("sk-da-conta"));
+}
+
+// The bot's AI path end to end: signed in, the account's configuration names the stand-in
+// chat service, a Replay of 10/03/2026 stepped bar by bar with the bot on; the first
+// signal goes to the chat service with the account's key, and its approval enters the
+// trade, noted with the AI's confidence.
+TEST_F(AccountFlow, AnApprovedSignalEntersTheBotsTrade) {
+    TestServer chat{ServiceKind::Chat, Wire::Https};
+    chat.behave({{"key", "sk-da-conta"}});
+    nlohmann::json ai = AI_ON;
+    ai["endereco"] = chat.base() + "/v1";
+    server.behave({{"token", TOKEN}, {"authorize_after", 0}, {"ai", ai}});
+    auto sim = program();
+    click_account_row(*sim);
+    sim->advance_ms(2000);
+    sim->wait_for_workers(10000);
+    ASSERT_EQ(sim->app().ai.ai_status, app::AiStatus::Ready) << sim->app().account.account_line.value_or("");
+
+    app::choose_replay_day(sim->app(), ui::day_from_date(2026, 3, 10));
+    sim->pointer(SurfaceId::Canvas, PointerPhase::Press, 200, 150);
+    sim->pointer(SurfaceId::Canvas, PointerPhase::Move, 700, 450);
+    sim->pointer(SurfaceId::Canvas, PointerPhase::Release, 1200, 750);
+    ASSERT_TRUE(sim->app().replay.open);
+    ASSERT_TRUE(sim->bot("on", ""));
+    ASSERT_TRUE(sim->app().bot.on);
+
+    constexpr int32_t HOTKEY_NEXT = 13;
+    for (int step = 0; step < 200 && !sim->app().bot.pending_ai; ++step) sim->hotkey(HOTKEY_NEXT);
+    ASSERT_TRUE(sim->app().bot.pending_ai) << "no signal on the day";
+    sim->wait_for_workers(10000);
+    EXPECT_FALSE(sim->app().bot.pending_ai);
+    ASSERT_EQ(sim->app().bot.bot_trades.size(), 1u) << sim->state_line();
+    EXPECT_TRUE(sim->app().bot.bot_trades[0].note.starts_with("IA 87%")) << sim->app().bot.bot_trades[0].note;
+    EXPECT_TRUE(sim->app().replay.open->book.position().is_open());
+
+    const auto asked = chat.received();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]["path"], "/v1/chat/completions");
 }
 
 }  // namespace
