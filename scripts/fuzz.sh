@@ -54,6 +54,15 @@ for src in "${core[@]}"; do
     if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
   fi
 done
+# The carried candle tape: the Replay's code (which the painter reaches through the chart's
+# candles) reads it from the image.
+tape_obj="$objects/tape_data.o"
+core_objects+=("$tape_obj")
+if [ ! -f "$tape_obj" ] || [ src/model/tape_data.S -nt "$tape_obj" ] || [ data/winfut_1m.bin -nt "$tape_obj" ]; then
+  "$CXX" -c src/model/tape_data.S -DLV_TAPE_FILE="\"$PWD/data/winfut_1m.bin\"" -o "$tape_obj" 2>>"$out/compile.log" ||
+    echo src/model/tape_data.S >>"$failed_list"
+  rebuilt=1
+fi
 wait
 if [ -s "$failed_list" ]; then
   tail -n 40 "$out/compile.log"
