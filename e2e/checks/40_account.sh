@@ -44,11 +44,7 @@ e2e_log "account service at $LOUSAVIVA_CONTA_URL"
 # Wine hands http and https addresses to winebrowser, which runs the first program of its
 # Browsers list it can start. In this prefix that is a stand-in that only writes the address
 # down, so no real browser (or anything else) is started and nothing waits on one.
-cat >"$LV_E2E_OUT/browser.sh" <<EOF
-#!/bin/sh
-printf '%s\n' "\$1" >>"$opened"
-EOF
-chmod +x "$LV_E2E_OUT/browser.sh"
+shell_browser_stand_in "$opened"
 
 token_file="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Lousaviva/dispositivo.token"
 rm -f "$token_file"
@@ -67,13 +63,6 @@ requests_to() {
   [ -f "$record" ] || { echo 0; return; }
   grep -c "\"path\": \"/api/app/$1\"" "$record" || true
 }
-# Waits up to $1 seconds for a command to succeed.
-wait_for() {
-  local limit=$1
-  shift
-  for _ in $(seq 1 $(( limit * 4 ))); do "$@" && return 0; sleep 0.25; done
-  return 1
-}
 at_least() { [ "$(requests_to "$1")" -ge "$2" ]; }
 # Pixels that differ between two images of the same size.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
@@ -91,7 +80,7 @@ panel_open() {
 }
 open_about() {
   e2e_click "$about_x" "$about_y"
-  wait_for 10 panel_open || { e2e_fail "the About panel did not open"; return 1; }
+  shell_wait_for 10 panel_open || { e2e_fail "the About panel did not open"; return 1; }
 }
 # Waits until the account row looks like the reference crop (at most a few pixels apart).
 row_like() {
@@ -113,8 +102,8 @@ shoot_row signed_out
 [ "$(requests_to bot/ia)" -eq 0 ] || e2e_fail "a signed-out start asked for the AI configuration"
 
 e2e_click "$row_x" "$row_y"
-wait_for 10 at_least login/iniciar 1 || { e2e_fail "the click did not ask the service for a sign-in"; exit 1; }
-wait_for 10 test -s "$opened" || { e2e_fail "the sign-in page was not handed to the browser"; exit 1; }
+shell_wait_for 10 at_least login/iniciar 1 || { e2e_fail "the click did not ask the service for a sign-in"; exit 1; }
+shell_wait_for 10 test -s "$opened" || { e2e_fail "the sign-in page was not handed to the browser"; exit 1; }
 page=$(head -n 1 "$opened")
 e2e_log "browser given: $page"
 case "$page" in
@@ -124,14 +113,14 @@ esac
 shoot_row waiting
 
 # Authorised at the third poll, two seconds apart.
-wait_for 30 at_least login/concluir 3 || { e2e_fail "the sign-in was not polled three times"; exit 1; }
+shell_wait_for 30 at_least login/concluir 3 || { e2e_fail "the sign-in was not polled three times"; exit 1; }
 signed_in_seen() {
   shoot_row signed_in
   [ "$(differing "$LV_E2E_OUT/signed_in-row.png" "$LV_E2E_OUT/signed_out-row.png")" -gt 50 ]
 }
-wait_for 15 signed_in_seen || e2e_fail "the account row did not change after the sign-in"
+shell_wait_for 15 signed_in_seen || e2e_fail "the account row did not change after the sign-in"
 e2e_log "signed in after $(requests_to login/concluir) polls; the row changed by $(differing "$LV_E2E_OUT/signed_in-row.png" "$LV_E2E_OUT/signed_out-row.png") px"
-wait_for 10 at_least bot/ia 1 || e2e_fail "the AI configuration was not asked for after the sign-in"
+shell_wait_for 10 at_least bot/ia 1 || e2e_fail "the AI configuration was not asked for after the sign-in"
 [ "$(requests_to login/iniciar)" -eq 1 ] || e2e_fail "more than one sign-in was started"
 
 # Every account request said who it came from.
@@ -152,18 +141,18 @@ config_asks=$(requests_to bot/ia)
 e2e_start_display
 e2e_launch
 shell_wait_toolbar >/dev/null
-wait_for 15 at_least bot/ia $(( config_asks + 1 )) ||
+shell_wait_for 15 at_least bot/ia $(( config_asks + 1 )) ||
   e2e_fail "the second start did not ask for the AI configuration with the stored token"
 grep '"path": "/api/app/bot/ia"' "$record" | tail -n 1 | grep -q "$token" ||
   e2e_fail "the AI configuration was not asked for with the stored token"
 open_about
-wait_for 10 row_like restarted signed_in || e2e_fail "after a restart the account row no longer reads as signed in"
+shell_wait_for 10 row_like restarted signed_in || e2e_fail "after a restart the account row no longer reads as signed in"
 
 # ---- sign out ----
 e2e_click "$row_x" "$row_y"
-wait_for 10 at_least sair 1 || e2e_fail "the sign-out did not reach the service"
+shell_wait_for 10 at_least sair 1 || e2e_fail "the sign-out did not reach the service"
 grep '"path": "/api/app/sair"' "$record" | tail -n 1 | grep -q "$token" || e2e_fail "the sign-out did not carry the token"
-wait_for 10 row_like signed_out_again signed_out || e2e_fail "after the sign-out the row does not read \"Entrar na conta\""
-wait_for 5 test ! -e "$token_file" || e2e_fail "the token file is still there after the sign-out"
+shell_wait_for 10 row_like signed_out_again signed_out || e2e_fail "after the sign-out the row does not read \"Entrar na conta\""
+shell_wait_for 5 test ! -e "$token_file" || e2e_fail "the token file is still there after the sign-out"
 e2e_running || e2e_fail "the program ended during the account flow"
 e2e_log "account flow done: $(wc -l <"$record") requests to the service"

@@ -51,21 +51,11 @@ start_service account "$account_record" "$LV_E2E_OUT/account.json"
 export LOUSAVIVA_CONTA_URL="http://127.0.0.1:$(cat "$LV_E2E_OUT/account.port")"
 e2e_log "account service at $LOUSAVIVA_CONTA_URL, chat service on port $chat_port"
 
-cat >"$LV_E2E_OUT/browser.sh" <<EOF
-#!/bin/sh
-printf '%s\n' "\$1" >>"$opened"
-EOF
-chmod +x "$LV_E2E_OUT/browser.sh"
+shell_browser_stand_in "$opened"
 token_file="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Lousaviva/dispositivo.token"
 rm -f "$token_file"
 
 count() { if [ -f "$1" ]; then grep -c "$2" "$1" || true; else echo 0; fi; }
-wait_for() {
-  local limit=$1
-  shift
-  for _ in $(seq 1 $(( limit * 4 ))); do "$@" && return 0; sleep 0.25; done
-  return 1
-}
 config_fetched() { [ "$(count "$account_record" '"path": "/api/app/bot/ia"')" -ge 1 ]; }
 chat_asked() { [ "$(count "$chat_record" '"path": "/v1/chat/completions"')" -ge 1 ]; }
 
@@ -82,7 +72,7 @@ read -r _ _ _ bar_y < <(shell_wait_toolbar)
 e2e_click 38 $(( bar_y + 623 ))
 sleep 1
 e2e_click $(( 68 + 150 )) $(( bar_y + 638 - 348 + 152 + 17 ))
-wait_for 30 config_fetched || { e2e_fail "no AI configuration was fetched after the sign-in"; exit 1; }
+shell_wait_for 30 config_fetched || { e2e_fail "no AI configuration was fetched after the sign-in"; exit 1; }
 e2e_log "signed in; the AI configuration was fetched"
 
 # The Replay of 10/11/2026 (as in the Replay check); the Replay button also closes the panel.

@@ -45,3 +45,22 @@ shell_pictures_folder() {
   local user_dir="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}"
   echo "$(readlink -f "$user_dir/Pictures")/Lousaviva"
 }
+
+# Runs a command every quarter second until it succeeds, for up to $1 seconds.
+shell_wait_for() {
+  local limit=$1
+  shift
+  for _ in $(seq 1 $(( limit * 4 ))); do "$@" && return 0; sleep 0.25; done
+  return 1
+}
+
+# Writes $LV_E2E_OUT/browser.sh, a stand-in for the browser that only appends the address
+# it is given to the file $1 (Wine hands http and https addresses to winebrowser, which
+# runs the first program of its Browsers list).
+shell_browser_stand_in() {
+  cat >"$LV_E2E_OUT/browser.sh" <<EOF
+#!/bin/sh
+printf '%s\n' "\$1" >>"$1"
+EOF
+  chmod +x "$LV_E2E_OUT/browser.sh"
+}
