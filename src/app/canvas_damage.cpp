@@ -40,6 +40,8 @@ void damage_canvas_all(App& app) { app.dirty.canvas = true; }
 
 void damage_live_layers(App& app) { app.canvas_damage.live = true; }
 
+void damage_chart(App& app) { app.canvas_damage.chart = true; }
+
 void damage_edited(App& app, base::RectF bounds, uint64_t revision_before) {
     damage_canvas(app, bounds);
     CanvasDamage& d = app.canvas_damage;

@@ -8,6 +8,7 @@
 //     damage_canvas_all(app);                                  // undo, board, tool, monitor …
 //     damage_live_layers(app);                                 // a preview or handle moved
 //     damage_edited(app, old_and_new_bounds);                   // a drawing moved in place
+//     damage_chart(app);                                       // the Replay chart changed
 //
 // A rectangle must hold every pixel that may differ from the last frame: for a drag, the
 // union of the old and the new bounds. The repaint inside it is exact (the same pixels as
@@ -31,6 +32,9 @@ struct CanvasDamage {
     // editor) may have changed: the painter adds the boxes they had in the last frame and
     // have now.
     bool live = false;
+    // The Replay chart may look different: the painter draws its old and new areas again
+    // when its inputs changed.
+    bool chart = false;
     // The document revision whose changes in place lie inside rect (edits_revision ==
     // the document's revision); any other change of the document repaints everything.
     uint64_t edits_revision = UINT64_MAX;
@@ -55,6 +59,11 @@ void damage_live_layers(App& app);
 // each other from the revision last painted: a change between them that nobody reported
 // makes the next frame repaint everything.
 void damage_edited(App& app, base::RectF bounds, uint64_t revision_before);
+
+// Reports that the Replay chart may have changed (a tick, a step, the view, its area, an
+// order, the bot, closing it). Only what the chart is drawn from is compared: its old and
+// new areas are repainted when that changed, nothing when it did not.
+void damage_chart(App& app);
 
 // The paint of an annotation on this App's canvas (see annotation_paint_bounds).
 base::RectF painted_bounds(const App& app, const model::Annotation& a);

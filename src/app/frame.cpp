@@ -123,6 +123,7 @@ CanvasPaintInputs canvas_paint_inputs(const App& app) {
         .numbering = app.settings.candle_numbering,
         .chart_hash = replay_chart_hash(app),
         .draw_chart = [&app](render::PixmapView layer) { paint_replay_chart(app, layer); },
+        .chart_area = replay_chart_area(app),
         .gesture = app.tools.gesture,
         .freehand = app.tools.freehand,
         .ink = app.settings.ink,
@@ -188,7 +189,7 @@ void present_canvas(App& app, platform::Shell& shell, bool whole) {
     // A new colour, width or tool restyles the live layers wherever they are.
     whole = whole || !(app.canvas_cache.live == live_layers_key(canvas_paint_inputs(app)));
     const bool moved = needs_push(shell, SurfaceId::Canvas, false, r);
-    if (!whole && !moved && damage.rect.empty() && !damage.live) return;
+    if (!whole && !moved && damage.rect.empty() && !damage.live && !damage.chart) return;
     if (!moved && app.requests.empty()) {
         if (app.now < app.book.canvas_ready) {
             hold_canvas(app, shell, whole, (app.book.canvas_ready - app.now).ms() + 1);

@@ -69,6 +69,19 @@ void draw_annotation(render::PixmapView target, const model::Annotation& a, floa
 
 namespace {
 
+// The whole pixels a rectangle touches, within a frame of width × height.
+base::RectI pixel_rect(base::RectF r, int32_t width, int32_t height) {
+    if (r.empty() || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
+        !std::isfinite(r.height))
+        return r.empty() ? base::RectI{} : base::RectI{0, 0, width, height};
+    const double l = std::clamp(std::floor(double(r.x)), 0.0, double(width));
+    const double t = std::clamp(std::floor(double(r.y)), 0.0, double(height));
+    const double rt = std::clamp(std::ceil(double(r.x) + double(r.width)), 0.0, double(width));
+    const double b = std::clamp(std::ceil(double(r.y) + double(r.height)), 0.0, double(height));
+    if (rt <= l || b <= t) return {};
+    return {int32_t(l), int32_t(t), int32_t(rt - l), int32_t(b - t)};
+}
+
 // The value every pixel of the static layer starts from: opaque board, or an alpha of 1 so
 // that a transparent-looking canvas still takes the clicks while a tool is active.
 uint32_t background_pixel(const CanvasPaintInputs& in) {
@@ -189,10 +202,23 @@ void draw_annotation_cached(MaskCache& masks, render::PixmapView layer, const mo
     masks.bytes += e.mask.bytes();
 }
 
+// The pixels the chart covers on a layer of width × height; none without a chart.
+base::RectI chart_pixels(const CanvasPaintInputs& in, int32_t width, int32_t height) {
+    if (!in.chart_hash || !in.draw_chart) return {};
+    return pixel_rect(in.chart_area, width, height);
+}
+
+// The chart, kept inside its area.
+void draw_chart_into(render::PixmapView layer, const CanvasPaintInputs& in, const base::RectI& area) {
+    if (area.empty()) return;
+    in.draw_chart(layer.clipped(area));
+}
+
 void render_static_layer(CanvasCache& cache, const CanvasPaintInputs& in) {
     render::PixmapView layer = cache.layer.view();
     layer.fill(background_pixel(in));
-    if (in.chart_hash && in.draw_chart) in.draw_chart(layer);
+    cache.chart_bounds = chart_pixels(in, layer.width, layer.height);
+    draw_chart_into(layer, in, cache.chart_bounds);
     MaskCache& masks = cache.masks;
     for (auto& [id, e] : masks.entries) e.seen = false;
     uint64_t h = 0;
@@ -302,23 +328,94 @@ void draw_paste_preview(PastePreviewCache& cache, render::PixmapView frame, cons
     render::draw_pixmap(frame, cache.pixmap.view(), at.x, at.y, 0.5f);
 }
 
-// How the static layer was brought up to date for a frame.
-enum class LayerUpdate { Unchanged, Appended, Rendered };
+bool intersects(const base::RectI& a, const base::RectI& b) {
+    return !a.empty() && !b.empty() && a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
 
-LayerUpdate update_static_layer(CanvasCache& cache, const CanvasPaintInputs& in, int32_t width, int32_t height) {
+// Where the static layer must be drawn again when the chart changed and nothing else did
+// but drawings changed in place inside the reported damage: the chart's old and new
+// areas, with that damage when the document changed. None when the layer needs more.
+std::optional<base::RectI> chart_only_change(const CanvasCache& cache, const StaticLayerKey& key,
+                                             const CanvasPaintInputs& in, const CanvasDamage* damage) {
+    if (cache.key.chart.state == ChartKeyState::NeverRendered || cache.key.chart == key.chart) return std::nullopt;
+    StaticLayerKey same = cache.key;
+    same.chart = key.chart;
+    same.revision = key.revision;
+    if (!(same == key)) return std::nullopt;
+    base::RectI rect = union_rect(cache.chart_bounds, chart_pixels(in, key.width, key.height));
+    if (key.revision != cache.key.revision) {
+        // Candle numbers can move with any candle; changes nobody reported can be anywhere.
+        if (!damage || key.numbering || damage->edits_revision != key.revision) return std::nullopt;
+        rect = union_rect(rect, damage->rect);
+    }
+    return rect;
+}
+
+// Draws the static layer again inside rect only: background, the chart, the drawings that
+// reach into it and the candle numbers, clipped, so those pixels get the values a full
+// render gives them.
+void render_static_region(CanvasCache& cache, const CanvasPaintInputs& in, const base::RectI& rect,
+                          bool document_changed) {
+    const render::PixmapView layer = cache.layer.view();
+    const render::PixmapView part = layer.clipped(rect);
+    const base::RectI clip = part.clip_rect();
+    part.fill(background_pixel(in));
+    cache.chart_bounds = chart_pixels(in, layer.width, layer.height);
+    draw_chart_into(part, in, cache.chart_bounds);
+    const float W = float(layer.width), H = float(layer.height);
+    for (const model::Annotation& a : in.doc.annotations) {
+        if (!intersects(pixel_rect(annotation_paint_bounds(a, in.scale, W, H, in.text), layer.width, layer.height),
+                        clip))
+            continue;
+        // A kept coverage still serves; a stroke whose coverage changed is drawn directly
+        // (the next full render keeps its new one).
+        const auto* k = std::get_if<model::Stroke>(&a.kind);
+        auto it = k ? cache.masks.entries.find(a.id) : cache.masks.entries.end();
+        if (it != cache.masks.entries.end() &&
+            it->second.key == mask_key(*k, a.width, in.scale, layer.width, layer.height)) {
+            ++cache.masks.hits;
+            render::fill_coverage(part, it->second.mask, stroke_color(k->pen, a.color));
+        } else {
+            draw_annotation(part, a, in.scale, in.text);
+        }
+    }
+    if (in.numbering && in.text) draw_candle_numbers(part, in.doc.annotations, in.scale, *in.text);
+    if (document_changed) {
+        cache.drawn = in.doc.annotations.size();
+        cache.drawn_hash = hash_annotations(in.doc.annotations);
+    }
+    ++cache.chart_updates;
+}
+
+// How the static layer was brought up to date for a frame.
+enum class LayerUpdate { Unchanged, Appended, Rendered, Region };
+
+struct LayerUpdated {
+    LayerUpdate how = LayerUpdate::Unchanged;
+    base::RectI region;  // what was drawn again, for Region
+};
+
+// damage, when given, says where the document changed in place since the last frame.
+LayerUpdated update_static_layer(CanvasCache& cache, const CanvasPaintInputs& in, int32_t width, int32_t height,
+                                 const CanvasDamage* damage = nullptr) {
     StaticLayerKey key = static_layer_key(in, width, height);
     if (cache.layer.width() != width || cache.layer.height() != height) {
         cache.layer.resize(width, height);
         cache.key = StaticLayerKey{};
     }
-    if (cache.key == key) return LayerUpdate::Unchanged;
-    LayerUpdate how = LayerUpdate::Appended;
-    if (!append_to_static_layer(cache, key, in)) {
+    if (cache.key == key) return {};
+    LayerUpdated out{LayerUpdate::Appended, {}};
+    if (auto region = chart_only_change(cache, key, in, damage)) {
+        const bool document_changed = key.revision != cache.key.revision;
+        const render::PixmapView clipped = cache.layer.view().clipped(*region);
+        out = {LayerUpdate::Region, clipped.clip_rect()};
+        render_static_region(cache, in, out.region, document_changed);
+    } else if (!append_to_static_layer(cache, key, in)) {
         render_static_layer(cache, in);
-        how = LayerUpdate::Rendered;
+        out.how = LayerUpdate::Rendered;
     }
     cache.key = key;
-    return how;
+    return out;
 }
 
 // The layers that follow the pointer, over a copy of the static layer, inside frame's clip.
@@ -343,23 +440,6 @@ void paint_over_layer(CanvasCache& cache, const CanvasPaintInputs& in, render::P
     // The laser trail and dot come last.
     if (in.tool == model::ToolMode::Laser)
         draw_laser(frame, in.laser_trail, in.laser_active, in.laser_position, in.now, in.scale);
-}
-
-}  // namespace
-
-namespace {
-
-// The whole pixels a rectangle touches, within a frame of width × height.
-base::RectI pixel_rect(base::RectF r, int32_t width, int32_t height) {
-    if (r.empty() || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
-        !std::isfinite(r.height))
-        return r.empty() ? base::RectI{} : base::RectI{0, 0, width, height};
-    const double l = std::clamp(std::floor(double(r.x)), 0.0, double(width));
-    const double t = std::clamp(std::floor(double(r.y)), 0.0, double(height));
-    const double rt = std::clamp(std::ceil(double(r.x) + double(r.width)), 0.0, double(width));
-    const double b = std::clamp(std::ceil(double(r.y) + double(r.height)), 0.0, double(height));
-    if (rt <= l || b <= t) return {};
-    return {int32_t(l), int32_t(t), int32_t(rt - l), int32_t(b - t)};
 }
 
 }  // namespace
@@ -431,8 +511,14 @@ base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in,
     cache.live_bounds = new_live;
     base::RectI rect = damage.rect;
     bool everything = restyled;
-    switch (update_static_layer(cache, in, W, H)) {
+    const LayerUpdated updated = update_static_layer(cache, in, W, H, &damage);
+    switch (updated.how) {
         case LayerUpdate::Unchanged: break;
+        case LayerUpdate::Region:
+            // What the live items show can follow the chart (the magnet's candles) or the
+            // drawings that moved with it.
+            rect = union_rect(rect, union_rect(updated.region, union_rect(old_live, new_live)));
+            break;
         case LayerUpdate::Appended:
             // The newcomers were drawn over the layer: their pixels changed.
             for (size_t i = drawn_before; i < in.doc.annotations.size(); ++i) {

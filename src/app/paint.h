@@ -101,6 +101,8 @@ struct CanvasCache {
     uint64_t drawn_hash = 0;  // of those annotations' content
     uint64_t renders = 0;     // full renders of the layer (for tests and diagnostics)
     uint64_t appends = 0;     // updates that only drew appended annotations
+    uint64_t chart_updates = 0;  // updates that drew only the chart's area again
+    base::RectI chart_bounds;    // the pixels the chart in the layer covers; empty without one
     MaskCache masks;
     LiveLayersKey live;       // what the live layers of the last frame were painted with
     PastePreviewCache paste_preview;
@@ -117,8 +119,10 @@ struct CanvasPaintInputs {
     bool numbering = false;
     // Hash of the Replay chart's inputs; none when no chart is drawn.
     std::optional<uint64_t> chart_hash{};
-    // Draws the chart into the static layer; called only when chart_hash is set.
+    // Draws the chart into the static layer; called only when chart_hash is set, with the
+    // layer clipped to chart_area: nothing of the chart shows outside it.
     std::function<void(render::PixmapView)> draw_chart{};
+    base::RectF chart_area{};
     const Gesture& gesture;
     const FreehandState& freehand;
     // Current style, for the gesture preview.
@@ -163,10 +167,11 @@ void paint_canvas(CanvasCache& cache, const CanvasPaintInputs& in, render::Pixma
 // frame painted and everything that changed since lies inside it: the static layer is
 // copied there and the live layers drawn clipped to it, so those pixels get exactly the
 // values a whole paint would give, and no other pixel is touched. The damage is the
-// reported rectangle, with the drawings appended to the document since, and with the live
-// items' old and new boxes when they may have changed. When the static layer must be drawn
-// anew for another reason than changes of the document reported in the damage, the whole
-// frame is painted. Returns the rectangle painted (empty: nothing).
+// reported rectangle, with the drawings appended to the document since, with the chart's
+// old and new areas when only the chart changed, and with the live items' old and new
+// boxes when they may have changed. When the static layer must be drawn anew for another
+// reason than a change of the chart or changes of the document reported in the damage,
+// the whole frame is painted. Returns the rectangle painted (empty: nothing).
 base::RectI paint_canvas_damage(CanvasCache& cache, const CanvasPaintInputs& in, render::PixmapView frame,
                                 const CanvasDamage& damage);
 

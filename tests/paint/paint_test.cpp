@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 #include "app/paint.h"
@@ -98,17 +99,58 @@ TEST(Paint, StaticLayerRendersOnlyWhenItsKeyChanges) {
     c.paint();
     EXPECT_EQ(c.cache.renders, 4u);
 
+    // The chart alone: only its area is drawn again.
     c.chart = 42;
     c.paint();
-    EXPECT_EQ(c.cache.renders, 5u);
     c.chart = 43;
     c.paint();
-    EXPECT_EQ(c.cache.renders, 6u);
+    EXPECT_EQ(c.cache.renders, 4u);
+    EXPECT_EQ(c.cache.chart_updates, 2u);
 
     c.frame.resize(32, 32);
     c.paint();
-    EXPECT_EQ(c.cache.renders, 7u);
+    EXPECT_EQ(c.cache.renders, 5u);
     EXPECT_EQ(c.cache.layer.width(), 32);
+}
+
+// The chart stays inside its area, and a change of the chart alone draws that area again
+// (the old and the new one) with the drawings over it: the layer is what a render from
+// nothing gives.
+TEST(Paint, TheChartIsKeptInsideItsAreaAndRedrawnThere) {
+    Canvas c;
+    c.tool = ToolMode::Draw;
+    model::add(c.doc, model::Stroke{PenKind::Pen, {{2, 5}, {60, 40}}}, INK, 3);
+    const uint32_t chart_pixel = render::make_pixel(0x22, 0x17, 0x13, 255);
+    auto inputs = [&](base::RectF area) {
+        CanvasPaintInputs in = c.inputs();
+        in.draw_chart = [chart_pixel](render::PixmapView layer) { layer.fill(chart_pixel); };
+        in.chart_area = area;
+        return in;
+    };
+    auto fresh = [&](base::RectF area) {
+        CanvasCache cache;
+        render::Pixmap out(64, 48);
+        paint_canvas(cache, inputs(area), out.view());
+        return out;
+    };
+    c.chart = 1;
+    paint_canvas(c.cache, inputs({10.5f, 8, 20, 12}), c.frame.view());
+    EXPECT_EQ(c.px(11, 19), chart_pixel);
+    EXPECT_EQ(c.px(30, 8), chart_pixel);
+    EXPECT_EQ(c.px(31, 8), render::make_pixel(0, 0, 0, 1)) << "right of the area";
+    EXPECT_EQ(c.px(20, 20), render::make_pixel(0, 0, 0, 1)) << "below the area";
+
+    const uint64_t renders = c.cache.renders;
+    for (base::RectF area : {base::RectF{30, 20, 25, 20}, base::RectF{0, 0, 64, 48}, base::RectF{5, 30, 10, 10}}) {
+        ++*c.chart;
+        paint_canvas(c.cache, inputs(area), c.frame.view());
+        const render::Pixmap want = fresh(area);
+        EXPECT_EQ(std::memcmp(c.frame.data(), want.data(), 64 * 48 * 4), 0) << area.x << "," << area.y;
+    }
+    c.chart.reset();  // closed: its last area is given back
+    paint_canvas(c.cache, inputs({}), c.frame.view());
+    EXPECT_EQ(std::memcmp(c.frame.data(), fresh({}).data(), 64 * 48 * 4), 0);
+    EXPECT_EQ(c.cache.renders, renders) << "only the chart's areas were drawn again";
 }
 
 TEST(Paint, CommittedStrokeColoursOnlyThePixelsUnderIt) {

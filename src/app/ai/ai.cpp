@@ -11,7 +11,7 @@ namespace {
 void ai_status_changed(App& app) {
     ++app.bot.bot_revision;
     app.dirty.panel = true;
-    app.dirty.canvas = true;
+    damage_chart(app);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ void apply_step(App& app, BotStep step) {
                                   step.ask->request_id);
     }
     if (step.changed) {
-        app.dirty.canvas = true;
+        damage_chart(app);
         app.dirty.ticket = true;
         app.dirty.panel = true;
     }
@@ -42,7 +42,7 @@ void bot_toggle(App& app) {
         app.requests.emplace_back(std::in_place_type<request::FetchAiConfig>);
         show_status(app, BOT_ON_TEXT, ANCHOR);
     }
-    app.dirty.canvas = true;
+    damage_chart(app);
     app.dirty.panel = true;
     app.dirty.toolbar = true;
 }
@@ -70,7 +70,7 @@ void bot_before_day_jump(App& app) {
 void bot_follow_cursor(App& app) {
     const uint64_t cursor = app.replay.open ? app.replay.open->cursor : 0;
     if (cursor < app.bot.cursor_seen && bot_forget_future(app.bot, cursor)) {
-        app.dirty.canvas = true;
+        damage_chart(app);
         app.dirty.panel = true;
     }
     app.bot.cursor_seen = cursor;

@@ -173,7 +173,7 @@ void map_record(model::EditRecord& record, const std::unordered_set<uint64_t>& i
 }  // namespace
 
 bool reanchor_drawings(ChartAnchor& anchor, model::AnnotationDocument& doc, const ReplayState& replay,
-                       float scale) {
+                       float scale, const std::function<void(const model::Annotation&)>& touched) {
     for (const auto& a : doc.annotations) {
         if (a.id < anchor.next_id) continue;
         if (auto box = annotation_bounds(a); box && replay.chart_rect.contains(box->centre())) {
@@ -186,7 +186,10 @@ bool reanchor_drawings(ChartAnchor& anchor, model::AnnotationDocument& doc, cons
         AxisMap map = chart_map(anchor.mapping, now);
         if (!map.is_identity()) {
             for (auto& a : doc.annotations) {
-                if (anchor.ids.contains(a.id)) apply_map(a, map);
+                if (!anchor.ids.contains(a.id)) continue;
+                if (touched) touched(a);
+                apply_map(a, map);
+                if (touched) touched(a);
             }
             for (auto& r : doc.undo) map_record(r, anchor.ids, map);
             for (auto& r : doc.redo) map_record(r, anchor.ids, map);

@@ -4,6 +4,7 @@
 // one. The map is affine per axis (x from bars, y from prices).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 
@@ -56,8 +57,9 @@ struct ChartAnchor {
 
 // Adopts the drawings made since the last call whose centre lies on the chart,
 // then moves every anchored drawing (and its copies in the undo and redo
-// history) to the current view. True when anything moved.
+// history) to the current view. True when anything moved. `touched`, when given,
+// sees each drawing of the list that moves, before and after it moves.
 bool reanchor_drawings(ChartAnchor& anchor, model::AnnotationDocument& doc, const ReplayState& replay,
-                       float scale);
+                       float scale, const std::function<void(const model::Annotation&)>& touched = {});
 
 }  // namespace app

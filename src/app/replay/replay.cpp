@@ -65,7 +65,7 @@ const model::DayList& calendar_day_list(App& app) {
 
 void replay_chart_changed(App& app) {
     reanchor_replay_drawings(app);
-    app.dirty.canvas = true;
+    damage_chart(app);
     app.dirty.ticket = true;
     app.dirty.toolbar = true;
 }
@@ -77,7 +77,15 @@ void reanchor_replay_drawings(App& app) {
     track_observation(app);
     bot_follow_cursor(app);
     if (!app.replay.open) return;
-    if (reanchor_drawings(app.replay.anchor, app.document, *app.replay.open, app.scale)) app.dirty.canvas = true;
+    // Each drawing that moves repaints where it was and where it lands.
+    const uint64_t revision_before = app.document.revision;
+    base::RectF moved;
+    auto touched = [&](const model::Annotation& a) { moved = base::union_rect(moved, painted_bounds(app, a)); };
+    if (reanchor_drawings(app.replay.anchor, app.document, *app.replay.open, app.scale, touched)) {
+        damage_edited(app, moved, revision_before);
+        // Handles and selection boxes follow their drawings.
+        damage_live_layers(app);
+    }
 }
 
 void replay_button(App& app) {
@@ -248,25 +256,6 @@ bool replay_takes_area(const App& app) {
     return app.settings.tool == ToolMode::TemplateCut && (app.replay.pending || app.replay.change_area);
 }
 
-void replay_area_pointer(App& app, const platform::Event& e) {
-    base::Point p = e.client;
-    switch (e.phase) {
-        case platform::PointerPhase::Press: app.replay.area_drag = AreaDrag{p, p}; break;
-        case platform::PointerPhase::Move:
-            if (!app.replay.area_drag) return;
-            app.replay.area_drag->end = p;
-            break;
-        case platform::PointerPhase::Release: {
-            if (!app.replay.area_drag) return;
-            base::RectF area = base::rect_from_corners(app.replay.area_drag->start, p);
-            app.replay.area_drag.reset();
-            replay_area_dragged(app, area);
-            break;
-        }
-    }
-    app.dirty.canvas = true;
-}
-
 void replay_area_dragged(App& app, const base::RectF& area) {
     if (!app.replay.pending && !app.replay.change_area) return;
     if (area_too_small(area, app.scale)) {
@@ -311,7 +300,6 @@ void close_replay(App& app) {
     app.replay.open.reset();
     app.replay.pending.reset();
     app.replay.press.reset();
-    app.replay.area_drag.reset();
     app.replay.price_click.reset();
     app.replay.line_drag.reset();
     app.replay.chart_pointer.reset();
@@ -321,7 +309,7 @@ void close_replay(App& app) {
     app.replay.anchor = ChartAnchor{};
     track_observation(app);
     if (app.settings.tool == ToolMode::TemplateCut || app.settings.tool == ToolMode::ReplayPrice) select_tool(app, ToolMode::Mouse);
-    app.dirty.canvas = true;
+    damage_chart(app);
     app.dirty.ticket = true;
     app.dirty.toolbar = true;
 }
@@ -437,6 +425,7 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
     mix(std::bit_cast<uint32_t>(r.chart_rect.y));
     mix(std::bit_cast<uint32_t>(r.chart_rect.width));
     mix(std::bit_cast<uint32_t>(r.chart_rect.height));
+    mix(r.maximized ? 1 : 0);  // the corner button's icon
     mix(app.replay.number_day_candles ? 1 : 0);
     mix(app.bot.on ? 1 : 0);
     mix(app.bot.bot_revision);
@@ -475,6 +464,10 @@ void paint_replay_chart(const App& app, render::PixmapView layer) {
                                   .ai_refusals = app.bot.ai_refusals,
                                   .preview = price_preview(app)},
                 app.text);
+}
+
+base::RectF replay_chart_area(const App& app) {
+    return app.replay.open ? app.replay.open->chart_rect : base::RectF{};
 }
 
 bool replay_animating(const App& app) { return app.replay.open && playing(*app.replay.open); }

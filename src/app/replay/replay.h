@@ -47,8 +47,6 @@ const model::DayList& calendar_day_list(App& app);
 
 // Whether the area tool is dragging the Replay's chart rather than a template cut.
 bool replay_takes_area(const App& app);
-// A pointer event of the area tool on the canvas while replay_takes_area.
-void replay_area_pointer(App& app, const platform::Event& event);
 // A rectangle dragged with the area tool: creates the Replay or moves its chart.
 void replay_area_dragged(App& app, const base::RectF& area);
 
@@ -76,6 +74,8 @@ void present_replay(App& app, platform::Shell& shell, bool ticket_dirty);
 std::optional<uint64_t> replay_chart_hash(const App& app);
 // Paints the chart into the canvas's static layer.
 void paint_replay_chart(const App& app, render::PixmapView layer);
+// Where the chart shows on the canvas (everything it paints stays inside); empty without one.
+base::RectF replay_chart_area(const App& app);
 // Whether playback needs the animation timer.
 bool replay_animating(const App& app);
 // Whether a Replay is loaded or waiting for its chart area, and whether one is loaded.
@@ -84,8 +84,8 @@ bool replay_loaded(const App& app);
 
 // Re-places the drawings made over the chart after a change of its view.
 void reanchor_replay_drawings(App& app);
-// After any change of the chart: the drawings follow, the canvas, the ticket and
-// the toolbar repaint.
+// After any change of the chart: the drawings follow, the chart's part of the canvas,
+// the ticket and the toolbar repaint.
 void replay_chart_changed(App& app);
 // A status message of the Replay (shown at the Replay button; nothing for an empty text).
 void replay_say(App& app, std::string_view text);

@@ -27,12 +27,6 @@ struct PendingReplay {
 // button) or a press on a corner button that waits for its release.
 enum class ChartPress : uint8_t { Pan = 0, Maximize = 1, Close = 2 };
 
-// The rubber band of the area tool while the chart's rectangle is dragged.
-struct AreaDrag {
-    base::Point start;
-    base::Point end;
-};
-
 // The order ticket's window: collapsed or not, the control under the pointer,
 // the control pressed, and the drag of its header.
 struct TicketUi {
@@ -53,7 +47,6 @@ struct ReplayContext {
     ChartAnchor anchor;                    // the view last applied to the chart's drawings
     std::optional<ChartPress> press;       // what the pointer pressed on the chart
     PanDrag pan;                           // the pan in progress while press is Pan
-    std::optional<AreaDrag> area_drag;     // the chart area being dragged
     std::optional<uint8_t> calendar_hovered;  // the calendar cell under the pointer
 
     // Trading from the chart.

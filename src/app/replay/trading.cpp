@@ -40,7 +40,7 @@ void arm(App& app, Level level) {
     select_tool(app, ToolMode::ReplayPrice);
     app.replay.price_click = level;
     app.dirty.ticket = true;
-    app.dirty.canvas = true;
+    damage_chart(app);
     replay_say(app, *prompt);
 }
 
@@ -76,7 +76,7 @@ void ticket_command(App& app, TicketCommand command) {
         // The header's summary shows the order size.
         ++r.revision;
         app.dirty.ticket = true;
-        app.dirty.canvas = true;
+        damage_chart(app);
     };
     switch (command) {
         case TicketCommand::Buy: market(app, Side::Buy); return;
@@ -118,7 +118,7 @@ void cancel_price_click(App& app) {
     if (!app.replay.price_click) return;
     app.replay.price_click.reset();
     app.dirty.ticket = true;
-    app.dirty.canvas = true;
+    damage_chart(app);
 }
 
 std::optional<LevelMode> line_at(const ReplayState& r, float scale, base::Point p) {
@@ -146,7 +146,7 @@ bool line_drag_pointer(App& app, const platform::Event& e, base::Point p) {
             if (!line) return false;
             ctx.line_drag = line;
             ctx.chart_pointer = p;
-            app.dirty.canvas = true;
+            damage_chart(app);
             return true;
         }
         case platform::PointerPhase::Move:
@@ -158,7 +158,7 @@ bool line_drag_pointer(App& app, const platform::Event& e, base::Point p) {
             const LevelMode mode = *ctx.line_drag;
             ctx.line_drag.reset();
             ctx.chart_pointer = p;
-            app.dirty.canvas = true;
+            damage_chart(app);
             place_level(app, mode, price_at(*ctx.open, app.scale, p.y));
             return true;
         }
@@ -184,7 +184,7 @@ void set_chart_pointer(App& app, std::optional<base::Point> p) {
     if (app.replay.chart_pointer == p) return;
     const auto before = price_preview(app);
     app.replay.chart_pointer = p;
-    if (price_preview(app) != before) app.dirty.canvas = true;
+    if (price_preview(app) != before) damage_chart(app);
 }
 
 std::optional<PricePreview> price_preview(const App& app) {
