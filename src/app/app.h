@@ -77,7 +77,7 @@ struct PlatformBook {
     bool animation_timer = false;                     // the 16 ms animation timer runs
     bool present_timer = false;                       // a held-back canvas frame waits for TIMER_PRESENT
     bool present_due = false;                         // the next present shows the canvas even with input queued
-    base::Instant canvas_ready;                       // no canvas push before this (the last one took as long)
+    base::Instant canvas_ready;                       // no canvas push before this (twice as long as the last one took)
     uint8_t tooltip_timer_key = NO_BUTTON;            // button byte the tooltip timer was set for
     bool leave_armed[platform::SURFACE_COUNT] = {};   // a leave notice is requested per surface
     bool typing_focus = false;                        // the canvas holds the keyboard for typing

@@ -178,9 +178,11 @@ void hold_canvas(App& app, platform::Shell& shell, bool whole, int64_t wait_ms) 
 // The canvas: painted and pushed whole when its flag asks for all of it or the window does
 // not show this buffer at this place yet, otherwise only its damaged rectangle. Input is
 // never left waiting behind the canvas: while more pointer input is queued the frame is
-// held back for it, and after a push the next one waits as long as that push took (where
-// pushing is slow, as on a system that copies the whole layer every time, at most half the
-// time goes to it). The one-shot present timer brings a held frame at the latest.
+// held back for it, and after a push the next one waits twice as long as that push took
+// (where pushing is slow, as on a system that copies the whole layer every time, at most a
+// third of the time goes to it and the rest to reading the hand's moves, which such a
+// system merges while the program is busy). The one-shot present timer brings a held frame
+// at the latest.
 void present_canvas(App& app, platform::Shell& shell, bool whole) {
     const base::RectI r = app.monitor;
     // What changes with time alone belongs to every frame painted now.
@@ -224,7 +226,8 @@ void present_canvas(App& app, platform::Shell& shell, bool whole) {
     const base::Instant start = shell.now();
     shell.push(SurfaceId::Canvas, r.x, r.y, dirty);
     const base::Instant end = shell.now();
-    app.book.canvas_ready = end + (end - start);
+    const base::Duration took = end - start;
+    app.book.canvas_ready = end + took + took;
 }
 
 }  // namespace

@@ -154,6 +154,35 @@ TEST_F(Core, QueuedPointerInputIsHandledBeforeTheCanvasIsPresented) {
     EXPECT_FALSE(timer_running(platform::TIMER_PRESENT));
 }
 
+// Where a push is slow (a system that copies the whole layer each time), at most a third
+// of the time goes to pushing: after a 30 ms push the next waits 60 ms, while every move of
+// a steady 5 ms hand is still handled and joins the stroke. When the hand stops, the
+// present timer brings the last of the ink.
+TEST_F(Core, ASlowPushLeavesTwoThirdsOfTheTimeToTheHand) {
+    shell().set_push_time(SurfaceId::Canvas, base::Duration::from_ms(30));
+    sim.hotkey(HOTKEY_DRAW);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 300, 400);
+    std::vector<int64_t> push_ends;
+    int pushes = shell().surface(SurfaceId::Canvas).push_count;
+    constexpr int MOVES = 120;
+    for (int i = 1; i <= MOVES; ++i) {
+        sim.advance_ms(5);
+        sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 300.0f + 4 * float(i), 400.0f + 40 * std::sin(float(i) / 8));
+        const int now_pushes = shell().surface(SurfaceId::Canvas).push_count;
+        if (now_pushes != pushes) push_ends.push_back(shell().now().ns / 1'000'000);
+        pushes = now_pushes;
+    }
+    ASSERT_GE(push_ends.size(), 3u);
+    for (size_t i = 1; i < push_ends.size(); ++i)
+        EXPECT_GE(push_ends[i] - push_ends[i - 1], 90) << "push " << i;
+    const auto* stroke = std::get_if<app::gesture::Stroke>(&app().tools.gesture);
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_EQ(stroke->points.size(), size_t(MOVES + 1));
+    sim.advance_ms(100);
+    EXPECT_EQ(difference(shell(), app()), "");
+    EXPECT_FALSE(timer_running(platform::TIMER_PRESENT));
+}
+
 // Moves the system merged come back from the history a move carries and join the stroke
 // in order, so a fast arc keeps its points.
 TEST_F(Core, MergedMovesJoinTheStroke) {

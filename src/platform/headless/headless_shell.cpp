@@ -49,6 +49,7 @@ bool HeadlessShell::push(SurfaceId id, int32_t x, int32_t y, std::optional<base:
     ++s.push_count;
     s.dirty = dirty;
     if (dirty) ++s.partial_push_count;
+    advance(s.push_time);
     return true;
 }
 

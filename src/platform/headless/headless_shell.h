@@ -27,6 +27,7 @@ public:
         int partial_push_count = 0;         // pushes that named a dirty rectangle
         std::optional<base::RectI> dirty;   // the dirty rectangle of the last push, none: whole
         bool refuse_buffer = false;  // surface_pixels answers with an empty view
+        base::Duration push_time{};  // how long a push of this surface takes (the clock moves on)
     };
 
     struct Timer {
@@ -87,6 +88,8 @@ public:
     void use_http_client(std::unique_ptr<HttpClient> client) { real_http_ = std::move(client); }
     // What pointer_input_queued answers (more input waiting behind the event being handled).
     void set_pointer_input_queued(bool queued) { pointer_input_queued_ = queued; }
+    // Makes every push of the surface take this long on the fake clock.
+    void set_push_time(SurfaceId id, base::Duration d) { surfaces_[size_t(id)].push_time = d; }
 
     // ---- what the core did ----
     const Surface& surface(SurfaceId id) const { return surfaces_[size_t(id)]; }
