@@ -143,6 +143,10 @@ void canvas_pointer(App& app, const platform::Event& e) {
     base::Point p = e.client;
     const std::optional<base::Point> previous = t.pointer;
     t.pointer = p;
+    // The pace of the hand, for when a frame held back behind a slow push may go (a push
+    // between two moves held the second one back: that gap says nothing of the hand).
+    if (app.book.canvas_moved >= app.book.canvas_pushed) app.book.canvas_move_gap = app.now - app.book.canvas_moved;
+    app.book.canvas_moved = app.now;
     if (app.replay.open) set_chart_pointer(app, app.replay.open->chart_rect.contains(p) ? std::optional(p) : std::nullopt);
     // A press on the drawing surface puts the about and shortcuts panels away and cancels
     // an armed template deletion.

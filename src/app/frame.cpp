@@ -167,22 +167,37 @@ void paint_canvas_frame(App& app, render::PixmapView frame) {
 
 namespace {
 
-// Holds the canvas frame back and makes sure the present timer brings it in wait_ms.
-void hold_canvas(App& app, platform::Shell& shell, bool whole, int64_t wait_ms) {
+// Holds the canvas frame back and makes sure the present timer brings it in wait_ms; with
+// `restart` an armed timer is set again to that time.
+void hold_canvas(App& app, platform::Shell& shell, bool whole, int64_t wait_ms, bool restart = false) {
     app.dirty.canvas = app.dirty.canvas || whole;
-    if (app.book.present_timer) return;
+    if (app.book.present_timer && !restart) return;
     shell.set_timer(platform::TIMER_PRESENT, uint32_t(std::clamp<int64_t>(wait_ms, 1, 1000)));
     app.book.present_timer = true;
+}
+
+// However slow the last push, the next frame never waits longer than this for the pacing.
+constexpr int64_t MAX_PACING_MS = 100;
+
+// When a frame waiting for the pacing after a slow push may go: at the end of the wait, or
+// sooner once the hand has rested for three of its last move intervals (10 to 50 ms), so
+// the last ink of a stroke does not wait for the pacing.
+base::Instant canvas_due(const App& app) {
+    const PlatformBook& b = app.book;
+    if (!(b.canvas_moved > b.canvas_pushed)) return b.canvas_ready;
+    const int64_t gap_ns = std::clamp<int64_t>(b.canvas_move_gap.ns, 0, 50'000'000);
+    const base::Duration rest{std::clamp<int64_t>(3 * gap_ns, 10'000'000, 50'000'000)};
+    return std::min(b.canvas_ready, b.canvas_moved + rest);
 }
 
 // The canvas: painted and pushed whole when its flag asks for all of it or the window does
 // not show this buffer at this place yet, otherwise only its damaged rectangle. Input is
 // never left waiting behind the canvas: while more pointer input is queued the frame is
-// held back for it, and after a push the next one waits twice as long as that push took
-// (where pushing is slow, as on a system that copies the whole layer every time, at most a
-// third of the time goes to it and the rest to reading the hand's moves, which such a
-// system merges while the program is busy). The one-shot present timer brings a held frame
-// at the latest.
+// held back for it, and after a push the next one waits twice as long as that push took,
+// up to 100 ms (where pushing is slow, as on a system that copies the whole layer every
+// time, about a third of the time goes to it and the rest to reading the hand's moves,
+// which such a system merges while the program is busy), unless the hand has come to
+// rest. The one-shot present timer brings a held frame at the latest.
 void present_canvas(App& app, platform::Shell& shell, bool whole) {
     const base::RectI r = app.monitor;
     // What changes with time alone belongs to every frame painted now.
@@ -193,8 +208,9 @@ void present_canvas(App& app, platform::Shell& shell, bool whole) {
     const bool moved = needs_push(shell, SurfaceId::Canvas, false, r);
     if (!whole && !moved && damage.rect.empty() && !damage.live && !damage.chart) return;
     if (!moved && app.requests.empty()) {
-        if (app.now < app.book.canvas_ready) {
-            hold_canvas(app, shell, whole, (app.book.canvas_ready - app.now).ms() + 1);
+        const base::Instant due = canvas_due(app);
+        if (!app.book.present_due && app.now < due) {
+            hold_canvas(app, shell, whole, (due - app.now).ms() + 1, true);
             return;
         }
         if (!app.book.present_due && shell.pointer_input_queued()) {
@@ -227,7 +243,8 @@ void present_canvas(App& app, platform::Shell& shell, bool whole) {
     shell.push(SurfaceId::Canvas, r.x, r.y, dirty);
     const base::Instant end = shell.now();
     const base::Duration took = end - start;
-    app.book.canvas_ready = end + took + took;
+    app.book.canvas_ready = end + std::min(took + took, base::Duration::from_ms(MAX_PACING_MS));
+    app.book.canvas_pushed = end;
 }
 
 }  // namespace

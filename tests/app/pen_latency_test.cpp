@@ -157,7 +157,7 @@ TEST_F(Core, QueuedPointerInputIsHandledBeforeTheCanvasIsPresented) {
 // Where a push is slow (a system that copies the whole layer each time), at most a third
 // of the time goes to pushing: after a 30 ms push the next waits 60 ms, while every move of
 // a steady 5 ms hand is still handled and joins the stroke. When the hand stops, the
-// present timer brings the last of the ink.
+// present timer brings the last of the ink soon after.
 TEST_F(Core, ASlowPushLeavesTwoThirdsOfTheTimeToTheHand) {
     shell().set_push_time(SurfaceId::Canvas, base::Duration::from_ms(30));
     sim.hotkey(HOTKEY_DRAW);
@@ -178,9 +178,36 @@ TEST_F(Core, ASlowPushLeavesTwoThirdsOfTheTimeToTheHand) {
     const auto* stroke = std::get_if<app::gesture::Stroke>(&app().tools.gesture);
     ASSERT_NE(stroke, nullptr);
     EXPECT_EQ(stroke->points.size(), size_t(MOVES + 1));
-    sim.advance_ms(100);
+    // The hand stops on a move whose frame waits for the pacing: three of its intervals
+    // later (15 ms) the rest of the ink goes out, well before the pacing would let it.
+    for (int i = 1; i <= 30 && !timer_running(platform::TIMER_PRESENT); ++i) {
+        sim.advance_ms(5);
+        sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 780.0f + 4 * float(i), 400);
+    }
+    ASSERT_TRUE(timer_running(platform::TIMER_PRESENT));
+    ASSERT_LT(shell().now().ns + 16'000'000, app().book.canvas_ready.ns);
+    const int before_rest = shell().surface(SurfaceId::Canvas).push_count;
+    sim.advance_ms(16);
+    EXPECT_EQ(shell().surface(SurfaceId::Canvas).push_count, before_rest + 1);
     EXPECT_EQ(difference(shell(), app()), "");
     EXPECT_FALSE(timer_running(platform::TIMER_PRESENT));
+}
+
+// However slow a push was, what follows it (here an undo) waits at most 100 ms.
+TEST_F(Core, AVerySlowPushHoldsTheNextFrameAtMostATenthOfASecond) {
+    sim.hotkey(HOTKEY_DRAW);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 300, 300);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 360, 320);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Release, 360, 320);
+    sim.advance_ms(200);
+    shell().set_push_time(SurfaceId::Canvas, base::Duration::from_ms(400));
+    sim.hotkey(HOTKEY_BOARD);  // pushed whole, taking 400 ms
+    const int pushes = shell().surface(SurfaceId::Canvas).push_count;
+    sim.hotkey(HOTKEY_UNDO);
+    EXPECT_EQ(shell().surface(SurfaceId::Canvas).push_count, pushes);
+    sim.advance_ms(102);
+    EXPECT_EQ(shell().surface(SurfaceId::Canvas).push_count, pushes + 1);
+    EXPECT_EQ(difference(shell(), app()), "");
 }
 
 // Moves the system merged come back from the history a move carries and join the stroke
