@@ -77,7 +77,7 @@ struct PlatformBook {
     bool animation_timer = false;                     // the 16 ms animation timer runs
     bool present_timer = false;                       // a held-back canvas frame waits for TIMER_PRESENT
     bool present_due = false;                         // the next present shows the canvas even with input queued
-    base::Instant canvas_ready;                       // no canvas push before this (twice the last push, at most 100 ms)
+    base::Instant canvas_ready;                       // the pacing after a push: twice as long as it took
     base::Instant canvas_pushed;                      // when the last canvas push ended
     base::Instant canvas_moved;                       // when the pointer last moved over the canvas
     base::Duration canvas_move_gap;                   // the time between its last two moves

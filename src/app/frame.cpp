@@ -176,15 +176,18 @@ void hold_canvas(App& app, platform::Shell& shell, bool whole, int64_t wait_ms, 
     app.book.present_timer = true;
 }
 
-// However slow the last push, the next frame never waits longer than this for the pacing.
+// However slow the last push, a frame the hand did not bring (an undo, a timer) never
+// waits longer than this for the pacing.
 constexpr int64_t MAX_PACING_MS = 100;
 
-// When a frame waiting for the pacing after a slow push may go: at the end of the wait, or
-// sooner once the hand has rested for three of its last move intervals (10 to 50 ms), so
-// the last ink of a stroke does not wait for the pacing.
+// When a frame waiting for the pacing after a slow push may go. One the moving hand
+// brought: at the end of the wait, or sooner once the hand has rested for three of its
+// last move intervals (10 to 50 ms), so the last ink of a stroke does not wait for the
+// pacing. Any other: at the end of the wait, at most 100 ms after the push.
 base::Instant canvas_due(const App& app) {
     const PlatformBook& b = app.book;
-    if (!(b.canvas_moved > b.canvas_pushed)) return b.canvas_ready;
+    if (!(b.canvas_moved > b.canvas_pushed))
+        return std::min(b.canvas_ready, b.canvas_pushed + base::Duration::from_ms(MAX_PACING_MS));
     const int64_t gap_ns = std::clamp<int64_t>(b.canvas_move_gap.ns, 0, 50'000'000);
     const base::Duration rest{std::clamp<int64_t>(3 * gap_ns, 10'000'000, 50'000'000)};
     return std::min(b.canvas_ready, b.canvas_moved + rest);
@@ -193,11 +196,12 @@ base::Instant canvas_due(const App& app) {
 // The canvas: painted and pushed whole when its flag asks for all of it or the window does
 // not show this buffer at this place yet, otherwise only its damaged rectangle. Input is
 // never left waiting behind the canvas: while more pointer input is queued the frame is
-// held back for it, and after a push the next one waits twice as long as that push took,
-// up to 100 ms (where pushing is slow, as on a system that copies the whole layer every
-// time, about a third of the time goes to it and the rest to reading the hand's moves,
-// which such a system merges while the program is busy), unless the hand has come to
-// rest. The one-shot present timer brings a held frame at the latest.
+// held back for it, and after a push the next one waits twice as long as that push took
+// (where pushing is slow, as on a system that copies the whole layer every time, a third
+// of the time goes to it and the rest to reading the hand's moves, which such a system
+// merges while the program is busy), unless the hand has come to rest; a frame the hand
+// did not bring waits at most 100 ms. The one-shot present timer brings a held frame at
+// the latest.
 void present_canvas(App& app, platform::Shell& shell, bool whole) {
     const base::RectI r = app.monitor;
     // What changes with time alone belongs to every frame painted now.
@@ -243,7 +247,7 @@ void present_canvas(App& app, platform::Shell& shell, bool whole) {
     shell.push(SurfaceId::Canvas, r.x, r.y, dirty);
     const base::Instant end = shell.now();
     const base::Duration took = end - start;
-    app.book.canvas_ready = end + std::min(took + took, base::Duration::from_ms(MAX_PACING_MS));
+    app.book.canvas_ready = end + took + took;
     app.book.canvas_pushed = end;
 }
 
