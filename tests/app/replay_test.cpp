@@ -247,6 +247,21 @@ TEST_F(ReplayCore, TheMagnetSticksToTheChartsVisibleCandles) {
     check_last_bar();
     // Far from every bar the point stays where it is.
     EXPECT_EQ(app::snap(app(), {20, 20}), (base::Point{20, 20}));
+    // A high the plot cuts off is not a target: near it the point sticks to the low.
+    app::ReplayState& r = *app().replay.open;
+    const app::PlotRect plot = app::plot_rect(r.chart_rect, app().scale);
+    const auto bars = app::visible_bars(r, app::series_of(r));
+    size_t k = 0;  // the bar with the longest range
+    for (size_t i = 1; i < bars.size(); ++i)
+        if (bars[i].high - bars[i].low > bars[k].high - bars[k].low) k = i;
+    const model::TapeCandle bar = bars[k];
+    ASSERT_GT(bar.high, bar.low);
+    r.price_max = bar.high - (bar.high - bar.low) / 10;  // the high just above the plot
+    r.price_min = bar.low - (bar.high - bar.low);
+    const float x = app::bar_centre_x(plot, app::slot_width(plot, r.visible_count), double(k));
+    const float low = app::y_of_price(r, plot, bar.low);
+    EXPECT_LT(app::y_of_price(r, plot, bar.high), plot.top);
+    EXPECT_EQ(app::snap(app(), {x, plot.top + 1}), (base::Point{x, low}));
 }
 
 }  // namespace

@@ -55,12 +55,21 @@ std::vector<model::Candle> snap_candidates(const App& app) {
         const PlotRect plot = plot_rect(r.chart_rect, app.scale);
         const float slot = slot_width(plot, r.visible_count);
         const std::vector<model::TapeCandle> bars = visible_bars(r, series_of(r));
+        // The chart clips what lies beyond its plot: the magnet sticks only to what is seen
+        // (a bar whose high or low is cut off keeps its other end).
+        auto seen_y = [&](float y) { return y >= plot.top && y <= plot.bottom(); };
         for (size_t k = 0; k < bars.size(); ++k) {
             const model::TapeCandle& b = bars[k];
-            out.push_back({.x = bar_centre_x(plot, slot, double(k)),
+            const float x = bar_centre_x(plot, slot, double(k));
+            float high = y_of_price(r, plot, b.high), low = y_of_price(r, plot, b.low);
+            if (!(x >= plot.left && x <= plot.right())) continue;
+            if (!seen_y(high) && !seen_y(low)) continue;
+            if (!seen_y(high)) high = low;
+            if (!seen_y(low)) low = high;
+            out.push_back({.x = x,
                            .open = y_of_price(r, plot, b.open),
-                           .high = y_of_price(r, plot, b.high),
-                           .low = y_of_price(r, plot, b.low),
+                           .high = high,
+                           .low = low,
                            .close = y_of_price(r, plot, b.close),
                            .body = 0.7f * slot,
                            .series = 0});
