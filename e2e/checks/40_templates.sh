@@ -75,10 +75,7 @@ kept=$(pink "$LV_E2E_OUT/cut.png" 240x140+860+450)
 [ "$kept" -ge 50 ] || e2e_fail "the cut removed the drawing ($kept pink pixels left)"
 
 # End the program without a word to it, and start it again.
-kill "$LV_PID" 2>/dev/null || true
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-LV_PID=""
+e2e_stop_program
 e2e_launch
 read -r _ _ _ y2 < <(shell_wait_toolbar)
 [ "$y2" = "$y" ] || e2e_fail "the bar moved between the runs ($y, then $y2)"
