@@ -10,20 +10,13 @@
 
 #include "app/frame.h"
 #include "app/hotkeys.h"
+#include "damage_check.h"
 #include "fixture.h"
 
 namespace apptest {
 namespace {
 
 constexpr int32_t HOTKEY_DRAW = 1, HOTKEY_LASER = 2, HOTKEY_UNDO = 3, HOTKEY_REDO = 4, HOTKEY_BOARD = 10;
-
-// A frame painted from nothing (a new static layer) from the App as it is now.
-render::Pixmap full_paint(const app::App& a) {
-    app::CanvasCache fresh;
-    render::Pixmap out(a.monitor.width, a.monitor.height);
-    app::paint_canvas(fresh, app::canvas_paint_inputs(a), out.view());
-    return out;
-}
 
 // Where the canvas on screen differs from a whole repaint, as text ("" when it does not).
 std::string difference(const platform::HeadlessShell& shell, const app::App& a) {

@@ -14,6 +14,7 @@
 #include "app/replay/replay.h"
 #include "app/replay/trading.h"
 #include "bot_fixture.h"
+#include "damage_check.h"
 #include "fixture.h"
 #include "ui/calendar.h"
 
@@ -23,14 +24,6 @@ namespace {
 using app::ReplayCommand;
 using app::TicketCommand;
 using model::ToolMode;
-
-// A frame painted from nothing (a new static layer) from the App as it is now.
-render::Pixmap full_paint(const app::App& a) {
-    app::CanvasCache fresh;
-    render::Pixmap out(a.monitor.width, a.monitor.height);
-    app::paint_canvas(fresh, app::canvas_paint_inputs(a), out.view());
-    return out;
-}
 
 constexpr base::RectF AREA{120, 60, 400, 260};
 
@@ -269,24 +262,11 @@ void run(const Family& f, ReplayDamage& t, bool mostly_partial = true) {
         step.act(t);
         const std::string where = std::string(f.name) + ", " + step.what;
         const render::Pixmap after = full_paint(t.app());
-        const render::Pixmap& shown = surface.pixels;
-        ASSERT_EQ(shown.width(), after.width()) << where;
-        // A step of several frames (time passing) is checked on the screen only.
-        const bool pushed = surface.push_count != count;
-        const bool one_push = surface.push_count == count + 1;
-        const base::RectI dirty =
-            pushed && surface.dirty ? *surface.dirty : base::RectI{0, 0, after.width(), after.height()};
-        int outside = 0, wrong = 0;
-        for (int32_t y = 0; y < after.height(); ++y) {
-            for (int32_t x = 0; x < after.width(); ++x) {
-                const bool changed = after.at(x, y) != before.at(x, y);
-                if (changed && (one_push || !pushed) && !(pushed && dirty.contains(x, y))) ++outside;
-                if (shown.at(x, y) != after.at(x, y)) ++wrong;
-            }
-        }
-        EXPECT_EQ(outside, 0) << where << ": changed pixels outside the push";
-        EXPECT_EQ(wrong, 0) << where << ": pixels on screen differ from a whole repaint";
-        if (step.chart_only && pushed) {
+        ASSERT_EQ(surface.pixels.width(), after.width()) << where;
+        const FrameCheck c = check_frame(surface, count, before, after);
+        EXPECT_EQ(c.outside, 0) << where << ": changed pixels outside the push";
+        EXPECT_EQ(c.wrong, 0) << where << ": pixels on screen differ from a whole repaint";
+        if (step.chart_only && c.pushed) {
             ++chart_steps;
             if (surface.dirty) ++partial;
         }

@@ -10,6 +10,7 @@
 
 #include "app/frame.h"
 #include "app/tools/tool_input.h"
+#include "damage_check.h"
 #include "fixture.h"
 
 namespace apptest {
@@ -20,14 +21,6 @@ using model::ToolMode;
 using model::TradeTool;
 
 constexpr int32_t HOTKEY_CANDLE = 8, HOTKEY_MAGNET = 9, HOTKEY_GAP = 12;
-
-// A frame painted from nothing (a new static layer) from the App as it is now.
-render::Pixmap full_paint(const app::App& a) {
-    app::CanvasCache fresh;
-    render::Pixmap out(a.monitor.width, a.monitor.height);
-    app::paint_canvas(fresh, app::canvas_paint_inputs(a), out.view());
-    return out;
-}
 
 // A started program on a small monitor, with the tools at hand.
 class ToolDamage : public Program {
@@ -231,25 +224,12 @@ TEST(ToolDamage, EachGestureRepaintsWhatItChangedAndNoMore) {
             step.act(t);
             const std::string where = std::string(f.name) + ", " + step.what;
             const render::Pixmap after = full_paint(t.app());
-            const render::Pixmap& shown = surface.pixels;
-            ASSERT_EQ(shown.width(), after.width()) << where;
+            ASSERT_EQ(surface.pixels.width(), after.width()) << where;
             // Every changed pixel lies inside what was pushed, and the screen is a whole repaint.
-            // (A step of several frames, as time passing, is checked on the screen only.)
-            const bool pushed = surface.push_count != count;
-            const bool one_push = surface.push_count == count + 1;
-            const base::RectI dirty = pushed && surface.dirty ? *surface.dirty : base::RectI{0, 0, after.width(), after.height()};
-            int outside = 0, wrong = 0;
-            for (int32_t y = 0; y < after.height(); ++y) {
-                for (int32_t x = 0; x < after.width(); ++x) {
-                    const bool changed = after.at(x, y) != before.at(x, y);
-                    const bool inside = pushed && x >= dirty.x && y >= dirty.y && x < dirty.right() && y < dirty.bottom();
-                    if (changed && !inside && (one_push || !pushed)) ++outside;
-                    if (shown.at(x, y) != after.at(x, y)) ++wrong;
-                }
-            }
-            EXPECT_EQ(outside, 0) << where << ": changed pixels outside the push";
-            EXPECT_EQ(wrong, 0) << where << ": pixels on screen differ from a whole repaint";
-            if (pushed) {
+            const FrameCheck c = check_frame(surface, count, before, after);
+            EXPECT_EQ(c.outside, 0) << where << ": changed pixels outside the push";
+            EXPECT_EQ(c.wrong, 0) << where << ": pixels on screen differ from a whole repaint";
+            if (c.pushed) {
                 ++pushes;
                 if (surface.dirty) ++partial;
             }
