@@ -6,29 +6,14 @@ set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
 e2e_start_display
-# The chart-input window over the chart is almost transparent (alpha 1): only a compositor
-# shows the chart through it, as the Windows desktop does.
-xcompmgr >"$LV_E2E_OUT/xcompmgr.log" 2>&1 &
+shell_start_compositor
 trap e2e_stop EXIT
 e2e_launch
 
 read -r w h x y < <(shell_wait_toolbar)
 e2e_log "toolbar ${w}x${h} at ($x, $y)"
-# The Replay button is the eighth: its centre 22 px in and 241 px down from the bar's top
-# at 1920 × 1080, 96 dpi.
-e2e_click 38 $((y + 241))
-e2e_screenshot "$LV_E2E_OUT/calendar.png"
-# The calendar opens beside the bar on November 2026; 10/11/2026 is in its second row,
-# third column (panel at 68, 403 at this size).
-panel_x=68
-panel_y=$((y - 185 + 403))
-e2e_move $((panel_x + 86)) $((panel_y + 121))
-e2e_click $((panel_x + 86)) $((panel_y + 121))
-
-# The chart's area (the canvas takes the pointer once the area tool is armed).
-sleep 1
-e2e_drag 400 200 1400 800 12
-sleep 0.5
+# The Replay button, the 10th in the calendar (November 2026), the chart's area.
+shell_open_replay "$y" "$LV_E2E_OUT/calendar.png"
 e2e_screenshot "$LV_E2E_OUT/opened.png"
 bg=$(e2e_count_colour "$LV_E2E_OUT/opened.png" 19,23,34 1000x600+400+200)
 e2e_log "chart background pixels: $bg"

@@ -7,9 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
 e2e_start_display
-# The chart-input window over the chart is almost transparent (alpha 1): only a compositor
-# shows the chart through it, as the Windows desktop does.
-xcompmgr >"$LV_E2E_OUT/xcompmgr.log" 2>&1 &
+shell_start_compositor
 trap e2e_stop EXIT
 e2e_launch
 
@@ -17,15 +15,8 @@ read -r w h x y < <(shell_wait_toolbar)
 e2e_log "toolbar ${w}x${h} at ($x, $y)"
 park_y=$((y + 300))
 
-# Replay button, 10/11/2026 in the calendar, then the chart's area (as in 40_replay).
-e2e_click 38 $((y + 241))
-panel_x=68
-panel_y=$((y - 185 + 403))
-e2e_move $((panel_x + 86)) $((panel_y + 121))
-e2e_click $((panel_x + 86)) $((panel_y + 121))
-sleep 1
-e2e_drag 400 200 1400 800 12
-sleep 0.5
+# The Replay of 10/11/2026 (as in 40_replay).
+shell_open_replay "$y"
 SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Right
 sleep 0.5
 

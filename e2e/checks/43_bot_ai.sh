@@ -60,8 +60,8 @@ config_fetched() { [ "$(count "$account_record" '"path": "/api/app/bot/ia"')" -g
 chat_asked() { [ "$(count "$chat_record" '"path": "/v1/chat/completions"')" -ge 1 ]; }
 
 e2e_start_display
-xcompmgr >"$LV_E2E_OUT/xcompmgr.log" 2>&1 &
-pids+=($!)
+shell_start_compositor
+pids+=("$SHELL_COMPOSITOR_PID")
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$LV_E2E_OUT/browser.sh" /f >/dev/null 2>&1 ||
   { e2e_fail "could not set the browser stand-in"; exit 1; }
 stand_in_set=1
@@ -76,14 +76,7 @@ shell_wait_for 30 config_fetched || { e2e_fail "no AI configuration was fetched 
 e2e_log "signed in; the AI configuration was fetched"
 
 # The Replay of 10/11/2026 (as in the Replay check); the Replay button also closes the panel.
-e2e_click 38 $(( bar_y + 241 ))
-sleep 1
-panel_y=$(( bar_y - 185 + 403 ))
-e2e_move $(( 68 + 86 )) $(( panel_y + 121 ))
-e2e_click $(( 68 + 86 )) $(( panel_y + 121 ))
-sleep 1
-e2e_drag 400 200 1400 800 12
-sleep 0.5
+shell_open_replay "$bar_y"
 
 # The Bot button (tenth) opens its flyout beside it; its first item switches the bot on.
 e2e_click 38 $(( bar_y + 301 ))
