@@ -207,7 +207,8 @@ void mouse_leave(App& app, SurfaceId s) {
         case SurfaceId::Canvas:
             if (app.tools.pointer) {
                 app.tools.pointer.reset();
-                app.dirty.canvas = true;
+                // What follows the pointer (previews, the magnet's mark) goes with it.
+                damage_live_layers(app);
             }
             set_chart_pointer(app, std::nullopt);
             break;

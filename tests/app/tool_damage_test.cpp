@@ -107,7 +107,9 @@ std::vector<Family> families() {
                         {"drag with Shift", [](ToolDamage& t) { move(t, 150, 60, true); }},
                         {"drag back", [](ToolDamage& t) { move(t, 230, 190); }},
                         {"release", [](ToolDamage& t) { release(t, 230, 190); }},
-                        {"hover away", [](ToolDamage& t) { move(t, 400, 60); }}}});
+                        {"hover away", [](ToolDamage& t) { move(t, 400, 60); }},
+                        {"hover by the candle again", [](ToolDamage& t) { move(t, 203, 172); }},
+                        {"the pointer leaves", [](ToolDamage& t) { t.sim.leave(SurfaceId::Canvas); }}}});
     }
     // The text editor: open, type, break the line, erase, commit; re-open and change it.
     out.push_back({"text", [](ToolDamage& t) { t.tool(ToolMode::Text); },
@@ -134,7 +136,8 @@ std::vector<Family> families() {
                         {"hover next", [](ToolDamage& t) { move(t, 260, 160); }},
                         {"click", [](ToolDamage& t) { press(t, 260, 160); }},
                         {"release", [](ToolDamage& t) { release(t, 260, 160); }},
-                        {"hover on", [](ToolDamage& t) { move(t, 300, 200); }}}});
+                        {"hover on", [](ToolDamage& t) { move(t, 300, 200); }},
+                        {"the pointer leaves", [](ToolDamage& t) { t.sim.leave(SurfaceId::Canvas); }}}});
     }
     // Instruments: drawn out, hovered, dragged by a handle and by the body.
     for (TradeTool tool : {TradeTool::Ray, TradeTool::RiskReward, TradeTool::FibHalf, TradeTool::HorizontalLine,

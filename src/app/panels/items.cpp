@@ -212,12 +212,10 @@ void run_item(App& app, const ui::FlyoutItem& item) {
         case K::TimeFrame:
             if (needs_replay(app)) return;
             if (v <= 3) set_replay_timeframe(app, size_t(v));
-            app.dirty.canvas = true;
             repaint_in_place(app);
             return;
         case K::NumberDayCandles:
-            app.replay.number_day_candles = !app.replay.number_day_candles;
-            app.dirty.canvas = true;
+            replay_command(app, ReplayCommand::Numbering);
             repaint_in_place(app);
             return;
         case K::MonthStep:
