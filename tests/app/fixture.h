@@ -71,6 +71,20 @@ public:
         auto c = button(id);
         sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, c.x, c.y);
     }
+    // A pointer event on the canvas, with Shift or Ctrl held.
+    void canvas(PointerPhase phase, float x, float y, bool shift = false, bool ctrl = false) {
+        sim.pointer(SurfaceId::Canvas, phase, x, y, shift, ctrl);
+    }
+    // A press at a, moves through the points, release at the last one.
+    void drag(base::Point a, std::initializer_list<base::Point> through, bool shift = false, bool ctrl = false) {
+        canvas(PointerPhase::Press, a.x, a.y, shift, ctrl);
+        base::Point last = a;
+        for (base::Point p : through) {
+            canvas(PointerPhase::Move, p.x, p.y, shift, ctrl);
+            last = p;
+        }
+        canvas(PointerPhase::Release, last.x, last.y, shift, ctrl);
+    }
     // One freehand stroke through the points, with the Draw tool already chosen.
     void stroke(std::initializer_list<base::Point> points) {
         auto it = points.begin();

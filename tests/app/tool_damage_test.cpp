@@ -27,18 +27,6 @@ class ToolDamage : public Program {
 public:
     ToolDamage() : Program({{0, 0, 480, 320}, {0, 0, 480, 300}, 1}) {}
 
-    void canvas(PointerPhase phase, float x, float y, bool shift = false, bool ctrl = false) {
-        sim.pointer(SurfaceId::Canvas, phase, x, y, shift, ctrl);
-    }
-    void drag(base::Point a, std::initializer_list<base::Point> through, bool shift = false, bool ctrl = false) {
-        canvas(PointerPhase::Press, a.x, a.y, shift, ctrl);
-        base::Point last = a;
-        for (base::Point p : through) {
-            canvas(PointerPhase::Move, p.x, p.y, shift, ctrl);
-            last = p;
-        }
-        canvas(PointerPhase::Release, last.x, last.y, shift, ctrl);
-    }
     void trade_tool(TradeTool tool) {
         app::select_tool(app(), ToolMode::Trade);
         app().settings.trade_tool = tool;

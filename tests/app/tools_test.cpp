@@ -16,19 +16,6 @@ using model::TradeTool;
 
 class Tools : public Core {
 public:
-    void canvas(PointerPhase phase, float x, float y, bool shift = false, bool ctrl = false) {
-        sim.pointer(SurfaceId::Canvas, phase, x, y, shift, ctrl);
-    }
-    // A press at a, moves through the points, release at the last one.
-    void drag(base::Point a, std::initializer_list<base::Point> through, bool shift = false, bool ctrl = false) {
-        canvas(PointerPhase::Press, a.x, a.y, shift, ctrl);
-        base::Point last = a;
-        for (base::Point p : through) {
-            canvas(PointerPhase::Move, p.x, p.y, shift, ctrl);
-            last = p;
-        }
-        canvas(PointerPhase::Release, last.x, last.y, shift, ctrl);
-    }
     void candle_tool() { sim.hotkey(8); }  // Ctrl+Alt+C
     void trade_tool(TradeTool tool) {
         app::select_tool(app(), model::ToolMode::Trade);
