@@ -124,6 +124,7 @@ CanvasPaintInputs canvas_paint_inputs(const App& app) {
         .chart_hash = replay_chart_hash(app),
         .draw_chart = [&app](render::PixmapView layer) { paint_replay_chart(app, layer); },
         .chart_area = replay_chart_area(app),
+        .on_chart = app.replay.open ? &app.replay.anchor.ids : nullptr,
         .gesture = app.tools.gesture,
         .freehand = app.tools.freehand,
         .ink = app.settings.ink,
@@ -206,6 +207,8 @@ void present_canvas(App& app, platform::Shell& shell, bool whole) {
     const base::RectI r = app.monitor;
     // What changes with time alone belongs to every frame painted now.
     damage_aging_ink(app);
+    // A drawing made over the chart is clipped to it from its first paint on.
+    adopt_replay_drawings(app);
     const CanvasDamage damage = app.canvas_damage;
     // A new colour, width or tool restyles the live layers wherever they are.
     whole = whole || !(app.canvas_cache.live == live_layers_key(canvas_paint_inputs(app)));

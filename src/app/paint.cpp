@@ -208,6 +208,14 @@ base::RectI chart_pixels(const CanvasPaintInputs& in, int32_t width, int32_t hei
     return pixel_rect(in.chart_area, width, height);
 }
 
+// Where an annotation paints: inside the chart's area for a drawing anchored to the chart,
+// anywhere on the layer for the others.
+render::PixmapView annotation_target(render::PixmapView layer, const CanvasPaintInputs& in,
+                                     const model::Annotation& a) {
+    if (!in.on_chart || !in.chart_hash || !in.on_chart->contains(a.id)) return layer;
+    return layer.clipped(pixel_rect(in.chart_area, layer.width, layer.height));
+}
+
 // The chart, kept inside its area.
 void draw_chart_into(render::PixmapView layer, const CanvasPaintInputs& in, const base::RectI& area) {
     if (area.empty()) return;
@@ -223,7 +231,7 @@ void render_static_layer(CanvasCache& cache, const CanvasPaintInputs& in) {
     for (auto& [id, e] : masks.entries) e.seen = false;
     uint64_t h = 0;
     for (const model::Annotation& a : in.doc.annotations) {
-        draw_annotation_cached(masks, layer, a, in.scale, in.text);
+        draw_annotation_cached(masks, annotation_target(layer, in, a), a, in.scale, in.text);
         h = hash_annotation(h, a);
     }
     // Coverage of annotations this render did not draw (deleted, undone, or changed into
@@ -253,7 +261,8 @@ bool append_to_static_layer(CanvasCache& cache, const StaticLayerKey& key, const
     if (hash_annotations(drawn) != cache.drawn_hash) return false;
     uint64_t h = cache.drawn_hash;
     for (size_t i = cache.drawn; i < list.size(); ++i) {
-        draw_annotation_cached(cache.masks, cache.layer.view(), list[i], in.scale, in.text);
+        draw_annotation_cached(cache.masks, annotation_target(cache.layer.view(), in, list[i]), list[i], in.scale,
+                               in.text);
         h = hash_annotation(h, list[i]);
     }
     cache.drawn = list.size();
@@ -371,12 +380,13 @@ void render_static_region(CanvasCache& cache, const CanvasPaintInputs& in, const
         // (the next full render keeps its new one).
         const auto* k = std::get_if<model::Stroke>(&a.kind);
         auto it = k ? cache.masks.entries.find(a.id) : cache.masks.entries.end();
+        const render::PixmapView target = annotation_target(part, in, a);
         if (it != cache.masks.entries.end() &&
             it->second.key == mask_key(*k, a.width, in.scale, layer.width, layer.height)) {
             ++cache.masks.hits;
-            render::fill_coverage(part, it->second.mask, stroke_color(k->pen, a.color));
+            render::fill_coverage(target, it->second.mask, stroke_color(k->pen, a.color));
         } else {
-            draw_annotation(part, a, in.scale, in.text);
+            draw_annotation(target, a, in.scale, in.text);
         }
     }
     if (in.numbering && in.text) draw_candle_numbers(part, in.doc.annotations, in.scale, *in.text);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/canvas_damage.h"
 #include "app/tool_state.h"
@@ -123,6 +124,9 @@ struct CanvasPaintInputs {
     // layer clipped to chart_area: nothing of the chart shows outside it.
     std::function<void(render::PixmapView)> draw_chart{};
     base::RectF chart_area{};
+    // The ids of the drawings anchored to the chart: painted inside chart_area only, as
+    // the chart itself. None (or no chart) clips nothing.
+    const std::unordered_set<uint64_t>* on_chart = nullptr;
     const Gesture& gesture;
     const FreehandState& freehand;
     // Current style, for the gesture preview.

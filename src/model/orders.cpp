@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/money_format.h"
+#include "model/tape.h"
 
 namespace model::orders {
 
@@ -104,10 +105,19 @@ std::optional<ExitReason> exit_at(const Position& p, double price) {
     return std::nullopt;
 }
 
-bool check_exit(TradeState& state, double price, uint64_t tick) {
-    const std::optional<ExitReason> reason = exit_at(state.position, price);
+double exit_fill_price(const Position& p, ExitReason reason, std::span<const double> ticks, uint64_t tick) {
+    const double price = ticks[tick];
+    if (reason != ExitReason::Target || !p.target || tick == 0 || tick % TICKS_PER_CANDLE == 0) return price;
+    const double before = ticks[tick - 1];
+    const bool short_of_level = p.side == Side::Buy ? before < *p.target : before > *p.target;
+    return short_of_level ? *p.target : price;
+}
+
+bool check_exit(TradeState& state, std::span<const double> ticks, uint64_t tick) {
+    const std::optional<ExitReason> reason = exit_at(state.position, ticks[tick]);
     if (!reason) return false;
     const Position& p = state.position;
+    const double price = exit_fill_price(p, *reason, ticks, tick);
     execute(state, opposite(p.side), p.quantity, price, tick, *reason);
     return true;
 }
@@ -229,7 +239,7 @@ void TradeBook::run_to(std::span<const double> ticks, uint64_t cursor) {
         if (p.is_open() && (p.stop || p.target) && j <= last) {
             const uint64_t k = first_exit_tick(ticks, j, last + 1, exit_band(p));
             if (k <= last) {
-                check_exit(state_, ticks[k], k);
+                check_exit(state_, ticks, k);
                 settled_ = k + 1;
                 keep_checkpoint();
             }
@@ -266,6 +276,13 @@ double open_pnl(const Position& p, double price) {
 double realized_pnl(std::span<const ClosedTrade> trades) {
     double sum = 0;
     for (const ClosedTrade& t : trades) sum += trade_points(t);
+    return sum;
+}
+
+double realized_today(std::span<const ClosedTrade> trades, uint64_t day_first_tick) {
+    double sum = 0;
+    for (const ClosedTrade& t : trades)
+        if (t.tick >= day_first_tick) sum += trade_points(t);
     return sum;
 }
 

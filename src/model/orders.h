@@ -103,9 +103,17 @@ void execute(TradeState& state, Side side, uint64_t quantity, double price, uint
 // target; nothing for a flat position or untouched levels.
 std::optional<ExitReason> exit_at(const Position& position, double price);
 
-// The exit check that opens every tick: exits the whole position at `price`
-// when a level is touched. Tells whether it exited.
-bool check_exit(TradeState& state, double price, uint64_t tick);
+// The price an exit at tick `tick` of the tick path fills at (candles of
+// TICKS_PER_CANDLE ticks). A stop is a market order once touched: the tick's
+// price, with its slippage. A target is a resting limit order: passed between
+// two ticks of one candle, it fills at its own level; when a candle opens
+// beyond it (a gap), or the price already stood beyond it, at the tick's price.
+double exit_fill_price(const Position& position, ExitReason reason, std::span<const double> ticks, uint64_t tick);
+
+// The exit check that opens every tick: exits the whole position when the
+// price of tick `tick` touches a level, at `exit_fill_price`. Tells whether
+// it exited.
+bool check_exit(TradeState& state, std::span<const double> ticks, uint64_t tick);
 
 // One order of the log at its tick's price `price`. Flatten, reverse, stop
 // and target do nothing while flat.
@@ -181,6 +189,10 @@ double open_pnl(const Position& position, double price);
 
 // Points of all closed trades.
 double realized_pnl(std::span<const ClosedTrade> trades);
+
+// Points of the closed trades at or after `day_first_tick` (the first tick of
+// the current day's first bar): the day's result.
+double realized_today(std::span<const ClosedTrade> trades, uint64_t day_first_tick);
 
 // Closed trades with a loss at or after `day_first_tick` (the first tick of
 // the current day's first bar).

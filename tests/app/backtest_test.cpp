@@ -35,8 +35,8 @@ TEST(Backtest, ReportsEachTradeAndTheSummaryOfTheTape) {
     ASSERT_EQ(report->trades.size(), 2u);
     EXPECT_EQ(app::backtest_trade_line(report->trades[0]),
               "trade date=10/03/2026 time=10:12 setup=violinada side=buy entry=1020 stop=980 target=1120 "
-              "exit=1125 reason=target points=105")
-        << "the tick path passes the target at 1125";
+              "exit=1120 reason=target points=100")
+        << "the tick path passes the target between two ticks: it fills at its level, not at 1125";
     const app::BacktestTrade& lost = report->trades[1];
     EXPECT_EQ(lost.date, "11/03/2026");
     EXPECT_EQ(lost.reason, app::BacktestExit::Stop);
@@ -46,10 +46,35 @@ TEST(Backtest, ReportsEachTradeAndTheSummaryOfTheTape) {
     EXPECT_EQ(s.trades, 2u);
     EXPECT_EQ(s.wins, 1u);
     EXPECT_EQ(s.losses, 1u);
-    EXPECT_DOUBLE_EQ(s.points, 105 + lost.points);
+    EXPECT_DOUBLE_EQ(s.points, 100 + lost.points);
     EXPECT_DOUBLE_EQ(s.money, s.points * 0.2);
     EXPECT_DOUBLE_EQ(s.drawdown, -lost.points);
     EXPECT_EQ(s.stopped_days, 0u);
+}
+
+TEST(Backtest, ADayWithTwoLossesIsAStoppedDay) {
+    // Three violinadas in one morning, each followed by a bar through its stop: the first
+    // two are entered and lost, the third comes after the day's second loss.
+    const std::vector<Bar> stop_bar = {{1020, 1025, 970, 975}};
+    std::vector<Bar> day;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            for (const Bar& b : quiet_bars(30)) day.push_back(b);
+        }
+        for (const Bar& b : violinada_bars()) day.push_back(b);
+        day.push_back(stop_bar[0]);
+    }
+    model::Tape tape{"WINFUT", {}};
+    add_bars(tape.candles, minute_at(DAY, 600), day);
+    add_bars(tape.candles, minute_at(DAY + 1, 600), quiet_bars(5));
+    auto report = app::run_backtest(tape, {.timeframe = 1});
+    ASSERT_TRUE(report) << report.error();
+    const app::BacktestSummary& s = report->summary;
+    EXPECT_EQ(s.trades, 2u);
+    EXPECT_EQ(s.losses, 2u);
+    EXPECT_EQ(s.wins, 0u);
+    EXPECT_EQ(s.stopped_days, 1u);
+    for (const auto& t : report->trades) EXPECT_EQ(t.reason, app::BacktestExit::Stop) << app::backtest_trade_line(t);
 }
 
 TEST(Backtest, RefusesATimeFrameTheTapeCannotMake) {
@@ -97,11 +122,11 @@ TEST(Backtest, TheCarriedTapeAtTheDefaultsAddsUp) {
     auto report = app::run_backtest(model::load_tape(), {});
     ASSERT_TRUE(report);
     const app::BacktestSummary& s = report->summary;
-    EXPECT_GT(s.days, 100u);
-    EXPECT_GT(s.trades, 0u);
+    // The figures of the carried tape, with targets filled at their level.
+    EXPECT_EQ(app::backtest_summary_line(s),
+              "summary days=178 trades=169 wins=114 losses=55 points=3695 money=739 drawdown=1395 stopped_days=9");
     EXPECT_EQ(s.trades, report->trades.size());
-    EXPECT_LE(s.wins + s.losses, s.trades);
-    double points = 0, peak = 0, drawdown = 0;
+    EXPECT_EQ(s.wins + s.losses, s.trades) << "no trade of the tape ends even";
     std::map<std::string, int> entries_after_second_loss;
     std::map<std::string, int> losses;
     const std::regex line(R"(trade date=\d\d/\d\d/\d{4} time=\d\d:\d\d setup=(violinada|rompimento|teste_do_rompimento) side=(buy|sell) entry=-?\d+(\.\d+)? stop=-?\d+(\.\d+)? target=-?\d+(\.\d+)? exit=-?\d+(\.\d+)? reason=(stop|target|flatten) points=-?\d+(\.\d+)?)");
@@ -109,18 +134,12 @@ TEST(Backtest, TheCarriedTapeAtTheDefaultsAddsUp) {
         EXPECT_TRUE(std::regex_match(app::backtest_trade_line(t), line)) << app::backtest_trade_line(t);
         if (losses[t.date] >= 2) ++entries_after_second_loss[t.date];
         if (t.points < 0) ++losses[t.date];
-        points += t.points;
-        peak = std::max(peak, points);
-        drawdown = std::max(drawdown, peak - points);
         // Target 100, stop behind the wick: never more than twice the target away.
         const double risk = t.side == model::SignalSide::Buy ? t.entry - t.stop : t.stop - t.entry;
         EXPECT_LE(risk, 200) << app::backtest_trade_line(t);
         EXPECT_EQ(std::abs(t.target - t.entry), 100) << app::backtest_trade_line(t);
     }
     EXPECT_TRUE(entries_after_second_loss.empty()) << "no entry after a day's second loss";
-    EXPECT_DOUBLE_EQ(s.points, points);
-    EXPECT_DOUBLE_EQ(s.drawdown, drawdown);
-    EXPECT_EQ(app::backtest_summary_line(s).rfind("summary days=", 0), 0u);
 }
 
 }  // namespace

@@ -93,6 +93,25 @@ TEST_F(BotApp, ClosingTheReplayTurnsTheBotOffAndForgetsItsMarks) {
     EXPECT_TRUE(app().bot.ai_refusals.empty());
 }
 
+TEST_F(BotApp, ClosingTheReplayClearsASignalWaitingForTheAiAndALateAnswerDoesNothing) {
+    open(violinada_day(quiet_bars(10)), 11);
+    app::bot_toggle(app());
+    app().ai.ai_status = app::AiStatus::Ready;
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    ASSERT_TRUE(app().bot.pending_ai);
+    const uint64_t id = app().bot.pending_ai->request_id;
+    app::close_replay(app());
+    EXPECT_FALSE(app().bot.pending_ai);
+    // The same day opened again with the bot on: the old answer still enters nothing.
+    open(violinada_day(quiet_bars(10)), 12);
+    app::bot_toggle(app());
+    app().toast.reset();
+    app::bot_on_ai_verdict(app(), id, model::AiVerdict{.approve = true, .confidence = 90, .reason = "boa"});
+    EXPECT_TRUE(app().bot.bot_trades.empty());
+    EXPECT_TRUE(r().book.orders().empty());
+    EXPECT_FALSE(app().toast);
+}
+
 TEST_F(BotApp, NextDayFlattensTheBotsPositionBeforeTheJump) {
     std::vector<model::TapeCandle> candles = violinada_day(quiet_bars(5));
     add_bars(candles, minute_at(DAY + 1, 600), quiet_bars(5, 900));

@@ -202,6 +202,66 @@ TEST_F(AiCase, AnApprovalAfterThePriceTouchedALevelIsNotEntered) {
     EXPECT_TRUE(r.book.orders().empty());
 }
 
+TEST_F(AiCase, AnApprovalWithThePriceExactlyAtTheStopOrTargetIsNotEntered) {
+    struct Case {
+        const char* what;
+        Bar next;      // bar 13, while the AI thinks
+        double level;  // the stop 980 or the target 1120
+    };
+    const Case cases[] = {
+        {"at the target", {1020, 1120, 1015, 1120}, 1120},
+        {"at the stop", {1020, 1025, 980, 980}, 980},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r = replay_of(violinada_day({c.next, {1030, 1035, 1025, 1030}}), 11);
+        bot = bot_on();
+        const uint64_t id = ask();
+        // Up to the first tick of bar 13 at the level itself.
+        const uint64_t first = r.bars[13].first * model::TICKS_PER_CANDLE;
+        uint64_t k = first;
+        while (k < first + model::TICKS_PER_CANDLE && r.ticks[k] != c.level) ++k;
+        r.cursor = k + 1;
+        r.book.settle(r.ticks, r.cursor, false);
+        ASSERT_EQ(app::current_price(r), c.level);
+        ASSERT_EQ(app::replay_current_bar(r), 13u);
+        app::BotStep s = app::bot_ai_verdict(bot, &r, id, approve());
+        EXPECT_EQ(last_message(s), "Bot: a IA aprovou, mas o preço já passou do Stop ou do Alvo");
+        EXPECT_TRUE(r.book.orders().empty());
+        EXPECT_TRUE(bot.bot_trades.empty());
+    }
+}
+
+TEST_F(AiCase, APendingAiQuestionAcrossATimeFrameChange) {
+    // Asked at 1 minute; the chart then shows 5 minutes, where the signal's candle 12
+    // lies in the third bar (candles 10 to 14). A verdict while that bar forms is in time.
+    const uint64_t id = ask();
+    ASSERT_EQ(app::set_timeframe(r, 1), "");
+    ASSERT_EQ(app::replay_current_bar(r), 2u);
+    app::BotStep s = app::bot_ai_verdict(bot, &r, id, approve());
+    EXPECT_NE(last_message(s), "Bot: a resposta da IA chegou tarde — sinal descartado");
+    ASSERT_EQ(bot.bot_trades.size(), 1u);
+    EXPECT_EQ(bot.bot_trades[0].first_candle, 5u);
+    EXPECT_EQ(bot.bot_trades[0].last_candle, 12u);
+    EXPECT_TRUE(r.book.position().is_open());
+
+    // Without a verdict: the close of the signal's own bar leaves it waiting, and the
+    // close of the bar after it discards it.
+    r = replay_of(violinada_day(quiet_bars(10, 1030)), 11);
+    bot = bot_on();
+    const uint64_t unanswered = ask();
+    ASSERT_EQ(app::set_timeframe(r, 1), "");
+    app::BotStep own = step(bot, r, AiStatus::Ready);
+    EXPECT_TRUE(own.messages.empty());
+    EXPECT_TRUE(bot.pending_ai);
+    app::BotStep after = step(bot, r, AiStatus::Ready);
+    ASSERT_FALSE(after.messages.empty());
+    EXPECT_EQ(after.messages.front(), "Bot: a IA não respondeu antes do candle seguinte fechar — sinal descartado");
+    EXPECT_FALSE(bot.pending_ai);
+    EXPECT_TRUE(app::bot_ai_verdict(bot, &r, unanswered, approve()).messages.empty());
+    EXPECT_TRUE(bot.bot_trades.empty());
+}
+
 TEST_F(AiCase, ARefusalIsKeptAndAnErrorEntersByTheRule) {
     uint64_t id = ask();
     app::BotStep refused = app::bot_ai_verdict(bot, &r, id, model::AiVerdict{.approve = false, .confidence = 70, .reason = "contra a tendência"});

@@ -78,10 +78,12 @@ public:
         ASSERT_TRUE(app().replay.open);
     }
     // A stroke and a horizontal line over the chart (they follow it from the next view
-    // change on), a stroke and a text elsewhere, then back to the Mouse tool.
+    // change on), a stroke reaching out of the chart (painted inside it only), a stroke and
+    // a text elsewhere, then back to the Mouse tool.
     void drawings() {
         tool(ToolMode::Draw);
         drag({200, 150}, {300, 200});
+        drag({430, 230}, {600, 250});
         canvas(PointerPhase::Press, 20, 300);
         canvas(PointerPhase::Move, 60, 340);
         canvas(PointerPhase::Move, 100, 310);

@@ -5,12 +5,16 @@
 #include <cmath>
 #include <variant>
 
+#include "app/panels/items.h"
 #include "app/replay/anchor.h"
 #include "app/replay/chart_paint.h"
 #include "app/replay/replay.h"
 #include "app/replay/session.h"
+#include "app/replay/trading.h"
 #include "app/tools/magnet.h"
+#include "damage_check.h"
 #include "replay_fixture.h"
+#include "render/raster/pixmap.h"
 #include "ui/calendar.h"
 
 namespace {
@@ -262,6 +266,135 @@ TEST_F(ReplayCore, TheMagnetSticksToTheChartsVisibleCandles) {
     const float low = app::y_of_price(r, plot, bar.low);
     EXPECT_LT(app::y_of_price(r, plot, bar.high), plot.top);
     EXPECT_EQ(app::snap(app(), {x, plot.top + 1}), (base::Point{x, low}));
+}
+
+}  // namespace
+
+namespace {
+
+// The Replay flyout offers a time frame only when the tape's own spacing divides it.
+TEST_F(ReplayCore, TheReplayFlyoutOffersOnlyMultiplesOfTheBase) {
+    struct Case {
+        int64_t spacing;
+        uint8_t offered;  // bit i: 1, 5, 15, 60 minutes
+    };
+    for (const Case c : {Case{1, 0x0F}, Case{5, 0x0E}, Case{10, 0x08}, Case{15, 0x0C}, Case{30, 0x08}}) {
+        SCOPED_TRACE(c.spacing);
+        model::Tape tape{"WINFUT", {}};
+        for (int64_t i = 0; i < 40; ++i) {
+            const int64_t minute = day(2026, 3, 10) * 1440 + 600 + c.spacing * i;
+            tape.candles.push_back(model::TapeCandle{.has_time = true,
+                                                     .minute = minute,
+                                                     .label = model::label_of_minute(minute),
+                                                     .open = 1000,
+                                                     .high = 1010,
+                                                     .low = 990,
+                                                     .close = 1005});
+        }
+        auto created = app::create_replay(std::move(tape), {200, 150, 1000, 600}, std::nullopt);
+        ASSERT_TRUE(created);
+        app().replay.open = std::move(created->replay);
+        EXPECT_EQ(app::flyout_state(app()).time_frames_allowed, c.offered);
+    }
+}
+
+// A press on the price strip at the height of the stop line scales the prices; it does not
+// take the line.
+TEST_F(ReplayCore, APressOnThePriceStripAtALinesHeightZooms) {
+    open_replay(day(2026, 3, 10));
+    app::ReplayState& r = *app().replay.open;
+    sim.hotkey(16);  // buy
+    const app::PlotRect plot = app::plot_rect(r.chart_rect, app().scale);
+    const double stop = app::current_price(r) - 20 * r.tick_size;
+    app::place_level(app(), model::orders::LevelMode::Stop, stop);
+    ASSERT_EQ(r.book.position().stop, stop);
+    app::hand_button(app());
+    const float y = app::y_of_price(r, plot, stop);
+    const double range = r.price_max - r.price_min;
+    const float x = plot.right() + 20;
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Press, x, y);
+    EXPECT_FALSE(app().replay.line_drag);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Move, x, y + 60);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Release, x, y + 60);
+    EXPECT_EQ(r.book.position().stop, stop);
+    EXPECT_NE(r.price_max - r.price_min, range);
+}
+
+// Zoomed in to 15 bars the wicks are as wide as the hand-drawn candles' wicks,
+// max(0.12 × body, 1.5), not a hairline.
+TEST_F(ReplayCore, TheChartsCandlesAreTheCandlePaintersCandles) {
+    open_replay(day(2026, 6, 10));
+    for (int i = 0; i < 40; ++i) sim.hotkey(HOTKEY_NEXT);
+    app::ReplayState& r = *app().replay.open;
+    for (int i = 0; i < 20 && r.visible_count > 15; ++i) app::replay_command(app(), app::ReplayCommand::ZoomIn);
+    ASSERT_EQ(r.visible_count, 15u);
+    const app::PlotRect plot = app::plot_rect(r.chart_rect, app().scale);
+    const float slot = app::slot_width(plot, r.visible_count);
+    const float body = 0.7f * slot;
+    const float wick = std::max(0.12f * body, 1.5f);
+    ASSERT_GT(wick, 3);
+    const auto bars = app::visible_bars(r, app::series_of(r));
+    // The bar with the longest upper wick on screen.
+    size_t k = 0;
+    auto upper = [&](size_t i) { return bars[i].high - std::max(bars[i].open, bars[i].close); };
+    for (size_t i = 1; i < bars.size(); ++i)
+        if (upper(i) > upper(k)) k = i;
+    const float top = app::y_of_price(r, plot, bars[k].high);
+    const float body_top = app::y_of_price(r, plot, std::max(bars[k].open, bars[k].close));
+    ASSERT_GT(body_top - top, 6) << "the fixture needs a visible upper wick";
+    render::Pixmap chart(app().monitor.width, app().monitor.height);
+    app::paint_replay_chart(app(), chart.view());
+    const uint32_t background = render::premultiply(app::CHART_BACKGROUND);
+    const float x = app::bar_centre_x(plot, slot, double(k));
+    // A row of the wick clear of the grid lines: its edge of the slot shows the background.
+    int32_t row = int32_t((top + body_top) / 2);
+    while (chart.at(int32_t(x - body / 2), row) != background && row < int32_t(body_top) - 1) ++row;
+    ASSERT_EQ(chart.at(int32_t(x - body / 2), row), background);
+    int covered = 0;
+    for (int32_t px = int32_t(x - body / 2); px <= int32_t(x + body / 2); ++px) covered += chart.at(px, row) != background;
+    EXPECT_GE(covered, int(std::floor(wick)));
+    EXPECT_LE(covered, int(std::ceil(wick)) + 1);
+}
+
+// A drawing anchored to the chart is painted inside it only; one made off the chart is
+// painted whole, and closing the Replay shows the anchored one whole again.
+TEST_F(ReplayCore, DrawingsAnchoredToTheChartArePaintedOutsideTheChart) {
+    open_replay(day(2026, 6, 10));  // the chart at 200, 150, 1000 × 600
+    const base::Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    model::add(app().document, model::Shape{model::ShapeKind(model::ShapeForm::Line), {800, 420}, {1500, 420}}, red,
+               3);
+    model::add(app().document, model::Shape{model::ShapeKind(model::ShapeForm::Line), {1300, 900}, {1700, 900}}, blue,
+               3);
+    sim.hotkey(HOTKEY_NEXT);
+    render::Pixmap shown = apptest::full_paint(app());
+    EXPECT_EQ(shown.at(1000, 420), render::premultiply(red)) << "on the chart";
+    EXPECT_EQ(shown.at(1300, 420), 0u) << "beside the chart, over the desktop";
+    EXPECT_EQ(shown.at(1500, 900), render::premultiply(blue)) << "made off the chart";
+    app::close_replay(app());
+    shown = apptest::full_paint(app());
+    EXPECT_EQ(shown.at(1300, 420), render::premultiply(red));
+}
+
+// The current price's tag and the bar countdown under it stay inside the plot when the
+// price sits on its bottom or top edge.
+TEST(ChartPriceTag, TheTagAndTheCountdownStayInsideThePlot) {
+    const app::PlotRect plot{100, 80, 800, 500};
+    for (const float s : {1.0f, 2.0f}) {
+        for (const float y : {plot.top, plot.top + 3, plot.top + 250, plot.bottom() - 3, plot.bottom()}) {
+            for (const bool countdown : {false, true}) {
+                SCOPED_TRACE(std::to_string(y) + (countdown ? " with countdown" : ""));
+                const app::CurrentPriceBoxes b = app::current_price_boxes(plot, y, 60, countdown, s);
+                const base::RectF last = countdown ? *b.countdown : b.tag;
+                EXPECT_GE(b.tag.y, plot.top);
+                EXPECT_LE(last.bottom(), plot.bottom());
+                EXPECT_EQ(b.countdown.has_value(), countdown);
+                EXPECT_FLOAT_EQ(b.tag.height, 18 * s);
+                if (countdown) EXPECT_FLOAT_EQ(b.countdown->y, b.tag.bottom() + 2 * s);
+                // Away from the edges the tag is centred on the price.
+                if (y == plot.top + 250) EXPECT_FLOAT_EQ(b.tag.y + 9 * s, y);
+            }
+        }
+    }
 }
 
 }  // namespace

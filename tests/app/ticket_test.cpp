@@ -463,3 +463,32 @@ TEST_F(Trading, TheStopReportIsShownOnceWhenTheStepReachesTheStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Trading, TheTicketsDiaLineCountsEarlierDays) {
+    // A trade closed today shows in "Dia"; after "Próximo dia" the line starts again at
+    // zero, as the bot's daily loss count does.
+    const auto units = app::quote_units(replay());
+    auto pnl = [&units](double points) { return model::pnl_text(points, units.point_value, units.tick_size); };
+    const double entry = price();
+    sim.hotkey(HOTKEY_SELL);
+    for (int i = 0; i < 5; ++i) sim.hotkey(HOTKEY_NEXT);
+    const double exit = price();
+    sim.hotkey(HOTKEY_FLATTEN);
+    ASSERT_NE(exit, entry) << "the fixture needs a trade with a result";
+    EXPECT_EQ(app::ticket_view(app()).position[2].text, "Dia " + pnl(entry - exit));
+
+    app::replay_command(app(), app::ReplayCommand::NextDay);
+    ASSERT_EQ(replay().book.closed_trades().size(), 1u);
+    EXPECT_EQ(app::ticket_view(app()).position[2].text, "Dia " + pnl(0));
+    // A trade of the new day counts alone.
+    sim.hotkey(HOTKEY_BUY);
+    const double bought = price();
+    sim.hotkey(HOTKEY_NEXT);
+    const double sold = price();
+    sim.hotkey(HOTKEY_FLATTEN);
+    EXPECT_EQ(app::ticket_view(app()).position[2].text, "Dia " + pnl(sold - bought));
+}
+
+}  // namespace

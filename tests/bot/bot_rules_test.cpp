@@ -82,6 +82,8 @@ std::optional<Signal> eval(const std::vector<TapeCandle>& bars, BotSettings s = 
 
 TEST(BotTrend, NeedsTwentyFiveBarsAndARisingOrFallingAverage) {
     const Px flat{1000, 1010, 990, 1000};
+    const Px high{1100, 1105, 1095, 1100};
+    const std::vector<Px> equal_averages = repeat(high, 5) + repeat(flat, 15) + repeat(high, 5);
     struct Case {
         const char* what;
         std::vector<TapeCandle> bars;
@@ -94,6 +96,9 @@ TEST(BotTrend, NeedsTwentyFiveBarsAndARisingOrFallingAverage) {
         {"25 flat bars", timed(repeat(flat, 25)), Trend::Lateral},
         // Rising average but the last close back under it.
         {"close under the average", timed(rising(24) + std::vector<Px>{{1280, 1285, 1000, 1000}}), Trend::Lateral},
+        // The two averages equal (1025), the close above or below both: no trend either way.
+        {"equal averages, close above", timed(equal_averages), Trend::Lateral},
+        {"equal averages, close below", mirrored(timed(equal_averages), 3000), Trend::Lateral},
     };
     for (const Case& c : cases) EXPECT_EQ(model::trend(c.bars), c.want) << c.what;
 }
@@ -341,6 +346,11 @@ TEST(BotViolinada, FalseBreakOfASwingLowInASidewaysMarket) {
     small_move[11] = {1000, 1045, 995, 1035};  // 95 points away from the low, under the 100-point target
     EXPECT_EQ(eval(timed(small_move)), std::nullopt);
     EXPECT_TRUE(eval(timed(small_move), {.target_points = 50}));
+
+    // A move of exactly the target is enough.
+    auto exact_move = violinada_bars();
+    exact_move[11] = {1000, 1050, 995, 1040};  // 1050 − 950 = 100
+    EXPECT_EQ(eval(timed(exact_move)), want);
 }
 
 TEST(BotViolinada, RecentSwingLowWithASmallWickEndsTheSearch) {

@@ -78,9 +78,53 @@ TEST(Exits, TheTickPathDecidesWhichLevelACandleReachesFirst) {
         const ClosedTrade& t = book.closed_trades()[0];
         EXPECT_EQ(t.reason, c.reason);
         EXPECT_EQ(t.tick, exit_tick);
-        EXPECT_EQ(t.exit_price, ticks[exit_tick]);  // the tick's price, not the level
+        // The stop at the tick's price, the target at its own level.
+        EXPECT_EQ(t.exit_price, c.reason == ExitReason::Stop ? ticks[exit_tick] : 110);
         EXPECT_EQ(t.entry_price, 100);
         EXPECT_FALSE(book.position().is_open());
+    }
+}
+
+TEST(Exits, TargetsFillBetterThanTheirLevel) {
+    // A target is a resting limit order: passed between two ticks of one candle it fills
+    // at its level, not at the next tick's better price. Only a candle that opens beyond
+    // it (a gap) fills it at that price. A stop is a market order once touched and keeps
+    // the tick's price.
+    struct Case {
+        const char* what;
+        Side side;
+        std::vector<double> ticks;  // the entry on tick 0, both levels placed with it
+        double stop, target;
+        uint64_t exit_tick;
+        double exit_price;
+        ExitReason reason;
+    };
+    auto flat_then = [](uint64_t at, double price) {
+        std::vector<double> t(24, 100);
+        for (uint64_t i = at; i < t.size(); ++i) t[i] = price;
+        return t;
+    };
+    const Case cases[] = {
+        {"long target passed inside a candle", Side::Buy, flat_then(5, 115), 90, 110, 5, 110, ExitReason::Target},
+        {"short target passed inside a candle", Side::Sell, flat_then(5, 85), 110, 90, 5, 90, ExitReason::Target},
+        {"long target, a candle opens beyond it", Side::Buy, flat_then(12, 115), 90, 110, 12, 115, ExitReason::Target},
+        {"short target, a candle opens beyond it", Side::Sell, flat_then(12, 85), 110, 90, 12, 85, ExitReason::Target},
+        {"long target touched exactly", Side::Buy, flat_then(7, 110), 90, 110, 7, 110, ExitReason::Target},
+        {"long stop passed inside a candle", Side::Buy, flat_then(5, 85), 90, 110, 5, 85, ExitReason::Stop},
+        {"short stop passed inside a candle", Side::Sell, flat_then(5, 115), 110, 90, 5, 115, ExitReason::Stop},
+        {"long target the price already stood beyond", Side::Buy, flat_then(0, 100), 90, 95, 1, 100,
+         ExitReason::Target},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TradeBook book =
+            TradeBook::from_log({market(c.side, 2), stop_at(c.stop), target_at(c.target)}, c.ticks, c.ticks.size());
+        ASSERT_EQ(book.closed_trades().size(), 1u);
+        const ClosedTrade& t = book.closed_trades()[0];
+        EXPECT_EQ(t.tick, c.exit_tick);
+        EXPECT_EQ(t.exit_price, c.exit_price);
+        EXPECT_EQ(t.reason, c.reason);
+        EXPECT_EQ(book.fills().back().price, c.exit_price) << "the marker sits where the trade left";
     }
 }
 
@@ -305,7 +349,7 @@ TEST(Settle, TheExitReportIsGivenOnceOnTheSettleThatProducesIt) {
     const std::string minus(MINUS_SIGN);
     const Case cases[] = {
         {"stop", 186885, "Stop executado: " + minus + "300 pts (" + minus + "R$ 60,00)"},
-        {"target", 187300, "Alvo executado: +530 pts (R$ 106,00)"},
+        {"target", 187300, "Alvo executado: +430 pts (R$ 86,00)"},  // at its level 187250
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,6 +401,9 @@ TEST(Results, OpenRealizedAndTodaysLosses) {
     EXPECT_EQ(realized_pnl(trades), -10 - 10 + 10 + 0 - 15);
     EXPECT_EQ(losses_today(trades, 15), 2u);
     EXPECT_EQ(losses_today(trades, 0), 3u);
+    EXPECT_EQ(realized_today(trades, 15), -10 + 10 + 0 - 15) << "yesterday's loss is not today's";
+    EXPECT_EQ(realized_today(trades, 0), realized_pnl(trades));
+    EXPECT_EQ(realized_today(trades, 26), 0);
 }
 
 // ---------------------------------------------------------------------------

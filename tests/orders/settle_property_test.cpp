@@ -47,7 +47,7 @@ TradeState full_run(std::span<const Order> orders, std::span<const double> ticks
     TradeState s;
     size_t next = 0;
     for (uint64_t j = 0; j < cursor; ++j) {
-        check_exit(s, ticks[j], j);
+        check_exit(s, ticks, j);
         while (next < orders.size() && orders[next].tick == j) apply_order(s, orders[next++], ticks[j]);
     }
     return s;

@@ -205,6 +205,33 @@ TEST(ChartScroll, KeepCurrentInViewJumpsHalfAScreen) {
     EXPECT_GT(outside.price_max, outside.price_min + 1);
 }
 
+TEST(ChartScroll, TheChartRefitsOnANewLow) {
+    // The mirror of the new high: bar 21 stays under the fitted top but reaches below a
+    // raised bottom, and the range follows it down.
+    Fixture f(1, 300);
+    ChartView fitted = view_at();
+    app::fit_price_range(fitted, f.series(f.end_of_bar(20)));
+    const auto bar = model::aggregate_bar(f.candles, f.ticks, f.bars[21], f.end_of_bar(21));
+    ASSERT_TRUE(bar);
+    ASSERT_LT(bar->high, fitted.price_max);
+    ChartView low = fitted;
+    low.price_min = bar->low + 1;
+    app::keep_current_in_view(low, f.series(f.end_of_bar(21)));
+    EXPECT_LT(low.price_min, bar->low);
+}
+
+TEST(ChartScroll, VisibleBarsAreExactlyTheVisibleCountWhenScrolledBack) {
+    Fixture f(1, 300);
+    const auto series = f.series(f.end_of_bar(99));
+    ChartView v = view_at();
+    app::set_first_visible(v, series, 10);
+    ASSERT_FALSE(v.following);
+    const auto bars = app::visible_bars(v, series);
+    ASSERT_EQ(bars.size(), v.visible_count);
+    EXPECT_EQ(bars.front().minute, f.candles[10].minute);
+    EXPECT_EQ(bars.back().minute, f.candles[10 + v.visible_count - 1].minute);
+}
+
 TEST(ChartZoom, ClampedCountsKeepTheRightEdge) {
     Fixture f(1, 400);
     auto series = f.series(f.end_of_bar(299));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/replay/session.h"
 #include "model/tape.h"
 #include "ui/calendar.h"
@@ -205,6 +207,45 @@ TEST(ReplayDays, NextPreviousRestartAndTheirRefusals) {
     cursor = first.cursor;
     EXPECT_EQ(app::previous_day(first), "Não há dia anterior no arquivo");
     EXPECT_EQ(first.cursor, cursor);
+}
+
+TEST(ReplayDays, NextDayAndRestartSettleTheBook) {
+    using model::orders::Order;
+    using model::orders::OrderKind;
+    using model::orders::Side;
+    // A long with its stop at the lowest tick the jump to the next day passes over: the
+    // book must close it there, not show it still open on the new day.
+    ReplayState r = open_on(day(2026, 6, 10));
+    r.cursor += 50;
+    ReplayState probe = r;
+    app::next_day(probe);
+    const uint64_t skipped_to = probe.cursor;
+    const double low = *std::min_element(r.ticks.begin() + int64_t(r.cursor), r.ticks.begin() + int64_t(skipped_to));
+    ASSERT_LT(low, app::current_price(r));
+    r.book.place(r.ticks, r.cursor, Order{.kind = OrderKind::Market, .side = Side::Buy, .quantity = 1});
+    r.book.place(r.ticks, r.cursor, Order{.kind = OrderKind::Stop, .price = low});
+    EXPECT_EQ(app::next_day(r), "Abertura de 11/06/2026");
+    EXPECT_EQ(r.book.cursor(), r.cursor);
+    EXPECT_FALSE(r.book.position().is_open());
+    ASSERT_EQ(r.book.closed_trades().size(), 1u);
+    EXPECT_EQ(r.book.closed_trades()[0].reason, model::orders::ExitReason::Stop);
+    EXPECT_LT(r.book.closed_trades()[0].tick, skipped_to);
+
+    // Restarting the day forgets the orders from its new cursor on: the position is what
+    // the log up to it makes.
+    ReplayState d = open_on(day(2026, 6, 10));
+    d.cursor = d.bars[app::replay_current_bar(d)].first * TICKS_PER_CANDLE + 1;
+    const uint64_t start = d.cursor;
+    d.book.place(d.ticks, d.cursor, Order{.kind = OrderKind::Market, .side = Side::Buy, .quantity = 1});
+    d.cursor += 200;
+    d.book.place(d.ticks, d.cursor, Order{.kind = OrderKind::Market, .side = Side::Sell, .quantity = 3});
+    const std::vector<Order> log = d.book.orders();
+    d.cursor += 40;
+    EXPECT_EQ(app::restart_day(d), "Dia 10/06/2026 recomeçado");
+    ASSERT_EQ(d.cursor, start);
+    EXPECT_EQ(d.book.orders().size(), 1u);
+    EXPECT_EQ(d.book.state(), model::orders::TradeBook::from_log(log, d.ticks, start).state());
+    EXPECT_EQ(d.book.position().quantity, 1u);
 }
 
 TEST(ReplayDays, ChoosingAnEarlierDayDropsLaterOrders) {

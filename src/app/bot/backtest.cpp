@@ -90,7 +90,10 @@ std::expected<BacktestReport, std::string> run_backtest(model::Tape tape, const 
     std::map<int64_t, size_t> losses_by_day;
     double cumulative = 0, peak = 0;
     for (const BotTrade& bt : bot.bot_trades) {
+        // The entry is the last fill of its tick: an exit on the same tick (the trade before,
+        // stopped on this signal bar's closing tick) comes first.
         while (next_fill < fills.size() && fills[next_fill].tick < bt.tick) ++next_fill;
+        while (next_fill + 1 < fills.size() && fills[next_fill + 1].tick == bt.tick) ++next_fill;
         while (next_exit < closed.size() && closed[next_exit].tick <= bt.tick) ++next_exit;
         if (next_fill >= fills.size() || next_exit >= closed.size()) break;
         const auto& exit = closed[next_exit];

@@ -12,12 +12,13 @@
 
 namespace app {
 
-// A signal sent to the AI, waiting for its verdict.
+// A signal sent to the AI, waiting for its verdict. Its time is kept in candles of
+// the tape, not in bars: the time frame may change while the AI thinks.
 struct PendingAi {
     uint64_t request_id = 0;
-    uint64_t signal_bar = 0;     // absolute index of the bar that signalled
-    uint64_t cursor = 0;         // the cursor when the AI was asked
-    uint64_t reference_bar = 0;  // absolute index of the signal's reference bar
+    uint64_t signal_candle = 0;     // last candle of the bar that signalled
+    uint64_t cursor = 0;            // the cursor when the AI was asked
+    uint64_t reference_candle = 0;  // first candle of the signal's reference bar
     model::Signal signal;
 };
 

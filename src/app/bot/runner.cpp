@@ -30,8 +30,9 @@ model::orders::OrderReport bot_order(ReplayState& r, const Order& order) {
 uint64_t first_candle_of(const ReplayState& r, uint64_t bar) { return r.bars[bar].first; }
 uint64_t last_candle_of(const ReplayState& r, uint64_t bar) { return r.bars[bar].end - 1; }
 
-// Market entry with the signal's stop and target, all three stamped at cursor − 1.
-void enter(BotState& bot, ReplayState& r, const model::Signal& signal, uint64_t signal_bar, uint64_t reference_bar,
+// Market entry with the signal's stop and target, all three stamped at cursor − 1; its
+// box spans the candles from the reference bar's first to the signal bar's last.
+void enter(BotState& bot, ReplayState& r, const model::Signal& signal, uint64_t first_candle, uint64_t last_candle,
            std::string note, BotStep& step) {
     const uint32_t contracts = r.contracts;
     const double price = current_price(r);
@@ -47,8 +48,8 @@ void enter(BotState& bot, ReplayState& r, const model::Signal& signal, uint64_t 
     if (!note.empty()) message += "  ·  " + note;
     bot.bot_trades.push_back(BotTrade{.note = std::move(note),
                                       .tick = r.cursor - 1,
-                                      .first_candle = first_candle_of(r, reference_bar),
-                                      .last_candle = last_candle_of(r, signal_bar),
+                                      .first_candle = first_candle,
+                                      .last_candle = last_candle,
                                       .zone_low = signal.zone_low,
                                       .zone_high = signal.zone_high,
                                       .side = signal.side,
@@ -61,7 +62,7 @@ void enter(BotState& bot, ReplayState& r, const model::Signal& signal, uint64_t 
 }
 
 void ask_ai(BotState& bot, const ReplayState& r, std::span<const model::TapeCandle> bars,
-            const model::Signal& signal, uint64_t signal_bar, uint64_t reference_bar, BotStep& step) {
+            const model::Signal& signal, uint64_t first_candle, uint64_t last_candle, BotStep& step) {
     const model::AiSignal about{.side = model::side_name(signal.side),
                                 .setup = model::setup_name(signal.setup),
                                 .stop = signal.stop,
@@ -70,9 +71,9 @@ void ask_ai(BotState& bot, const ReplayState& r, std::span<const model::TapeCand
         model::build_question(bars, model::trend_name(model::trend(bars)), about, r.symbol, r.timeframe);
     bot.ai_request_counter += 1;
     bot.pending_ai = PendingAi{.request_id = bot.ai_request_counter,
-                               .signal_bar = signal_bar,
+                               .signal_candle = last_candle,
                                .cursor = r.cursor,
-                               .reference_bar = reference_bar,
+                               .reference_candle = first_candle,
                                .signal = signal};
     step.ask = BotQuestion{std::move(question), bot.ai_request_counter};
     ++bot.bot_revision;
@@ -108,8 +109,7 @@ model::BotSettings bot_settings(const BotState& bot) {
 
 size_t bot_losses_today(const ReplayState& r) {
     if (r.bars.empty() || r.cursor == 0) return 0;
-    const size_t first = first_bar_of_day(r.candles, r.bars, replay_current_bar(r));
-    return model::orders::losses_today(r.book.closed_trades(), r.bars[first].first * model::TICKS_PER_CANDLE);
+    return model::orders::losses_today(r.book.closed_trades(), day_first_tick(r));
 }
 
 BotStep bot_bar_closed(BotState& bot, ReplayState& r, AiStatus ai_status) {
@@ -118,8 +118,9 @@ BotStep bot_bar_closed(BotState& bot, ReplayState& r, AiStatus ai_status) {
     const std::optional<size_t> closed = model::bar_closed_at(r.bars, r.cursor);
     if (!closed) return step;
     const size_t a = *closed;
-    // The verdict is due before the bar after the signal bar closes.
-    if (bot.pending_ai && bot.pending_ai->signal_bar < a) {
+    // The verdict is due before the bar after the signal bar closes, in the time frame
+    // shown now: the signal bar is the one that holds the signal's last candle.
+    if (bot.pending_ai && model::bar_of_candle(r.bars, bot.pending_ai->signal_candle) < a) {
         bot.pending_ai.reset();
         ++bot.bot_revision;
         step.changed = true;
@@ -129,15 +130,18 @@ BotStep bot_bar_closed(BotState& bot, ReplayState& r, AiStatus ai_status) {
         flatten(bot, r, step);
         return step;
     }
+    // A signal may still wait here: asked at a shorter time frame, it is due when the bar
+    // after the one holding it closes.
     if (r.book.position().is_open() || bot_losses_today(r) >= BOT_DAILY_LOSS_LIMIT || bot.pending_ai) return step;
     const std::vector<model::TapeCandle> bars = model::bars_for_rules(r.candles, r.ticks, r.bars, a, r.cursor);
     const std::optional<model::Signal> signal = model::evaluate(bars, bot_settings(bot), r.tick_size);
     if (!signal) return step;
-    const uint64_t reference = model::first_bar_for_rules(a) + signal->reference_bar;
+    const uint64_t first = first_candle_of(r, model::first_bar_for_rules(a) + signal->reference_bar);
+    const uint64_t last = last_candle_of(r, a);
     switch (ai_status) {
-        case AiStatus::Off: enter(bot, r, *signal, a, reference, {}, step); break;
-        case AiStatus::Ready: ask_ai(bot, r, bars, *signal, a, reference, step); break;
-        case AiStatus::Unavailable: enter(bot, r, *signal, a, reference, "sem IA", step); break;
+        case AiStatus::Off: enter(bot, r, *signal, first, last, {}, step); break;
+        case AiStatus::Ready: ask_ai(bot, r, bars, *signal, first, last, step); break;
+        case AiStatus::Unavailable: enter(bot, r, *signal, first, last, "sem IA", step); break;
     }
     return step;
 }
@@ -153,7 +157,7 @@ BotStep bot_ai_verdict(BotState& bot, ReplayState* replay, uint64_t request_id,
     if (!bot.on || !replay) return step;
     ReplayState& r = *replay;
     const size_t current = replay_current_bar(r);
-    const uint64_t a = p.signal_bar;
+    const uint64_t a = model::bar_of_candle(r.bars, p.signal_candle);
     const bool next_forming = current == a + 1 && r.cursor < r.bars[a + 1].end * model::TICKS_PER_CANDLE;
     const bool in_time = current == a || next_forming;
     const bool flat = !r.book.position().is_open();
@@ -166,13 +170,13 @@ BotStep bot_ai_verdict(BotState& bot, ReplayState* replay, uint64_t request_id,
     }
     if (!verdict) {
         if (!inside) return step;
-        enter(bot, r, p.signal, a, p.reference_bar, "sem IA", step);
+        enter(bot, r, p.signal, p.reference_candle, p.signal_candle, "sem IA", step);
         step.messages.push_back("Bot: IA indisponível (" + verdict.error() + ") — entrou pela regra");
         return step;
     }
     if (verdict->approve) {
         if (inside) {
-            enter(bot, r, p.signal, a, p.reference_bar,
+            enter(bot, r, p.signal, p.reference_candle, p.signal_candle,
                   "IA " + std::to_string(verdict->confidence) + "%: " + verdict->reason, step);
         } else {
             step.messages.push_back("Bot: a IA aprovou, mas o preço já passou do Stop ou do Alvo");
@@ -184,8 +188,8 @@ BotStep bot_ai_verdict(BotState& bot, ReplayState* replay, uint64_t request_id,
                             std::string(model::setup_name(p.signal.setup)) + ") — " + note);
     bot.ai_refusals.push_back(BotTrade{.note = std::move(note),
                                        .tick = r.cursor - 1,
-                                       .first_candle = first_candle_of(r, p.reference_bar),
-                                       .last_candle = last_candle_of(r, a),
+                                       .first_candle = p.reference_candle,
+                                       .last_candle = p.signal_candle,
                                        .zone_low = p.signal.zone_low,
                                        .zone_high = p.signal.zone_high,
                                        .side = p.signal.side,

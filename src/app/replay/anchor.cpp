@@ -172,14 +172,24 @@ void map_record(model::EditRecord& record, const std::unordered_set<uint64_t>& i
 
 }  // namespace
 
-bool reanchor_drawings(ChartAnchor& anchor, model::AnnotationDocument& doc, const ReplayState& replay,
-                       float scale, const std::function<void(const model::Annotation&)>& touched) {
-    for (const auto& a : doc.annotations) {
-        if (a.id < anchor.next_id) continue;
-        if (auto box = annotation_bounds(a); box && replay.chart_rect.contains(box->centre())) {
-            anchor.ids.insert(a.id);
+bool adopt_drawings(ChartAnchor& anchor, const model::AnnotationDocument& doc, const base::RectF& chart_rect) {
+    bool adopted = false;
+    if (doc.next_id != anchor.next_id) {
+        for (const auto& a : doc.annotations) {
+            if (a.id < anchor.next_id) continue;
+            if (auto box = annotation_bounds(a); box && chart_rect.contains(box->centre())) {
+                anchor.ids.insert(a.id);
+                adopted = true;
+            }
         }
     }
+    anchor.next_id = doc.next_id;
+    return adopted;
+}
+
+bool reanchor_drawings(ChartAnchor& anchor, model::AnnotationDocument& doc, const ReplayState& replay,
+                       float scale, const std::function<void(const model::Annotation&)>& touched) {
+    adopt_drawings(anchor, doc, replay.chart_rect);
     ChartMapping now = mapping_of(replay, scale);
     bool moved = false;
     if (anchor.valid && !anchor.ids.empty()) {
@@ -198,7 +208,6 @@ bool reanchor_drawings(ChartAnchor& anchor, model::AnnotationDocument& doc, cons
         }
     }
     anchor.mapping = now;
-    anchor.next_id = doc.next_id;
     anchor.valid = true;
     return moved;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/replay/session.h"
+#include "app/tools/candle.h"
 #include "model/money_format.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
@@ -104,21 +105,15 @@ ChartCorner chart_corner_buttons(const base::RectF& chart, float s) {
     return c;
 }
 
-void paint_candle(render::PixmapView target, float x, float body, float open_y, float high_y, float low_y,
-                  float close_y, float s) {
-    base::Rgba colour = CHART_GREY;
-    if (close_y < open_y - 0.5f) colour = CHART_GREEN;  // y grows downwards: a higher close is a smaller y
-    if (close_y > open_y + 0.5f) colour = CHART_RED;
-    line(target, {x, high_y}, {x, low_y}, std::max(1.0f, s), colour);
-    float top = std::min(open_y, close_y), bottom = std::max(open_y, close_y);
-    if (bottom - top < 1) {
-        float mid = (top + bottom) / 2;
-        top = mid - 0.5f;
-        bottom = mid + 0.5f;
-    }
-    render::Path p;
-    p.add_rect({x - body / 2, top, body, bottom - top});
-    render::fill_path(target, p, colour);
+CurrentPriceBoxes current_price_boxes(const PlotRect& plot, float price_y, float width, bool countdown, float s) {
+    const float tag_h = 18 * s, gap = 2 * s, countdown_h = 16 * s;
+    const float below = countdown ? gap + countdown_h : 0;
+    // Near the bottom edge the pair moves up, near the top the tag moves down; a plot
+    // too short for both keeps the tag at its top.
+    const float top = std::max(plot.top, std::min(price_y - tag_h / 2, plot.bottom() - tag_h - below));
+    CurrentPriceBoxes boxes{.tag = {plot.right() + 4 * s, top, width, tag_h}, .countdown = std::nullopt};
+    if (countdown) boxes.countdown = base::RectF{boxes.tag.x, boxes.tag.bottom() + gap, width, countdown_h};
+    return boxes;
 }
 
 void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOptions& o,
@@ -187,8 +182,13 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
         const auto& b = bars[k];
         float x = bar_centre_x(plot, slot, double(k));
         float low_y = y_of_price(r, plot, b.low);
-        paint_candle(t, x, body, y_of_price(r, plot, b.open), y_of_price(r, plot, b.high), low_y,
-                     y_of_price(r, plot, b.close), s);
+        // The same painter as the hand-drawn candles: pixel y grows downwards, as there.
+        draw_candle(t, model::Candle{.x = x,
+                                     .open = y_of_price(r, plot, b.open),
+                                     .high = y_of_price(r, plot, b.high),
+                                     .low = low_y,
+                                     .close = y_of_price(r, plot, b.close),
+                                     .body = body});
         if (k > 0) {
             const auto& prev = r.candles[r.bars[r.first_visible + k - 1].first];
             const auto& here = r.candles[r.bars[r.first_visible + k].first];
@@ -242,12 +242,14 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
     const float py = std::clamp(y_of_price(r, plot, price), plot.top, plot.bottom());
     line(t, {plot.left, py}, {plot.right(), py}, thin, colour.with_alpha(204), {3 * s, 3 * s});
     std::string price_text = model::format_price(price, decimals);
-    float tag_w = text.measure_line(price_text, label_px) + 10 * s;
-    base::RectF tag{plot.right() + 4 * s, py - 9 * s, tag_w, 18 * s};
+    const float tag_w = text.measure_line(price_text, label_px) + 10 * s;
+    const auto left = bar_seconds_left(series, r.base_timeframe, r.timeframe);
+    const CurrentPriceBoxes price_boxes = current_price_boxes(plot, py, tag_w, left.has_value(), s);
+    const base::RectF& tag = price_boxes.tag;
     fill_round_rect(t, tag, 3 * s, colour);
-    text.draw_line(t, price_text, tag.x + 5 * s, render::centred_baseline(py, label_px), label_px, WHITE);
-    if (auto left = bar_seconds_left(series, r.base_timeframe, r.timeframe)) {
-        base::RectF box{tag.x, tag.bottom() + 2 * s, tag_w, 16 * s};
+    text.draw_line(t, price_text, tag.x + 5 * s, render::centred_baseline(tag.y + 9 * s, label_px), label_px, WHITE);
+    if (price_boxes.countdown) {
+        const base::RectF& box = *price_boxes.countdown;
         fill_round_rect(t, box, 3 * s, colour.with_alpha(179));
         std::string countdown = countdown_text(*left);
         float px = 0.95f * label_px;

@@ -89,10 +89,14 @@ struct ExecutionMarker {
 // The markers of the fills whose bars are on screen.
 std::vector<ExecutionMarker> execution_markers(const ReplayState& replay, const PlotRect& plot, float scale);
 
-// One candle: wick from high to low, body of `body` pixels from open to close
-// (y values in pixels); green rising, red falling, grey within half a pixel.
-void paint_candle(render::PixmapView target, float centre_x, float body, float open_y, float high_y, float low_y,
-                  float close_y, float scale);
+// The current price's tag beside the plot, 18 × scale high, and the bar countdown
+// 2 × scale under it (16 × scale high): centred on the price's height, moved so
+// that both stay within the plot's height.
+struct CurrentPriceBoxes {
+    base::RectF tag;
+    std::optional<base::RectF> countdown;
+};
+CurrentPriceBoxes current_price_boxes(const PlotRect& plot, float price_y, float width, bool countdown, float scale);
 
 void paint_chart(render::PixmapView target, const ReplayState& replay, const ChartPaintOptions& options,
                  const render::TextRenderer& text);

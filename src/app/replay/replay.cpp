@@ -88,6 +88,10 @@ void reanchor_replay_drawings(App& app) {
     }
 }
 
+void adopt_replay_drawings(App& app) {
+    if (app.replay.open) adopt_drawings(app.replay.anchor, app.document, app.replay.open->chart_rect);
+}
+
 void replay_button(App& app) {
     bool replay_panel =
         app.flyout && (app.flyout->kind == FlyoutKind::Replay || app.flyout->kind == FlyoutKind::Calendar);
@@ -306,6 +310,15 @@ void close_replay(App& app) {
     app.replay.ticket.hovered.reset();
     app.replay.ticket.pressed.reset();
     app.replay.ticket.dragging = false;
+    // The drawings anchored to the chart were clipped to it; without the chart they show whole.
+    const uint64_t revision_before = app.document.revision;
+    base::RectF unclipped;
+    for (const model::Annotation& a : app.document.annotations)
+        if (app.replay.anchor.ids.contains(a.id)) unclipped = base::union_rect(unclipped, painted_bounds(app, a));
+    if (!unclipped.empty()) {
+        ++app.document.revision;
+        damage_edited(app, unclipped, revision_before);
+    }
     app.replay.anchor = ChartAnchor{};
     track_observation(app);
     if (app.settings.tool == ToolMode::TemplateCut || app.settings.tool == ToolMode::ReplayPrice) select_tool(app, ToolMode::Mouse);

@@ -84,6 +84,10 @@ bool replay_loaded(const App& app);
 
 // Re-places the drawings made over the chart after a change of its view.
 void reanchor_replay_drawings(App& app);
+
+// Adopts the drawings made over the chart since the last frame, before they are painted
+// (they are clipped to the chart from their first paint on).
+void adopt_replay_drawings(App& app);
 // After any change of the chart: the drawings follow, the chart's part of the canvas,
 // the ticket and the toolbar repaint.
 void replay_chart_changed(App& app);

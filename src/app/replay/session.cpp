@@ -52,6 +52,12 @@ ChartSeries series_of(const ReplayState& replay) {
 
 size_t replay_current_bar(const ReplayState& replay) { return current_bar(series_of(replay)); }
 
+uint64_t day_first_tick(const ReplayState& replay) {
+    if (replay.bars.empty() || replay.cursor == 0) return 0;
+    const size_t first = first_bar_of_day(replay.candles, replay.bars, replay_current_bar(replay));
+    return replay.bars[first].first * TICKS_PER_CANDLE;
+}
+
 std::optional<int64_t> replay_current_day(const ReplayState& replay) {
     if (replay.bars.empty()) return std::nullopt;
     size_t bar = replay_current_bar(replay);

@@ -61,6 +61,8 @@ ChartSeries series_of(const ReplayState& replay);
 size_t replay_current_bar(const ReplayState& replay);
 // Day number of the current bar's first candle; nothing when it has no time.
 std::optional<int64_t> replay_current_day(const ReplayState& replay);
+// The first tick of the current day's first bar: closed trades from there on are today's.
+uint64_t day_first_tick(const ReplayState& replay);
 // Price of the last revealed tick.
 double current_price(const ReplayState& replay);
 // What turns the Replay's points and prices into texts: point value, tick size

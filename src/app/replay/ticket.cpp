@@ -141,7 +141,8 @@ ui::TicketView ticket_view(const App& app) {
         v.position[0] = {"Sem posição", BRIGHT_TEXT};
     }
     const double open = model::orders::open_pnl(position, current_price(r));
-    const double day = model::orders::realized_pnl(r.book.closed_trades());
+    // Today's closed trades only, the span the bot's daily loss limit counts.
+    const double day = model::orders::realized_today(r.book.closed_trades(), day_first_tick(r));
     v.position[1] = {"Aberto " + pnl(open), result_colour(open)};
     v.position[2] = {"Dia " + pnl(day), result_colour(day)};
     v.contracts = std::to_string(r.contracts) + (r.contracts == 1 ? " contrato" : " contratos");

@@ -125,7 +125,8 @@ std::optional<LevelMode> line_at(const ReplayState& r, float scale, base::Point 
     const auto& position = r.book.position();
     if (!position.is_open()) return std::nullopt;
     const PlotRect plot = plot_rect(r.chart_rect, scale);
-    if (p.x < plot.left || p.x > plot.right()) return std::nullopt;
+    // The price strip starts at the plot's right edge: a press there scales the prices.
+    if (p.x < plot.left || p.x >= plot.right()) return std::nullopt;
     // A line off the plot is drawn on its edge, and is grabbed there.
     auto near = [&](double price) {
         const float y = std::clamp(y_of_price(r, plot, price), plot.top, plot.bottom());
