@@ -2,7 +2,8 @@
 # The toolbar: hovering a button shows its tooltip after about half a second; "Desenhar"
 # selects the pen (a drag then draws); "Recolher" collapses the bar to one button and
 # "Expandir" brings it back; dragging the bar by its grip to the top edge lays it
-# horizontal against that edge; "Fechar" ends the program.
+# horizontal against that edge; "Fechar", with the drawing on screen, warns in red and
+# ends the program on the second click.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 e2e_start_display
@@ -83,7 +84,17 @@ e2e_log "Close button pixels on the horizontal bar: $red_h"
 red_v=$(e2e_count_colour "$LV_E2E_OUT/top.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( bar_y + 668 ))")
 [ "$red_v" -lt 20 ] || e2e_fail "the vertical bar is still shown at its old place"
 
-# "Fechar" ends the process.
+# "Fechar" with the drawing still on screen first asks for a second click: a red warning
+# beside the button (below the horizontal bar), the program still running.
+e2e_click $(( hx + 683 )) $(( hy + 22 ))
+sleep 0.3
+e2e_screenshot "$LV_E2E_OUT/close-warning.png"
+e2e_running || e2e_fail "one click on \"Fechar\" with drawings on screen ended the program"
+warning=$("$IM_CONVERT" "$LV_E2E_OUT/close-warning.png" -crop "500x40+$(( hx + 683 - 250 ))+$(( hy + 44 ))" +repage \
+  -fuzz 10% -fill '#00FF00' -opaque 'rgb(255,110,110)' -depth 8 txt:- | grep -c '(0,255,0)' || true)
+e2e_log "red warning text pixels below \"Fechar\": $warning"
+[ "$warning" -gt 50 ] || e2e_fail "no red warning beside \"Fechar\""
+# The second click ends the process.
 e2e_click $(( hx + 683 )) $(( hy + 22 ))
 for _ in $(seq 1 50); do
   e2e_running || break

@@ -3,6 +3,7 @@
 // grouped by the feature that owns them; everything is changed on the user-interface
 // thread only (workers get copies and answer through the channels in workers.h).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,6 +86,9 @@ struct PlatformBook {
     bool leave_armed[platform::SURFACE_COUNT] = {};   // a leave notice is requested per surface
     bool typing_focus = false;                        // the canvas holds the keyboard for typing
     std::optional<char16_t> high_surrogate;  // first half of a character being typed
+    // Where the stacked windows were when they were last stacked above the chart input
+    // (in the order of STACK_OVER_CHART_INPUT); none while the chart input is hidden.
+    std::optional<std::array<platform::SurfaceState, 5>> stacked_at;
 };
 
 // Everything the program knows while it runs.

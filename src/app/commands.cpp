@@ -20,6 +20,7 @@ void select_tool(App& app, ToolMode tool) {
     finish_gesture_and_text(app);
     close_panels(app);
     if (tool == app.settings.tool) return;
+    if (app.settings.tool == ToolMode::TemplateCut) abandon_replay_area(app);
     disarm_template_delete(app);
     leave_tool(app, tool);
     app.settings.tool = tool;
@@ -116,6 +117,24 @@ void save_image(App& app) {
 
 void quit(App& app) { app.quit = true; }
 
+namespace {
+
+bool close_armed(const App& app) {
+    return app.toast && app.toast->warning && app.toast->anchor == uint8_t(ToolbarButton::Close);
+}
+
+}  // namespace
+
+void another_copy_started(App& app) {
+    if (app.toolbar.collapsed) set_collapsed(app, false);
+    show_status(app, ALREADY_OPEN_TEXT, ToolbarButton::Mouse);
+}
+
+void close_clicked(App& app) {
+    if (app.document.annotations.empty() || close_armed(app)) return quit(app);
+    show_warning(app, CLOSE_CONFIRM_TEXT, ToolbarButton::Close);
+}
+
 void toggle_magnet(App& app) {
     app.settings.magnet = !app.settings.magnet;
     app.dirty.toolbar = true;
@@ -127,7 +146,8 @@ void toggle_board(App& app) {
         app.settings.board_on = false;
     } else {
         // A board in the ink's own colour would hide every drawing: fall back to white,
-        // or to black when the ink itself is white.
+        // or to black when the ink itself is white, for this showing only.
+        app.settings.board_colour = app.settings.board_chosen;
         if (base::same_rgb(app.settings.board_colour, app.settings.ink)) {
             bool white = app.settings.ink.r == 255 && app.settings.ink.g == 255 && app.settings.ink.b == 255;
             app.settings.board_colour = white ? base::Rgba{0, 0, 0, 255} : base::Rgba{255, 255, 255, 255};
@@ -142,6 +162,11 @@ void toggle_board(App& app) {
 void run_toolbar_button(App& app, uint8_t id) {
     auto button = ui::toolbar_button_from_byte(id);
     if (!button) return;
+    // Any other button puts a waiting "Fechar" away.
+    if (*button != ToolbarButton::Close && close_armed(app)) {
+        app.toast.reset();
+        app.dirty.bubble = true;
+    }
     switch (*button) {
         case ToolbarButton::Mouse: select_tool(app, ToolMode::Mouse); return;
         case ToolbarButton::Select: toggle_tool(app, ToolMode::Select); return;
@@ -168,7 +193,7 @@ void run_toolbar_button(App& app, uint8_t id) {
             return;
         case ToolbarButton::Collapse: set_collapsed(app, true); return;
         case ToolbarButton::Expand: set_collapsed(app, false); return;
-        case ToolbarButton::Close: quit(app); return;
+        case ToolbarButton::Close: close_clicked(app); return;
     }
 }
 

@@ -36,6 +36,13 @@ void clear_all(App& app);
 void delete_last(App& app);
 void save_image(App& app);
 void quit(App& app);
+// "Fechar": with drawings on screen the first click only warns (in red beside the button)
+// and a second one while the warning shows closes; with nothing drawn one click closes.
+inline constexpr std::string_view CLOSE_CONFIRM_TEXT = "Clique de novo para fechar — os desenhos serão perdidos";
+void close_clicked(App& app);
+// The program was started again: this copy shows itself (the bar expands) and says so.
+inline constexpr std::string_view ALREADY_OPEN_TEXT = "O Lousaviva já está aberto";
+void another_copy_started(App& app);
 
 // Settings flipped by hotkeys and buttons.
 void toggle_magnet(App& app);

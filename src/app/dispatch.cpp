@@ -265,7 +265,9 @@ bool surface_takes(SurfaceId s, EventKind kind) {
     switch (kind) {
         case EventKind::Pointer:
         case EventKind::SetCursor:
-        case EventKind::DisplayChanged: return true;
+        case EventKind::DisplayChanged:
+        // A second start finds whichever window of the class comes first.
+        case EventKind::AnotherStart: return true;
         // Typing and the right-click back to the Mouse tool belong to the canvas.
         case EventKind::KillFocus:
         case EventKind::Char:
@@ -309,6 +311,7 @@ DispatchResult dispatch(App& app, platform::Shell& shell, const Event& e) {
             break;
         case EventKind::MouseLeave: mouse_leave(app, s); break;
         case EventKind::Hotkey: run_hotkey(app, e.hotkey_id); break;
+        case EventKind::AnotherStart: another_copy_started(app); break;
         case EventKind::CaptureLost: capture_lost(app, shell, s); break;
         case EventKind::WorkerWake:
             drain_worker_channel(app, shell, e.channel);

@@ -273,7 +273,8 @@ void present(App& app, platform::Shell& shell) {
     });
 
     ToolbarFrame tf = toolbar_frame(app);
-    if (auto panel = panel_rect(app)) {
+    const std::optional<base::RectI> panel = panel_rect(app);
+    if (panel) {
         present_surface(shell, SurfaceId::Panel, flags.panel, *panel, [&](render::PixmapView v) {
             if (app.flyout && app.flyout->kind == FlyoutKind::Calendar) paint_calendar_panel(app, v);
             else paint_panel(app, v);
@@ -289,12 +290,29 @@ void present(App& app, platform::Shell& shell) {
         // A tooltip of the order ticket shows above its control, the rest beside the toolbar.
         base::RectI r = ticket_bubble_rect(app, content->anchor, size.width, size.height)
                             .value_or(place_bubble(size.width, size.height, anchor_rect(app, content->anchor), tf,
-                                                   app.monitor, app.scale));
+                                                   app.monitor, app.scale, panel));
         present_surface(shell, SurfaceId::Bubble, flags.bubble, r,
-                        [&](render::PixmapView v) { ui::paint_bubble(v, content->text, app.text, app.scale); });
+                        [&](render::PixmapView v) {
+                            ui::paint_bubble(v, content->text, app.text, app.scale, content->warning);
+                        });
     } else {
         shell.hide(SurfaceId::Bubble);
     }
+    keep_controls_above_chart_input(app, shell);
+}
+
+void keep_controls_above_chart_input(App& app, platform::Shell& shell) {
+    if (!shell.surface_state(SurfaceId::ChartInput).shown) {
+        app.book.stacked_at.reset();
+        return;
+    }
+    std::array<platform::SurfaceState, std::size(STACK_OVER_CHART_INPUT)> now{};
+    for (size_t i = 0; i < now.size(); ++i) now[i] = shell.surface_state(STACK_OVER_CHART_INPUT[i]);
+    // A window shown, hidden or placed again may have changed its place in the stack (a
+    // hidden one drops to just above its owner under Wine).
+    if (app.book.stacked_at == now) return;
+    shell.stack_windows(STACK_OVER_CHART_INPUT);
+    app.book.stacked_at = now;
 }
 
 bool animation_needed(const App& app) {

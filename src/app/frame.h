@@ -10,6 +10,16 @@
 
 namespace app {
 
+// The windows that stay above the chart-input catcher, top first, the catcher last: the
+// bubble and the open panel above the bar they belong to, the bar, then the order ticket.
+inline constexpr platform::SurfaceId STACK_OVER_CHART_INPUT[] = {
+    platform::SurfaceId::Bubble, platform::SurfaceId::Panel, platform::SurfaceId::Toolbar,
+    platform::SurfaceId::Ticket, platform::SurfaceId::ChartInput};
+
+// Whenever the chart input shows and it or one of the windows above it was shown, hidden,
+// moved or resized since the last stacking, stacks them again in that order.
+void keep_controls_above_chart_input(App& app, platform::Shell& shell);
+
 // Paints and pushes one window when its content changed (flag) or it is not shown at r
 // yet; a buffer that cannot be made leaves the window as it was.
 void present_surface(platform::Shell& shell, platform::SurfaceId id, bool flag, const base::RectI& r,

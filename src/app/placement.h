@@ -19,6 +19,9 @@ struct ToolbarFrame {
 // button ends, flyouts start a little before where it starts.
 enum class PanelAlign : uint8_t { FarEdge, NearEdge };
 
+// Whether two rectangles share a pixel.
+bool overlaps(const base::RectI& a, const base::RectI& b);
+
 // A rectangle clamped into the monitor, the top-left edge winning when it does not fit.
 base::RectI clamp_into(base::RectI r, const base::RectI& monitor);
 
@@ -27,14 +30,17 @@ base::RectI clamp_into(base::RectI r, const base::RectI& monitor);
 base::RectI place_panel(int32_t w, int32_t h, std::optional<base::RectF> anchor, const ToolbarFrame& toolbar,
                         const base::RectI& monitor, float scale, PanelAlign align);
 
-// The bubble (tooltip or toast) centred on its anchor button along the toolbar's axis.
+// The bubble (tooltip or toast) centred on its anchor button along the toolbar's axis; where
+// that would cover the open panel (screen rectangle), beside the panel instead, on its far
+// side from the bar (or its near side when the far one has no room).
 base::RectI place_bubble(int32_t w, int32_t h, std::optional<base::RectF> anchor, const ToolbarFrame& toolbar,
-                         const base::RectI& monitor, float scale);
+                         const base::RectI& monitor, float scale, std::optional<base::RectI> open_panel = std::nullopt);
 
 // The order ticket inside the chart rectangle (monitor coordinates), moved by the user or
-// at the chart's bottom-left corner; the result is in screen coordinates.
+// at the chart's bottom-left corner, never over the toolbar (a chart maximised under the
+// bar): then beside the bar. The result is in screen coordinates.
 base::RectI place_ticket(int32_t w, int32_t h, const base::RectF& chart, std::optional<base::Point> moved_offset,
-                         const base::RectI& monitor, float scale);
+                         const base::RectI& monitor, float scale, const ToolbarFrame& toolbar);
 
 // The chart-input catcher over the chart rectangle, in screen coordinates.
 base::RectI chart_input_rect(const base::RectF& chart, const base::RectI& monitor);

@@ -23,6 +23,9 @@ struct ToolSettings {
     uint64_t candle_width_index = 3;                             // hand-drawn candle width preset
     base::Rgba ink{255, 45, 166, 255};                           // the colour new drawings take
     base::Rgba board_colour{255, 255, 255, 255};                 // the board's fill
+    // The board colour the user last chose; board_colour holds a stand-in for one showing
+    // when this one matched the ink, and Ctrl+Alt+B comes back to this one.
+    base::Rgba board_chosen{255, 255, 255, 255};
     bool board_on = false;                                       // the board covers the screen under the drawings
     bool magnet = false;                                         // shapes and trade tools snap to candle prices
     bool gap_armed = false;                                      // the next candle opens where the user clicks

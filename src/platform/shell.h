@@ -63,6 +63,7 @@ struct MonitorInfo {
 struct SurfaceState {
     bool shown = false;
     base::RectI shown_rect{};  // screen rectangle of the last successful push
+    friend bool operator==(const SurfaceState&, const SurfaceState&) = default;
 };
 
 enum class PointerPhase : uint8_t { Press = 0, Move = 1, Release = 2 };
@@ -91,6 +92,7 @@ enum class EventKind : uint8_t {
     DisplayChanged,  // display configuration or DPI changed
     SetCursor,       // the platform asks which cursor the surface shows
     CaptureLost,     // the surface lost the mouse capture (held since a press)
+    AnotherStart,    // the program was started again while this copy runs (that copy exits)
 };
 
 // A captured monitor: rows top to bottom, bytes blue, green, red and an undefined fourth.
@@ -162,8 +164,9 @@ public:
     virtual SurfaceState surface_state(SurfaceId id) const = 0;
     // Whether clicks on the canvas fall through to the window below.
     virtual void set_canvas_click_through(bool through) = 0;
-    // Brings the toolbar and then the ticket above the chart-input catcher.
-    virtual void raise_controls() = 0;
+    // Stacks the windows in this order, top first: each goes directly below the one before
+    // it (the first keeps its place); hidden ones take their place too.
+    virtual void stack_windows(std::span<const SurfaceId> top_down) = 0;
 
     // Timers: setting an existing one again restarts it.
     virtual void set_timer(uint32_t timer_id, uint32_t interval_ms) = 0;

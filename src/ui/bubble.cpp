@@ -5,7 +5,7 @@
 namespace ui {
 
 void paint_bubble(render::PixmapView target, std::string_view text, const render::TextRenderer& renderer,
-                  float s) {
+                  float s, bool warning) {
     target.clear();
     float w = float(target.width), h = float(target.height);
     render::Path box;
@@ -15,7 +15,8 @@ void paint_bubble(render::PixmapView target, std::string_view text, const render
     outline.width = 1;
     render::stroke_path(target, box, outline, base::rgb(58, 61, 68));
     float px = 12 * s;
-    renderer.draw_line(target, text, 9 * s, h / 2 + 0.36f * px, px, base::rgb(232, 233, 236));
+    renderer.draw_line(target, text, 9 * s, h / 2 + 0.36f * px, px,
+                       warning ? base::rgb(255, 110, 110) : base::rgb(232, 233, 236));
 }
 
 }  // namespace ui

@@ -9,7 +9,8 @@
 namespace ui {
 
 // A rounded grey box with the text on one line: 9 × scale of padding on each side of the
-// text at 12 × scale.
-void paint_bubble(render::PixmapView target, std::string_view text, const render::TextRenderer& renderer, float scale);
+// text at 12 × scale; a warning's text is red.
+void paint_bubble(render::PixmapView target, std::string_view text, const render::TextRenderer& renderer, float scale,
+                  bool warning = false);
 
 }  // namespace ui

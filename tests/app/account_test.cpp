@@ -121,7 +121,7 @@ TEST_F(Account, ALoginPageOutsideTheServicesAccountPagesIsNeverOpened) {
         EXPECT_FALSE(app().account.pending_login);
         EXPECT_FALSE(app().account.account_busy);
         EXPECT_EQ(app().account.account_line,
-                  "Não abriu o navegador: o servidor mandou um endereço de login inesperado");
+                  "Não deu para entrar: o servidor mandou um endereço de login inesperado");
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(Account, ARefusedServiceAddressFailsEveryRequestWithoutAConnection) {
     other.wait_for_workers(5000);
     EXPECT_TRUE(other.shell().fake_http().requests().empty());
     ASSERT_TRUE(other.app().account.account_line);
-    EXPECT_TRUE(other.app().account.account_line->starts_with("Não abriu o navegador: sem conexão com o servidor ("))
+    EXPECT_TRUE(other.app().account.account_line->starts_with("Não deu para entrar: sem conexão com o servidor ("))
         << *other.app().account.account_line;
 }
 

@@ -162,6 +162,52 @@ TEST_F(Core, FecharEndsTheLoopOnTheNextStepAndNothingElseHappens) {
     EXPECT_EQ(shell().surface(SurfaceId::Toolbar).push_count, pushes) << "the quitting step presents nothing";
 }
 
+// A stray click on "Fechar" beside "Recolher" ended a lesson's drawings: with drawings on
+// screen it takes a second click, as deleting a template does.
+TEST_F(Core, FecharWithDrawingsOnScreenTakesASecondClick) {
+    const uint8_t close = uint8_t(ui::ToolbarButton::Close);
+    click_button(uint8_t(ui::ToolbarButton::Draw));
+    stroke({{400, 400}, {500, 450}});
+    click_button(close);
+    EXPECT_FALSE(app().quit);
+    ASSERT_TRUE(app().toast);
+    EXPECT_EQ(bubble_text(), app::CLOSE_CONFIRM_TEXT);
+    EXPECT_TRUE(app::bubble_content(app())->warning) << "in red";
+    EXPECT_TRUE(shell().surface(SurfaceId::Bubble).state.shown);
+
+    // Another button puts the warning away: the next "Fechar" warns again.
+    click_button(uint8_t(ui::ToolbarButton::Magnet));
+    EXPECT_FALSE(app().toast);
+    click_button(close);
+    EXPECT_FALSE(app().quit);
+    // So does the warning's running out.
+    sim.advance_ms(3000);
+    EXPECT_FALSE(app().toast);
+    click_button(close);
+    EXPECT_FALSE(app().quit);
+    click_button(close);
+    EXPECT_TRUE(app().quit);
+    EXPECT_TRUE(shell().quit_posted());
+}
+
+// A second start exited silently and a teacher who could not find the bar never found it:
+// the running copy expands its bar and says it is open.
+TEST_F(Core, ASecondStartBringsTheRunningCopyForward) {
+    click_button(uint8_t(ui::ToolbarButton::Collapse));
+    ASSERT_TRUE(app().toolbar.collapsed);
+    platform::Event e;
+    e.kind = EventKind::AnotherStart;
+    e.surface = SurfaceId::Ticket;  // whichever window of the class the second copy found
+    EXPECT_TRUE(sim.send(e).handled);
+    EXPECT_FALSE(app().toolbar.collapsed);
+    EXPECT_EQ(bubble_text(), app::ALREADY_OPEN_TEXT);
+    EXPECT_TRUE(shell().surface(SurfaceId::Bubble).state.shown);
+    sim.advance_ms(2400);
+    EXPECT_EQ(bubble_text(), app::ALREADY_OPEN_TEXT);
+    sim.advance_ms(200);
+    EXPECT_EQ(bubble_text(), "") << "for the usual time";
+}
+
 TEST_F(Core, SalvarImagemTakesOneScreenshotAfterAFrameWithoutPanels) {
     click_button(13);  // a flyout is open when the button is released
     click_button(18);

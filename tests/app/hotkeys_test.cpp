@@ -4,7 +4,12 @@
 #include <string>
 
 #include "app/hotkeys.h"
+#include "app/panels/colours.h"
 #include "fixture.h"
+#include "replay_fixture.h"
+#include "ui/about_panel.h"
+#include "ui/flyout.h"
+#include "ui/ticket.h"
 
 namespace apptest {
 namespace {
@@ -105,7 +110,7 @@ TEST_F(Core, CtrlAltBTurnsTheBoardOnInAColourThatDiffersFromTheInk) {
     for (auto c : cases) {
         app().settings.board_on = false;
         app().settings.ink = c.ink;
-        app().settings.board_colour = c.board;
+        app().settings.board_chosen = c.board;
         sim.hotkey(10);
         EXPECT_TRUE(app().settings.board_on);
         EXPECT_EQ(app().settings.board_colour, c.expect);
@@ -114,8 +119,25 @@ TEST_F(Core, CtrlAltBTurnsTheBoardOnInAColourThatDiffersFromTheInk) {
     }
 }
 
+// Black board, then "Transparente"; with black ink Ctrl+Alt+B showed the white stand-in,
+// and later, with pink ink, white again instead of the black the teacher chose.
+TEST_F(Core, CtrlAltBForgetsTheChosenBoardColourAfterAFallback) {
+    const base::Rgba black{0, 0, 0, 255}, white{255, 255, 255, 255}, pink{255, 45, 166, 255};
+    app::pick_board(app(), black);
+    app::pick_board(app(), std::nullopt);  // "Transparente"
+    ASSERT_FALSE(app().settings.board_on);
+    app::pick_ink(app(), black);
+    sim.hotkey(10);
+    EXPECT_EQ(app().settings.board_colour, white) << "the stand-in for one showing";
+    sim.hotkey(10);
+    app::pick_ink(app(), pink);
+    sim.hotkey(10);
+    EXPECT_TRUE(app().settings.board_on);
+    EXPECT_EQ(app().settings.board_colour, black);
+}
+
 TEST_F(Core, BoardOnPaintsTheCanvasOpaque) {
-    app().settings.board_colour = {10, 20, 30, 255};
+    app().settings.board_chosen = {10, 20, 30, 255};
     sim.hotkey(10);
     uint32_t p = canvas_pixel(960, 540);
     EXPECT_EQ(p, render::make_pixel(30, 20, 10, 255));
@@ -270,6 +292,92 @@ TEST(GlobalHotkeys, EachHasItsOwnEffect) {
             EXPECT_EQ(p.app().document.annotations.size(), 1u);
             EXPECT_EQ(p.app().document.redo.size(), 1u);
         }
+    }
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The virtual key a key name stands for as the program's texts print it.
+std::optional<uint32_t> key_named(std::string_view name) {
+    if (name == "→") return 0x27;
+    if (name == "←") return 0x25;
+    if (name == "↑") return 0x26;
+    if (name == "↓") return 0x28;
+    if (name == "Espaço") return 0x20;
+    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+        return uint32_t(name[0]);
+    return std::nullopt;
+}
+
+// What is wrong with the keys a text names: a "Ctrl+Alt+key" the hotkey table does not
+// hold, or Space named without Ctrl+Alt (Space alone is no key the program hears). Empty
+// when every key checks out.
+std::string wrong_keys(std::string_view text) {
+    constexpr std::string_view PREFIX = "Ctrl+Alt+";
+    std::string wrong;
+    for (size_t at = text.find(PREFIX); at != std::string_view::npos; at = text.find(PREFIX, at + 1)) {
+        std::string_view rest = text.substr(at + PREFIX.size());
+        std::optional<uint32_t> key;
+        for (std::string_view name : {"→", "←", "↑", "↓", "Espaço"})
+            if (rest.starts_with(name)) key = key_named(name);
+        if (!key && !rest.empty()) key = key_named(rest.substr(0, 1));
+        const bool in_table = key && std::ranges::any_of(app::HOTKEY_TABLE, [&](const app::HotkeyEntry& e) {
+                                  return e.virtual_key == *key;
+                              });
+        if (!in_table) wrong += "unknown key after Ctrl+Alt+ in \"" + std::string(text) + "\"; ";
+    }
+    for (size_t at = text.find("Espaço"); at != std::string_view::npos; at = text.find("Espaço", at + 1))
+        if (at < PREFIX.size() || text.substr(at - PREFIX.size(), PREFIX.size()) != PREFIX)
+            wrong += "Space without Ctrl+Alt in \"" + std::string(text) + "\"; ";
+    return wrong;
+}
+
+TEST(KeyNames, TheCheckCatchesWrongKeys) {
+    EXPECT_EQ(wrong_keys("Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play"), "");
+    EXPECT_NE(wrong_keys("Ctrl+Alt+→ avança, Espaço dá play"), "");
+    EXPECT_NE(wrong_keys("Ctrl+Alt+Q fecha"), "");
+    EXPECT_NE(wrong_keys("Ctrl+Alt+Enter"), "");
+}
+
+// The Replay's opening message said Space plays; only Ctrl+Alt+Space does. Every message,
+// label and tooltip that names a key must name one of the table.
+TEST_F(ReplayCore, EspacoDaPlayIsNotTrue) {
+    std::vector<std::string> texts;
+    open_replay(day(2026, 3, 10));
+    texts.push_back(toast());
+    EXPECT_EQ(toast(), "Replay em 10/03/2026: Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play");
+    for (uint8_t b = 0; b < ui::TOOLBAR_BUTTON_COUNT; ++b)
+        texts.emplace_back(ui::toolbar_tooltip(ui::ToolbarButton(b)));
+    for (uint8_t c = 0; c < ui::TICKET_CONTROL_COUNT; ++c)
+        for (bool collapsed : {false, true})
+            if (auto t = ui::ticket_tooltip(ui::TicketControl(c), collapsed)) texts.emplace_back(*t);
+    for (uint8_t k = 0; k <= uint8_t(ui::FlyoutKind::Bot); ++k) {
+        if (ui::FlyoutKind(k) == ui::FlyoutKind::Calendar) continue;
+        const ui::Flyout f = ui::build_flyout(ui::FlyoutKind(k), 1, ui::FlyoutState{});
+        for (const auto& title : f.titles) texts.push_back(title.text);
+        for (const auto& placed : f.items)
+            if (auto label = ui::item_label(placed.item)) texts.emplace_back(*label);
+    }
+    std::string sheet_keys;
+    for (const auto& group : ui::shortcut_groups()) {
+        texts.emplace_back(group.title);
+        for (const auto& row : group.rows) {
+            texts.push_back(std::string(row.key) + " " + std::string(row.description));
+            sheet_keys += std::string(row.key) + "|";
+        }
+    }
+    for (const std::string& t : texts) EXPECT_EQ(wrong_keys(t), "");
+    // And the sheet lists every key of the table.
+    for (const app::HotkeyEntry& e : app::HOTKEY_TABLE) {
+        bool listed = false;
+        for (std::string_view name : {"→", "←", "↑", "↓", "Espaço", "A", "B", "C", "D", "G", "H", "L", "M", "S", "X",
+                                      "Y", "Z", "0"})
+            if (key_named(name) == e.virtual_key) listed = sheet_keys.find("Ctrl+Alt+" + std::string(name) + "|") != std::string::npos;
+        EXPECT_TRUE(listed) << "hotkey " << e.id << " missing from the shortcuts sheet";
     }
 }
 

@@ -417,7 +417,7 @@ TEST_F(PanelWindow, AccountRowSignsInOnceAndShowsTheLatestAccountMessage) {
     EXPECT_EQ(shell().fake_http().requests().size(), 1u) << "one click, one request";
     EXPECT_FALSE(app().account.account_busy);
     ASSERT_TRUE(app().account.account_line);
-    EXPECT_TRUE(app().account.account_line->starts_with("Não abriu o navegador: sem conexão com o servidor ("))
+    EXPECT_TRUE(app().account.account_line->starts_with("Não deu para entrar: sem conexão com o servidor ("))
         << *app().account.account_line;
     EXPECT_TRUE(shell().opened_urls().empty());
 

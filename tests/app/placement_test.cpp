@@ -88,15 +88,83 @@ TEST(BubblePlacement, CentredOnTheButtonBesideTheBar) {
 TEST(TicketPlacement, DefaultCornerMovedOffsetAndClamp) {
     RectF chart{100, 100, 800, 500};
     RectI monitor{1920, 0, 1920, 1080};
-    auto r = app::place_ticket(200, 120, chart, std::nullopt, monitor, 1);
+    const app::ToolbarFrame bar{{3700, 100, 76, 700}, ui::ToolbarOrientation::Vertical};  // far from the chart
+    auto r = app::place_ticket(200, 120, chart, std::nullopt, monitor, 1, bar);
     EXPECT_EQ(r, (RectI{1920 + 110, 100 + 500 - 120 - 10 - 22, 200, 120}));
-    r = app::place_ticket(200, 120, chart, base::Point{700, -50}, monitor, 1);
+    r = app::place_ticket(200, 120, chart, base::Point{700, -50}, monitor, 1, bar);
     EXPECT_EQ(r.x, 1920 + 100 + 600) << "kept inside the chart";
     EXPECT_EQ(r.y, 100);
     // A chart smaller than the ticket keeps the ticket at the chart's corner.
-    r = app::place_ticket(200, 120, RectF{50, 60, 100, 80}, std::nullopt, monitor, 1);
+    r = app::place_ticket(200, 120, RectF{50, 60, 100, 80}, std::nullopt, monitor, 1, bar);
     EXPECT_EQ(r.x, 1920 + 50);
     EXPECT_EQ(r.y, 60);
+}
+
+// The maximised chart put the ticket at chart-left + 10, over "Limpar tudo" … "Fechar" of a
+// bar on the left edge: the ticket never overlaps the bar.
+TEST(TicketPlacement, TheMaximisedChartPutsTheTicketOverTheToolbar) {
+    const RectI monitor{0, 0, 1920, 1080};
+    const RectF maximised{0, 0, 1920, 1080};
+    auto clear = [](const RectI& a, const RectI& b) {
+        return a.right() <= b.x || b.right() <= a.x || a.bottom() <= b.y || b.bottom() <= a.y;
+    };
+    struct Case {
+        const char* name;
+        app::ToolbarFrame bar;
+        std::optional<base::Point> moved;
+        RectI expected;
+    };
+    const Case cases[] = {
+        // Beside an upright bar on the left edge, at the usual height.
+        {"left edge", {{0, 90, 76, 900}, ui::ToolbarOrientation::Vertical}, std::nullopt, {86, 1080 - 304 - 32, 212, 304}},
+        // On the right edge the usual corner is already clear.
+        {"right edge", {{1844, 90, 76, 900}, ui::ToolbarOrientation::Vertical}, std::nullopt, {10, 744, 212, 304}},
+        // Above a lying bar along the bottom.
+        {"bottom edge", {{400, 1004, 1100, 76}, ui::ToolbarOrientation::Horizontal}, base::Point{420, 900},
+         {420, 1004 - 10 - 304, 212, 304}},
+        // Dragged onto the bar: put beside it.
+        {"moved onto the bar", {{0, 90, 76, 900}, ui::ToolbarOrientation::Vertical}, base::Point{20, 300},
+         {86, 300, 212, 304}},
+        // A lying bar at the top with the ticket dragged onto it: below it.
+        {"top edge", {{300, 0, 1100, 76}, ui::ToolbarOrientation::Horizontal}, base::Point{500, 20},
+         {500, 86, 212, 304}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RectI r = app::place_ticket(212, 304, maximised, c.moved, monitor, 1, c.bar);
+        EXPECT_EQ(r, c.expected);
+        EXPECT_TRUE(clear(r, c.bar.rect));
+    }
+    // Nothing clear anywhere: the usual corner, inside the chart.
+    const app::ToolbarFrame everywhere{{0, 0, 1920, 1080}, ui::ToolbarOrientation::Vertical};
+    EXPECT_EQ(app::place_ticket(212, 304, maximised, std::nullopt, monitor, 1, everywhere), (RectI{10, 744, 212, 304}));
+}
+
+TEST(BubblePlacement, StatusMessagesCollideWithOpenPanels) {
+    const RectF button{7, 300, 30, 30};
+    const ToolbarFrame left{{16, 185, 44, 710}, ToolbarOrientation::Vertical};
+    const ToolbarFrame right{{1860, 185, 44, 710}, ToolbarOrientation::Vertical};
+    const ToolbarFrame top{{400, 10, 710, 44}, ToolbarOrientation::Horizontal};
+    struct Case {
+        const char* name;
+        ToolbarFrame bar;
+        std::optional<RectI> panel;
+        RectI expected;
+    };
+    const Case cases[] = {
+        {"no panel: beside the bar", left, std::nullopt, {66, 185 + 300 + 15 - 20, 200, 40}},
+        {"a panel elsewhere is left alone", left, RectI{68, 40, 186, 100}, {66, 480, 200, 40}},
+        {"over the panel: beyond it", left, RectI{68, 400, 186, 300}, {68 + 186 + 6, 480, 200, 40}},
+        {"bar on the right edge", right, RectI{1666, 400, 186, 300}, {1666 - 6 - 200, 480, 200, 40}},
+        {"lying bar: below the panel", top, RectI{390, 62, 300, 200}, {615, 268, 200, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RectF anchor = c.bar.orientation == ToolbarOrientation::Vertical ? button : RectF{300, 7, 30, 30};
+        const RectI r = app::place_bubble(200, 40, anchor, c.bar, MONITOR, 1, c.panel);
+        EXPECT_EQ(r, c.expected);
+        if (c.panel) EXPECT_FALSE(app::overlaps(r, *c.panel));
+    }
 }
 
 }  // namespace

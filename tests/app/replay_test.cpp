@@ -59,7 +59,7 @@ TEST_F(ReplayCore, CalendarDayThenAreaOpensTheChart) {
     ASSERT_TRUE(app().replay.open);
     EXPECT_FALSE(app().replay.pending);
     EXPECT_EQ(app().settings.tool, app::ToolMode::Mouse);
-    EXPECT_EQ(toast(), "Replay em 05/03/2026: Ctrl+Alt+→ avança, Espaço dá play");
+    EXPECT_EQ(toast(), "Replay em 05/03/2026: Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play");
     EXPECT_EQ(app().replay.open->cursor, 1u);
     // The chart's background fills the area on the canvas.
     auto px = canvas_pixel(104, 200);  // the margin left of the plot
@@ -75,6 +75,35 @@ TEST_F(ReplayCore, CalendarDayThenAreaOpensTheChart) {
     click_button(7);
     ASSERT_TRUE(app().flyout);
     EXPECT_EQ(app().flyout->kind, app::FlyoutKind::Replay);
+}
+
+// The hover fill and "Começar em 18/11/2026" stayed after the pointer left the calendar, and
+// came back over the arrow when "Ir para a data…" opened it again.
+TEST_F(ReplayCore, TheCalendarKeepsAStaleHover) {
+    auto hover_day = [&](int64_t d) {
+        auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale);
+        for (const auto& item : layout.items)
+            if (item.kind == ui::CalendarItemKind::Day && item.day == d)
+                sim.pointer(SurfaceId::Panel, PointerPhase::Move, item.rect.centre().x, item.rect.centre().y);
+        ASSERT_TRUE(app().replay.calendar_hovered);
+    };
+    click_button(7);
+    ASSERT_TRUE(app().flyout);
+    hover_day(day(2026, 11, 18));
+    sim.leave(SurfaceId::Panel);
+    EXPECT_FALSE(app().replay.calendar_hovered) << "after the pointer left";
+
+    hover_day(day(2026, 11, 17));
+    click_arrow(ui::CalendarItemKind::PreviousMonth);
+    EXPECT_EQ(app().flyout->param, 2026 * 12 + 9);
+    EXPECT_FALSE(app().replay.calendar_hovered) << "after a month step";
+
+    hover_day(day(2026, 10, 14));
+    sim.hotkey(100);  // Escape closes it, the pointer never having left
+    ASSERT_FALSE(app().flyout);
+    click_button(7);
+    ASSERT_TRUE(app().flyout);
+    EXPECT_FALSE(app().replay.calendar_hovered) << "on opening";
 }
 
 TEST_F(ReplayCore, HotkeysStepPlayAndTheTimerStopsWhenPaused) {

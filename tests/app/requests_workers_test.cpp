@@ -165,7 +165,7 @@ TEST_F(Core, AccountAndAiChannelsAreIndependent) {
     e.channel = platform::WorkerChannel::Account;
     sim.send(e);
     EXPECT_FALSE(app().account.account_busy);
-    EXPECT_EQ(app().account.account_line, "Não abriu o navegador: falhou");
+    EXPECT_EQ(app().account.account_line, "Não deu para entrar: falhou");
 }
 
 // Waits for detached workers: they wake the shell once their result is queued.

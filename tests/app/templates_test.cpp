@@ -14,10 +14,13 @@
 #include "app/paint.h"
 #include "app/panels/items.h"
 #include "app/panels/panels.h"
+#include "app/replay/replay.h"
+#include "app/replay/session.h"
 #include "app/templates/template_files.h"
 #include "app/templates/templates.h"
 #include "fixture.h"
 #include "model/template_json.h"
+#include "ui/calendar.h"
 
 namespace apptest {
 namespace {
@@ -123,6 +126,45 @@ TEST_F(Templates, DragsInEitherDirectionCutTheSameAreaAndLeaveTheDrawings) {
     EXPECT_EQ(doc().undo.size(), steps);
     EXPECT_EQ(app().settings.tool, ToolMode::TemplateCut);  // the next drag cuts another
     EXPECT_EQ(toast(), "Modelo salvo (2 itens) — veja em Modelos");
+}
+
+// A Replay day chosen and then abandoned (Escape, another tool) kept waiting for its chart
+// area, and a later "Recortar novo Modelo" drag opened the Replay instead of cutting.
+TEST_F(Templates, AnAbandonedReplayDayChoiceTakesOverTheTemplateCut) {
+    add(rect_shape(200, 200, 40, 30));
+    const FlyoutItem new_template = FlyoutItem::plain(FlyoutItemKind::NewTemplate);
+    struct Case {
+        const char* name;
+        void (*abandon)(Templates&);
+    };
+    const Case cases[] = {
+        {"Escape", [](Templates& t) { t.sim.hotkey(100); }},
+        {"another tool", [](Templates& t) { app::select_tool(t.app(), ToolMode::Draw); }},
+        {"a new cut at once", [](Templates&) {}},
+    };
+    size_t cuts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::choose_replay_day(app(), ui::day_from_date(2026, 3, 5));
+        ASSERT_TRUE(app::region_for_replay(app()));
+        c.abandon(*this);
+        run(new_template);
+        EXPECT_FALSE(app::region_for_replay(app()));
+        drag({150, 150}, {450, 350});
+        EXPECT_FALSE(app().replay.open) << "the drag opened the Replay";
+        EXPECT_EQ(state().list.size(), ++cuts);
+    }
+    // The chart waiting for a new area, then Escape: the next cut leaves the chart alone.
+    app::choose_replay_day(app(), ui::day_from_date(2026, 3, 5));
+    drag({600, 150}, {1400, 700});
+    ASSERT_TRUE(app().replay.open);
+    const base::RectF chart = app().replay.open->chart_rect;
+    app::replay_command(app(), app::ReplayCommand::ChangeArea);
+    sim.hotkey(100);
+    run(new_template);
+    drag({150, 150}, {450, 350});
+    EXPECT_EQ(app().replay.open->chart_rect, chart);
+    EXPECT_EQ(state().list.size(), ++cuts);
 }
 
 // The area holds centres on its left and top edges, not on its right and bottom edges; a

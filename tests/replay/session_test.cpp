@@ -36,7 +36,7 @@ TEST(ReplayOpen, ThirtyBarsThenTheChosenDay) {
     auto created = app::create_replay(carried(), AREA, std::nullopt);
     ASSERT_TRUE(created);
     const ReplayState& r = created->replay;
-    EXPECT_EQ(created->message, "Replay: Ctrl+Alt+→ avança, Espaço dá play");
+    EXPECT_EQ(created->message, "Replay: Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play");
     EXPECT_EQ(r.timeframe, 5);
     EXPECT_EQ(r.base_timeframe, 1);
     EXPECT_EQ(r.tick_size, 5);
@@ -51,7 +51,7 @@ TEST(ReplayOpen, ThirtyBarsThenTheChosenDay) {
 
     auto on_day = app::create_replay(carried(), AREA, day(2026, 6, 10));
     ASSERT_TRUE(on_day);
-    EXPECT_EQ(on_day->message, "Replay em 10/06/2026: Ctrl+Alt+→ avança, Espaço dá play");
+    EXPECT_EQ(on_day->message, "Replay em 10/06/2026: Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play");
     const ReplayState& d = on_day->replay;
     size_t bar = app::replay_current_bar(d);
     EXPECT_EQ(d.cursor, d.bars[bar].first * TICKS_PER_CANDLE + 1);  // only the opening tick
@@ -61,7 +61,7 @@ TEST(ReplayOpen, ThirtyBarsThenTheChosenDay) {
     // A day without a session opens on the first thirty bars, without naming a day.
     auto sunday = app::create_replay(carried(), AREA, day(2026, 6, 7));
     ASSERT_TRUE(sunday);
-    EXPECT_EQ(sunday->message, "Replay: Ctrl+Alt+→ avança, Espaço dá play");
+    EXPECT_EQ(sunday->message, "Replay: Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play");
     EXPECT_EQ(sunday->replay.cursor, end_of(sunday->replay, 29));
 
     EXPECT_FALSE(app::create_replay(model::Tape{"WINFUT", {}}, AREA, std::nullopt));

@@ -42,6 +42,7 @@ TEST(MessageTable, EachKnownMessageBecomesItsEventOnEveryWindow) {
         {msg::HOTKEY, 1, 0x00440003, EventKind::Hotkey},
         {msg::APP_WAKE, 1, 0, EventKind::WorkerWake},
         {msg::APP_WAKE, 2, 0, EventKind::WorkerWake},
+        {msg::APP_ANOTHER_START, 0, 0, EventKind::AnotherStart},
         {msg::MOUSEACTIVATE, 0, 0, std::nullopt},
         {0x0010 /* WM_CLOSE */, 0, 0, std::nullopt},
         {0x0203 /* WM_LBUTTONDBLCLK */, 0, 0, std::nullopt},

@@ -145,8 +145,9 @@ namespace {
 void sign_in_started(App& app, platform::Shell& shell, SignInStarted& r) {
     app.account.account_busy = false;
     app.dirty.panel = true;
+    // The service's own step failed: the browser was never asked.
     if (!r.start) {
-        app.account.account_line = "Não abriu o navegador: " + r.start.error();
+        app.account.account_line = "Não deu para entrar: " + r.start.error();
         return;
     }
     if (auto opened = shell.open_url(r.start->url); !opened) {

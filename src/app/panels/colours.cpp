@@ -32,7 +32,7 @@ void pick_board(App& app, std::optional<base::Rgba> colour) {
         return;
     }
     if (colour) {
-        app.settings.board_colour = colour->with_alpha(255);
+        app.settings.board_colour = app.settings.board_chosen = colour->with_alpha(255);
         app.settings.board_on = true;
     } else {
         app.settings.board_on = false;  // the remembered colour stays for Ctrl+Alt+B
@@ -54,7 +54,7 @@ void board_dialog_result(App& app, base::Rgba chosen) {
         show_status(app, BOARD_CLASHES_TEXT, ToolbarButton::Board);
         return;
     }
-    app.settings.board_colour = c;
+    app.settings.board_colour = app.settings.board_chosen = c;
     app.settings.board_on = true;
     repaint_colours(app);
 }

@@ -250,7 +250,10 @@ void run_item(App& app, const ui::FlyoutItem& item) {
         case K::ColorSwatch: pick_ink(app, *ui::item_colour(item)); return;
         case K::BoardOption: pick_board(app, ui::item_colour(item)); return;
         case K::BoardCustom: choose_board_colour(app); return;
-        case K::NewTemplate: select_tool(app, ToolMode::TemplateCut); return;
+        case K::NewTemplate:
+            abandon_replay_area(app);
+            select_tool(app, ToolMode::TemplateCut);
+            return;
         case K::TemplateThumb: arm_template(app, v); return;
         case K::TemplateDelete: template_delete_click(app, v); return;
     }

@@ -266,6 +266,7 @@ void panel_wheel(App& app, int32_t wheel_delta) {
 }
 
 void panel_mouse_leave(App& app) {
+    calendar_leave(app);
     if (app.about_panel.hovered != NO_BUTTON || app.flyout_hovered) {
         app.about_panel.hovered = NO_BUTTON;
         app.flyout_hovered.reset();

@@ -191,6 +191,23 @@ void set_replay_timeframe(App& app, size_t table_index) {
 
 // ---- calendar ----
 
+namespace {
+
+// The calendar on a month, with no cell hovered: a hover belongs to the pointer's last
+// move over the month shown then.
+void show_calendar(App& app, int64_t month) {
+    app.replay.calendar_hovered.reset();
+    open_flyout(app, FlyoutKind::Calendar, month);
+}
+
+}  // namespace
+
+void calendar_leave(App& app) {
+    if (!app.replay.calendar_hovered) return;
+    app.replay.calendar_hovered.reset();
+    app.dirty.panel = true;
+}
+
 void open_calendar(App& app) {
     close_panels(app);
     const model::DayList& days = calendar_day_list(app);
@@ -199,7 +216,7 @@ void open_calendar(App& app) {
     if (app.replay.open) {
         if (auto current = replay_current_day(*app.replay.open)) day = *current;
     }
-    open_flyout(app, FlyoutKind::Calendar, ui::month_of_day(day));
+    show_calendar(app, ui::month_of_day(day));
 }
 
 void choose_replay_day(App& app, int64_t day) {
@@ -236,7 +253,7 @@ void calendar_pointer(App& app, const platform::Event& e) {
         case ui::CalendarItemKind::PreviousMonth:
         case ui::CalendarItemKind::NextMonth:
             if (auto month = ui::step_month(calendar_day_list(app), layout.month, item.kind)) {
-                open_flyout(app, FlyoutKind::Calendar, *month);
+                show_calendar(app, *month);
             }
             return;
         case ui::CalendarItemKind::Day: choose_replay_day(app, item.day); return;
@@ -284,6 +301,13 @@ void replay_area_dragged(App& app, const base::RectF& area) {
     }
     select_tool(app, ToolMode::Mouse);
     chart_changed(app);
+}
+
+void abandon_replay_area(App& app) {
+    if (!app.replay.pending && !app.replay.change_area) return;
+    app.replay.pending.reset();
+    app.replay.change_area = false;
+    app.dirty.toolbar = true;
 }
 
 // ---- playback and closing ----
@@ -411,11 +435,10 @@ void replay_ticket_leave(App& app) { ticket_leave(app); }
 void present_replay(App& app, platform::Shell& shell, bool ticket_dirty) {
     using platform::SurfaceId;
     if (app.settings.tool == ToolMode::Mouse && app.replay.open) {
-        bool was_shown = shell.surface_state(SurfaceId::ChartInput).shown;
+        // The controls are stacked above it once every window is in place (present).
         present_surface(shell, SurfaceId::ChartInput, false,
                         chart_input_rect(app.replay.open->chart_rect, app.monitor),
                         [](render::PixmapView v) { v.fill(0x01000000); });
-        if (!was_shown) shell.raise_controls();
     } else {
         shell.hide(SurfaceId::ChartInput);
     }

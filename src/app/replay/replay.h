@@ -41,6 +41,8 @@ void set_replay_timeframe(App& app, size_t table_index);
 void open_calendar(App& app);
 void choose_replay_day(App& app, int64_t day);
 void calendar_pointer(App& app, const platform::Event& event);
+// The pointer left the calendar: no cell stays hovered.
+void calendar_leave(App& app);
 void paint_calendar_panel(const App& app, render::PixmapView target);
 // The calendar's day list, built from the tape on first use.
 const model::DayList& calendar_day_list(App& app);
@@ -49,6 +51,10 @@ const model::DayList& calendar_day_list(App& app);
 bool replay_takes_area(const App& app);
 // A rectangle dragged with the area tool: creates the Replay or moves its chart.
 void replay_area_dragged(App& app, const base::RectF& area);
+// The area tool was left some other way than by its drag (Escape, another tool, a new
+// template cut): the day waiting for its chart area, or the chart waiting for a new one,
+// is given up, so the tool's next drag cuts a template.
+void abandon_replay_area(App& app);
 
 // One tick of the animation timer.
 void replay_animation_tick(App& app);

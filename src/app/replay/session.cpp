@@ -103,7 +103,7 @@ std::optional<CreatedReplay> create_replay(model::Tape tape, const base::RectF& 
     fit_price_range(r, series_of(r));
     std::string suffix;
     if (day && jump_to_day(r, *day)) suffix = " em " + date_of_bar(r, replay_current_bar(r));
-    out.message = "Replay" + suffix + ": Ctrl+Alt+→ avança, Espaço dá play";
+    out.message = "Replay" + suffix + ": Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play";
     return out;
 }
 

@@ -118,7 +118,7 @@ base::RectI ticket_rect(const App& app) {
     const ReplayState& r = *app.replay.open;
     std::optional<base::Point> moved;
     if (r.ticket_moved) moved = r.ticket_offset;
-    return place_ticket(layout.width, layout.height, r.chart_rect, moved, app.monitor, app.scale);
+    return place_ticket(layout.width, layout.height, r.chart_rect, moved, app.monitor, app.scale, toolbar_frame(app));
 }
 
 ui::TicketView ticket_view(const App& app) {

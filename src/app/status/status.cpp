@@ -13,8 +13,13 @@ void show_status(App& app, std::string_view text, ToolbarButton anchor) {
     app.dirty.bubble = true;
 }
 
+void show_warning(App& app, std::string_view text, ToolbarButton anchor) {
+    show_status(app, text, anchor);
+    app.toast->warning = true;
+}
+
 std::optional<BubbleContent> bubble_content(const App& app) {
-    if (app.toast) return BubbleContent{app.toast->text, app.toast->anchor};
+    if (app.toast) return BubbleContent{app.toast->text, app.toast->anchor, app.toast->warning};
     if (app.tooltip.state == TooltipState::Shown) {
         if (auto id = ui::toolbar_button_from_byte(app.tooltip.button))
             return BubbleContent{std::string(ui::toolbar_tooltip(*id)), app.tooltip.button};

@@ -17,11 +17,14 @@ inline constexpr base::Duration TOAST_LIFETIME{2'500'000'000};
 // Shows a message beside a toolbar button for 2.5 s from app.now, replacing any message
 // and hiding the tooltip.
 void show_status(App& app, std::string_view text, ToolbarButton anchor);
+// The same in red: a click that asks to be repeated before it takes effect.
+void show_warning(App& app, std::string_view text, ToolbarButton anchor);
 
 // What the bubble shows: the toast wins over a shown tooltip.
 struct BubbleContent {
     std::string text;
     uint8_t anchor = 0;  // toolbar button byte the bubble sits beside
+    bool warning = false;  // the text in red
 };
 std::optional<BubbleContent> bubble_content(const App& app);
 

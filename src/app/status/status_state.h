@@ -23,6 +23,7 @@ struct Toast {
     std::string text;        // UTF-8, one line
     base::Instant deadline;  // creation + 2.5 s
     uint8_t anchor = 0;      // toolbar button id
+    bool warning = false;    // in red: the click it answers must be repeated to take effect
 };
 
 }  // namespace app

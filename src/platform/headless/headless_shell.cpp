@@ -55,6 +55,21 @@ bool HeadlessShell::push(SurfaceId id, int32_t x, int32_t y, std::optional<base:
 
 void HeadlessShell::hide(SurfaceId id) { surfaces_[size_t(id)].state.shown = false; }
 
+void HeadlessShell::stack_windows(std::span<const SurfaceId> top_down) {
+    ++stack_calls_;
+    for (size_t i = 1; i < top_down.size(); ++i) {
+        std::erase(z_order_, top_down[i]);
+        auto above = std::find(z_order_.begin(), z_order_.end(), top_down[i - 1]);
+        z_order_.insert(above == z_order_.end() ? above : above + 1, top_down[i]);
+    }
+}
+
+bool HeadlessShell::is_above(SurfaceId upper, SurfaceId lower) const {
+    auto u = std::find(z_order_.begin(), z_order_.end(), upper);
+    auto l = std::find(z_order_.begin(), z_order_.end(), lower);
+    return u < l;
+}
+
 void HeadlessShell::set_timer(uint32_t timer_id, uint32_t interval_ms) {
     timers_[timer_id] = Timer{interval_ms, now_ + base::Duration::from_ms(interval_ms)};
 }

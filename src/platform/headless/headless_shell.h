@@ -101,7 +101,11 @@ public:
     bool quit_posted() const { return quit_posted_; }
     bool canvas_focused() const { return canvas_focused_; }
     int focus_calls() const { return focus_calls_; }
-    int raise_count() const { return raise_count_; }
+    // The windows top first, as the stacking calls left them (creation order at start, the
+    // last made on top, as the Windows shell makes them); showing or hiding moves none.
+    const std::vector<SurfaceId>& z_order() const { return z_order_; }
+    bool is_above(SurfaceId upper, SurfaceId lower) const;
+    int stack_calls() const { return stack_calls_; }
     CursorKind cursor() const { return cursor_; }
     std::optional<SurfaceId> captured() const { return captured_; }
     int track_leave_calls() const { return track_leave_calls_; }
@@ -129,7 +133,7 @@ public:
     void hide(SurfaceId id) override;
     SurfaceState surface_state(SurfaceId id) const override { return surfaces_[size_t(id)].state; }
     void set_canvas_click_through(bool through) override { click_through_ = through; }
-    void raise_controls() override { ++raise_count_; }
+    void stack_windows(std::span<const SurfaceId> top_down) override;
     void set_timer(uint32_t timer_id, uint32_t interval_ms) override;
     void kill_timer(uint32_t timer_id) override { timers_.erase(timer_id); }
     bool register_hotkey(int32_t id, uint32_t modifiers, uint32_t virtual_key) override;
@@ -190,7 +194,9 @@ private:
     bool quit_posted_ = false;
     bool canvas_focused_ = false;
     int focus_calls_ = 0;
-    int raise_count_ = 0;
+    int stack_calls_ = 0;
+    std::vector<SurfaceId> z_order_{SurfaceId::Ticket, SurfaceId::ChartInput, SurfaceId::Bubble,
+                                    SurfaceId::Panel,  SurfaceId::Toolbar,    SurfaceId::Canvas};
     int track_leave_calls_ = 0;
     CursorKind cursor_ = CursorKind::Arrow;
     std::optional<SurfaceId> captured_;

@@ -11,6 +11,7 @@ bool kept_while_busy(const platform::Event& e) {
     switch (e.kind) {
         case EventKind::MouseLeave:
         case EventKind::WorkerWake:
+        case EventKind::AnotherStart:
         case EventKind::CaptureLost:
         case EventKind::KillFocus:
         case EventKind::DisplayChanged: return true;

@@ -12,6 +12,7 @@
 
 #include "base/debug_log.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/http_failure_text.h"
 
 namespace win32 {
 
@@ -31,8 +32,25 @@ struct Handle {
     Handle& operator=(const Handle&) = delete;
 };
 
-// WinHTTP's own error codes have their texts in winhttp.dll, not in the system table.
+static_assert(CODE_TIMEOUT == ERROR_WINHTTP_TIMEOUT && CODE_NAME_NOT_RESOLVED == ERROR_WINHTTP_NAME_NOT_RESOLVED);
+static_assert(CODE_CANNOT_CONNECT == ERROR_WINHTTP_CANNOT_CONNECT &&
+              CODE_CONNECTION_ERROR == ERROR_WINHTTP_CONNECTION_ERROR);
+static_assert(CODE_SECURE_CERT_DATE_INVALID == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID &&
+              CODE_SECURE_CERT_CN_INVALID == ERROR_WINHTTP_SECURE_CERT_CN_INVALID &&
+              CODE_SECURE_INVALID_CA == ERROR_WINHTTP_SECURE_INVALID_CA &&
+              CODE_SECURE_CERT_REV_FAILED == ERROR_WINHTTP_SECURE_CERT_REV_FAILED &&
+              CODE_SECURE_CHANNEL_ERROR == ERROR_WINHTTP_SECURE_CHANNEL_ERROR &&
+              CODE_SECURE_INVALID_CERT == ERROR_WINHTTP_SECURE_INVALID_CERT &&
+              CODE_SECURE_CERT_REVOKED == ERROR_WINHTTP_SECURE_CERT_REVOKED &&
+              CODE_SECURE_FAILURE == ERROR_WINHTTP_SECURE_FAILURE &&
+              CODE_SECURE_CERT_WRONG_USAGE == ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE);
+static_assert(CODE_CONNECTION_RESET == WSAECONNRESET);
+
+// The common failures read in the program's own words (the code goes to the debugger
+// line); WinHTTP's other codes have their texts in winhttp.dll, not in the system table.
 std::string winhttp_error_text(DWORD code) {
+    base::debug_line(http_failure_debug_line(code));
+    if (std::optional<std::string> own = http_failure_text(code)) return *own;
     wchar_t* buffer = nullptr;
     const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_HMODULE |
                         FORMAT_MESSAGE_IGNORE_INSERTS;

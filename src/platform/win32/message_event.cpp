@@ -86,6 +86,7 @@ std::optional<Event> event_from_message(SurfaceId id, uint32_t message, uintptr_
             e.channel = *channel;
             return e;
         }
+        case msg::APP_ANOTHER_START: return make(EventKind::AnotherStart, id);
         default: return std::nullopt;
     }
 }

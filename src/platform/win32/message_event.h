@@ -31,6 +31,8 @@ inline constexpr uint32_t DPICHANGED = 0x02E0;
 inline constexpr uint32_t HOTKEY = 0x0312;
 // Posted by the workers to the toolbar window (WM_APP + 1); wparam is the channel number.
 inline constexpr uint32_t APP_WAKE = 0x8001;
+// Posted by a second start of the program to a window of the running copy (WM_APP + 3).
+inline constexpr uint32_t APP_ANOTHER_START = 0x8003;
 
 inline constexpr uint32_t HIT_CLIENT = 1;        // HTCLIENT
 inline constexpr uintptr_t KEY_SHIFT = 0x0004;  // MK_SHIFT

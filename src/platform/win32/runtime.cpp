@@ -27,7 +27,7 @@ static_assert(msg::MOUSEMOVE == WM_MOUSEMOVE && msg::LBUTTONDOWN == WM_LBUTTONDO
 static_assert(msg::RBUTTONDOWN == WM_RBUTTONDOWN && msg::MBUTTONDOWN == WM_MBUTTONDOWN && msg::MBUTTONUP == WM_MBUTTONUP);
 static_assert(msg::MOUSEWHEEL == WM_MOUSEWHEEL && msg::MOUSELEAVE == WM_MOUSELEAVE && msg::DPICHANGED == WM_DPICHANGED);
 static_assert(msg::CAPTURECHANGED == WM_CAPTURECHANGED);
-static_assert(msg::HOTKEY == WM_HOTKEY && msg::APP_WAKE == WM_APP + 1);
+static_assert(msg::HOTKEY == WM_HOTKEY && msg::APP_WAKE == WM_APP + 1 && msg::APP_ANOTHER_START == WM_APP + 3);
 static_assert(platform::MOD_ALT_BIT == MOD_ALT && platform::MOD_CONTROL_BIT == MOD_CONTROL &&
               platform::MOD_NOREPEAT_BIT == MOD_NOREPEAT);
 static_assert(msg::HIT_CLIENT == HTCLIENT && msg::KEY_SHIFT == MK_SHIFT && msg::KEY_CONTROL == MK_CONTROL &&
@@ -166,6 +166,9 @@ int run() {
     DWORD mutex_error = GetLastError();
     if (!mutex) return 0;
     if (mutex_error == ERROR_ALREADY_EXISTS) {
+        // The running copy shows itself; this one exits at once. Any window of the class
+        // will do: the message is private to it.
+        if (HWND running = FindWindowW(CLASS_NAME, nullptr)) PostMessageW(running, msg::APP_ANOTHER_START, 0, 0);
         CloseHandle(mutex);
         return 0;
     }

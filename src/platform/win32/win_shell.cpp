@@ -241,10 +241,15 @@ void WinShell::set_canvas_click_through(bool through) {
     click_through_ = through;
 }
 
-void WinShell::raise_controls() {
+void WinShell::stack_windows(std::span<const SurfaceId> top_down) {
+    // Each window is put directly below the one named before it. HWND_TOP is no use here:
+    // under Wine it puts an owned window directly above its owner (the canvas), that is
+    // below the chart input, and a hidden window drops to the same place.
     constexpr UINT FLAGS = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
-    SetWindowPos(hwnd_of(at(SurfaceId::Toolbar)), HWND_TOP, 0, 0, 0, 0, FLAGS);
-    SetWindowPos(hwnd_of(at(SurfaceId::Ticket)), HWND_TOP, 0, 0, 0, 0, FLAGS);
+    for (size_t i = 1; i < top_down.size(); ++i) {
+        if (!SetWindowPos(hwnd_of(at(top_down[i])), hwnd_of(at(top_down[i - 1])), 0, 0, 0, 0, FLAGS))
+            debug_last_error();
+    }
 }
 
 namespace {

@@ -71,7 +71,7 @@ public:
     void hide(platform::SurfaceId id) override;
     platform::SurfaceState surface_state(platform::SurfaceId id) const override;
     void set_canvas_click_through(bool through) override;
-    void raise_controls() override;
+    void stack_windows(std::span<const platform::SurfaceId> top_down) override;
     void set_timer(uint32_t timer_id, uint32_t interval_ms) override;
     void kill_timer(uint32_t timer_id) override;
     bool register_hotkey(int32_t id, uint32_t modifiers, uint32_t virtual_key) override;

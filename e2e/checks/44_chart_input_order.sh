@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The chart input never covers the controls: after a long Replay session (drawing on the
+# chart, zooming, time frames 1, 5 and 15 min, panning with the hand, maximise and restore)
+# the order ticket and the toolbar, over the maximised chart, still answer clicks: "Comprar"
+# opens a position, "Ímã" lights up and "Recolher" collapses the bar. The maximised chart's
+# ticket stands beside the bar, never over it.
+set -euo pipefail
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/shell_helpers.bash"
+e2e_start_display
+shell_start_compositor
+trap e2e_stop EXIT
+e2e_launch
+
+read -r w h x y < <(shell_wait_toolbar)
+e2e_log "toolbar ${w}x${h} at ($x, $y)"
+bar_x=16
+bar_y=$y
+park_y=$((y + 300))
+# Centre of a toolbar button: the fifteen tools 30 px apart from 16 px down the bar, then
+# the edit and window groups after an 11 px gap each.
+tool_y() { echo $(( bar_y + 31 + 30 * $1 )); }
+btn_x=38
+mouse_y=$(tool_y 0)
+draw_y=$(tool_y 3)
+replay_y=$(tool_y 7)
+hand_y=$(tool_y 8)
+magnet_y=$(tool_y 10)
+collapse_y=$(( bar_y + 653 ))
+close_y=$(( bar_y + 683 ))
+CLOSE_RED="224,43,43"
+
+hotkey() { SHELL_PARK_X=$btn_x SHELL_PARK_Y=$park_y shell_hotkey "$@"; }
+
+# The Replay of 10/11/2026 on 400..1400 × 200..800, a candle in.
+shell_open_replay "$y"
+hotkey ctrl+alt+Right
+
+# Drawing on the chart: the pen, a stroke, the Mouse tool again (the chart input hides
+# and shows).
+for round in 1 2; do
+  e2e_click $btn_x "$draw_y"
+  e2e_drag $(( 600 + 40 * round )) 400 $(( 800 + 40 * round )) 520 8
+  e2e_click $btn_x "$mouse_y"
+done
+# Zooming with the wheel over the chart.
+for button in 4 4 5 4; do
+  xdotool mousemove 900 500 click "$button"
+  sleep 0.2
+done
+# Time frames 1, 5 and 15 min through the Replay flyout (its items: 1 min at (x1, ty),
+# 5 min at (x5, ty), 15 min at (x15, ty)).
+panel_y=$(( replay_y - 15 - 8 ))
+for item_x in $LV_TF_1 $LV_TF_5 $LV_TF_15 $LV_TF_5; do
+  e2e_click $btn_x "$replay_y"
+  sleep 0.3
+  e2e_click "$item_x" $(( panel_y + LV_TF_Y ))
+done
+e2e_click $btn_x "$mouse_y"
+# Panning with the hand, then the Mouse tool again.
+e2e_click $btn_x "$hand_y"
+e2e_drag 900 500 1040 560 10
+e2e_drag 1000 450 860 420 10
+e2e_click $btn_x "$mouse_y"
+# Maximise, restore, maximise (the maximise square sits left of the close square).
+for corner in "1360 216" "1880 16" "1360 216" "1880 16" "1360 216"; do
+  read -r cx cy <<<"$corner"
+  e2e_click "$cx" "$cy"
+  sleep 0.4
+done
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/maximised.png"
+
+# The ticket beside the bar: 212 × 304 at 10 px right of the bar's right edge, 32 px above
+# the bottom; the bar's Close button stays uncovered.
+ticket_x=$(( bar_x + 44 + 10 ))
+ticket_y=$(( LV_SCREEN_H - 304 - 32 ))
+red=$(e2e_count_colour "$LV_E2E_OUT/maximised.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( close_y - 15 ))")
+e2e_log "Close button pixels beside the maximised chart's ticket: $red"
+[ "$red" -gt 300 ] || e2e_fail "the ticket covers the toolbar's Close button ($red red pixels)"
+block=192x54+$(( ticket_x + 10 ))+$(( ticket_y + 60 ))
+"$IM_CONVERT" "$LV_E2E_OUT/maximised.png" -crop "$block" +repage "$LV_E2E_OUT/block-flat.png"
+
+# "Comprar" on the ticket (left of the 38 px row 184 px down).
+e2e_move $(( ticket_x + 55 )) $(( ticket_y + 203 ))
+e2e_click $(( ticket_x + 55 )) $(( ticket_y + 203 ))
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/bought.png"
+"$IM_CONVERT" "$LV_E2E_OUT/bought.png" -crop "$block" +repage "$LV_E2E_OUT/block-long.png"
+if cmp -s "$LV_E2E_OUT/block-flat.png" "$LV_E2E_OUT/block-long.png"; then
+  e2e_fail "\"Comprar\" over the maximised chart did not answer (the position block did not change)"
+fi
+
+# "Ímã" on the bar over the maximised chart: the button changes.
+magnet=30x30+$(( bar_x + 7 ))+$(( magnet_y - 15 ))
+"$IM_CONVERT" "$LV_E2E_OUT/bought.png" -crop "$magnet" +repage "$LV_E2E_OUT/magnet-off.png"
+e2e_click $btn_x "$magnet_y"
+e2e_move 900 500
+sleep 0.6
+e2e_screenshot "$LV_E2E_OUT/magnet.png"
+"$IM_CONVERT" "$LV_E2E_OUT/magnet.png" -crop "$magnet" +repage "$LV_E2E_OUT/magnet-on.png"
+if cmp -s "$LV_E2E_OUT/magnet-off.png" "$LV_E2E_OUT/magnet-on.png"; then
+  e2e_fail "\"Ímã\" on the bar over the maximised chart did not answer"
+fi
+
+# "Recolher": the bar collapses, its Close button goes.
+e2e_click $btn_x "$collapse_y"
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/collapsed.png"
+red=$(e2e_count_colour "$LV_E2E_OUT/collapsed.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( close_y - 15 ))")
+[ "$red" -lt 20 ] || e2e_fail "\"Recolher\" over the maximised chart did not answer ($red red pixels left)"
+e2e_running || e2e_fail "the program ended"
