@@ -75,16 +75,16 @@ shell_start_compositor() {
 
 # Opens the Replay of 10/11/2026 through the toolbar at 1920 × 1080, 96 dpi, with the bar's
 # top at $1: the Replay button (the eighth, 241 px down the bar) opens the calendar on
-# November 2026 (its panel at 68, bar top − 185 + 403), whose second row, third column is
-# the 10th; then the chart's area is dragged from (400, 200) to (1400, 800). With $2, a
+# November 2026 (its panel at 68, bar top − 185 + 403), whose second row (143 px down, under
+# the source line), third column is the 10th; then the chart's area is dragged from (400, 200) to (1400, 800). With $2, a
 # screenshot of the open calendar goes to that file.
 shell_open_replay() {
   local bar_y=$1 panel_y=$(( $1 - 185 + 403 ))
   e2e_click 38 $(( bar_y + 241 ))
   sleep 1
   [ -z "${2:-}" ] || e2e_screenshot "$2"
-  e2e_move $(( 68 + 86 )) $(( panel_y + 121 ))
-  e2e_click $(( 68 + 86 )) $(( panel_y + 121 ))
+  e2e_move $(( 68 + 86 )) $(( panel_y + 143 ))
+  e2e_click $(( 68 + 86 )) $(( panel_y + 143 ))
   # The canvas takes the pointer once the area tool is armed.
   sleep 1
   e2e_drag 400 200 1400 800 12

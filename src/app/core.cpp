@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/hotkeys.h"
+#include "app/replay/sources.h"
 #include "app/templates/templates.h"
 
 namespace app {
@@ -29,6 +30,7 @@ std::unique_ptr<App> create_app(platform::Shell& shell, const platform::MonitorI
     app->text = render::TextRenderer::load_from_folder(shell.fonts_folder());
     app->channels = make_worker_channels(shell);
     load_templates(*app, shell);
+    load_candle_sources(*app, shell);
     start_account(*app, shell);
     return app;
 }

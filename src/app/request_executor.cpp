@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "app/observe/observe.h"
 #include "app/panels/colours.h"
+#include "app/replay/sources.h"
 #include "app/screenshot/screenshot.h"
 #include "app/templates/templates.h"
 #include "app/workers.h"
@@ -72,6 +73,10 @@ bool execute_requests(App& app, platform::Shell& shell) {
                     // Carried out above: only the newest focus request counts, one screenshot a frame.
                 } else if constexpr (std::is_same_v<R, request::BoardColourDialog>) {
                     board_colour_dialog(app, shell, req.initial);
+                } else if constexpr (std::is_same_v<R, request::OpenCandleFileDialog>) {
+                    candle_file_dialog(app, shell);
+                } else if constexpr (std::is_same_v<R, request::RemoveCandleFile>) {
+                    remove_candle_file(shell, req.file);
                 } else if constexpr (std::is_same_v<R, request::AppendObservation>) {
                     append_observation(shell, req.line);
                 } else if constexpr (std::is_same_v<R, request::AskAi>) {

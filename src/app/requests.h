@@ -36,12 +36,17 @@ struct FetchAiConfig {};
 struct AppendObservation {
     std::string line;
 };
+struct OpenCandleFileDialog {};
+struct RemoveCandleFile {
+    std::string file;  // its name in the candles folder
+};
 }  // namespace request
 
 // One queued request; the alternative index is the kind's number.
 using PlatformRequest =
     std::variant<request::BeginTyping, request::EndTyping, request::Screenshot, request::BoardColourDialog,
                  request::AccountSignIn, request::AccountSignOut, request::SaveTemplate, request::DeleteTemplate,
-                 request::AskAi, request::FetchAiConfig, request::AppendObservation>;
+                 request::AskAi, request::FetchAiConfig, request::AppendObservation, request::OpenCandleFileDialog,
+                 request::RemoveCandleFile>;
 
 }  // namespace app

@@ -201,6 +201,11 @@ public:
     virtual char path_separator() const = 0;
     // The system colour dialog; none when cancelled.
     virtual std::optional<base::Rgba> choose_colour(base::Rgba initial) = 0;
+    // The system's open-file dialog offering the files that match `patterns` (e.g.
+    // "*.csv;*.txt") under `filter_name`, then every file under `all_name`; the chosen
+    // path (UTF-8), none when cancelled.
+    virtual std::optional<std::string> choose_file_to_open(std::string_view filter_name, std::string_view patterns,
+                                                           std::string_view all_name) = 0;
     // Opens a web address in the user's browser; the system's text on failure.
     virtual std::expected<void, std::string> open_url(std::string_view url) = 0;
 
@@ -213,6 +218,8 @@ public:
     // The program's data folder (%APPDATA%\Lousaviva on Windows, $XDG_DATA_HOME/Lousaviva or
     // ~/.local/share/Lousaviva elsewhere), made when missing.
     virtual std::expected<std::string, std::string> app_data_dir() = 0;
+    // The size of a file in bytes; the system's text when it cannot be looked at.
+    virtual std::expected<uint64_t, std::string> file_size(const std::string& path) = 0;
     // The whole file; an error, with nothing read, when it holds more than max_bytes.
     virtual std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) = 0;
     // Writes beside the final name, flushes, then moves over it: the old file stays whole

@@ -93,16 +93,17 @@ std::string month_caption(int64_t m) {
     return std::string(MONTH_NAMES[size_t(floor_mod(m, 12))]) + " de " + std::to_string(floor_div(m, 12));
 }
 
-CalendarLayout layout_calendar(int64_t month, float s) {
+CalendarLayout layout_calendar(int64_t month, float s, bool sources) {
     const float f = float(rounded(12 * s)), u = float(rounded(4 * s)), g = float(rounded(28 * s));
     const float hw = float(rounded(18 * s)), e = float(rounded(26 * s)), h = float(rounded(2 * s));
+    const float source_band = sources ? float(rounded(22 * s)) : 0, link_band = sources ? float(rounded(26 * s)) : 0;
     CalendarLayout out;
     out.month = month;
     out.scale = s;
-    out.arrow_top = float(rounded(22 * s)) + f - u;
+    out.arrow_top = float(rounded(22 * s)) + f - u + source_band;
     out.width = int32_t(7 * (g + h) - h + 2 * f);
     out.grid_top = hw + g + out.arrow_top + u;
-    out.height = int32_t(std::ceil(f + 6 * (e + h) + out.grid_top - h));
+    out.height = int32_t(std::ceil(f + 6 * (e + h) + out.grid_top - h + link_band));
     out.items.push_back({CalendarItemKind::PreviousMonth, {f, out.arrow_top, g, g}, 0});
     out.items.push_back({CalendarItemKind::NextMonth, {float(out.width) - f - g, out.arrow_top, g, g}, 0});
     const int64_t first = first_day_of_month(month);
@@ -113,6 +114,12 @@ CalendarLayout layout_calendar(int64_t month, float s) {
         out.items.push_back({CalendarItemKind::Day,
                              {float(q % 7) * (g + h) + f, float(q / 7) * (e + h) + out.grid_top, g, e},
                              first + i});
+    }
+    if (sources) {
+        out.items.push_back({CalendarItemKind::Source,
+                             {f, out.arrow_top - source_band - u / 2, float(out.width) - 2 * f, source_band}, 0});
+        const float grid_bottom = out.grid_top + 6 * (e + h) - h;
+        out.items.push_back({CalendarItemKind::OpenFile, {f, grid_bottom + u, float(out.width) - 2 * f, link_band - u}, 0});
     }
     return out;
 }
@@ -137,6 +144,8 @@ bool item_available(const CalendarItem& item, std::span<const int64_t> days, int
         case CalendarItemKind::PreviousMonth: return previous_month_available(days, month);
         case CalendarItemKind::NextMonth: return next_month_available(days, month);
         case CalendarItemKind::Day: return has_session(days, item.day);
+        case CalendarItemKind::Source:
+        case CalendarItemKind::OpenFile: return true;
     }
     std::unreachable();
 }
@@ -146,7 +155,9 @@ std::optional<int64_t> step_month(std::span<const int64_t> days, int64_t month, 
     switch (direction) {
         case CalendarItemKind::PreviousMonth: c = month - 1; break;
         case CalendarItemKind::NextMonth: c = month + 1; break;
-        case CalendarItemKind::Day: return std::nullopt;
+        case CalendarItemKind::Day:
+        case CalendarItemKind::Source:
+        case CalendarItemKind::OpenFile: return std::nullopt;
     }
     if (days.empty() || !(days.front() < first_day_of_month(c + 1)) || !(days.back() >= first_day_of_month(c))) {
         return std::nullopt;
@@ -169,13 +180,15 @@ std::string calendar_title(const CalendarLayout& layout, std::span<const int64_t
             return next_month_available(days, layout.month) ? "Próximo mês" : TITLE;
         case CalendarItemKind::Day:
             return has_session(days, item.day) ? "Começar em " + date_text(item.day) : "Sem pregão neste dia";
+        case CalendarItemKind::Source: return "Trocar o arquivo de candles";
+        case CalendarItemKind::OpenFile: return "Abrir um arquivo de candles do computador";
     }
     std::unreachable();
 }
 
 void paint_calendar(render::PixmapView target, const CalendarLayout& layout, std::span<const int64_t> days,
                     std::optional<size_t> hovered, std::optional<int64_t> current_day,
-                    const render::TextRenderer& text) {
+                    const render::TextRenderer& text, std::string_view source_line) {
     const float s = layout.scale;
     const float f = float(rounded(12 * s)), u = float(rounded(4 * s)), g = float(rounded(28 * s));
     const float h = float(rounded(2 * s));
@@ -235,6 +248,28 @@ void paint_calendar(render::PixmapView target, const CalendarLayout& layout, std
                 text.draw_line(target, number, item.rect.x + (item.rect.width - w) / 2,
                                render::centred_baseline(item.rect.y + item.rect.height / 2, px), px,
                                available ? BRIGHT_TEXT : DISABLED);
+                break;
+            }
+            case CalendarItemKind::Source:
+            case CalendarItemKind::OpenFile: {
+                if (is_hovered) {
+                    render::Path cell;
+                    cell.add_round_rect(item.rect, 6 * s);
+                    render::fill_path(target, cell, HOVER_FILL);
+                }
+                const bool source = item.kind == CalendarItemKind::Source;
+                // The source line; the link in the accent, underlined.
+                const std::string label = source ? std::string(source_line) : "Abrir arquivo de candles…";
+                const float px = 11.5f * s;
+                const float w = std::min(text.measure_line(label, px), item.rect.width - 8 * s);
+                const float x = item.rect.x + (item.rect.width - w) / 2;
+                const float baseline = render::centred_baseline(item.rect.y + item.rect.height / 2, px);
+                text.draw_line(target, label, x, baseline, px, source ? BRIGHT_TEXT : ACCENT);
+                if (!source) {
+                    render::Path line;
+                    line.add_rect({x, baseline + 2 * s, w, std::max(1.0f, s)});
+                    render::fill_path(target, line, ACCENT);
+                }
                 break;
             }
         }

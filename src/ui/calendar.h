@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/geometry.h"
@@ -36,7 +37,9 @@ std::string date_text(int64_t day);
 // "Março de 2026".
 std::string month_caption(int64_t m);
 
-enum class CalendarItemKind : uint8_t { PreviousMonth = 0, NextMonth = 1, Day = 2 };
+// Source: the line above the grid naming where the candles come from (a click cycles
+// the sources); OpenFile: the link under the grid that opens a candle file.
+enum class CalendarItemKind : uint8_t { PreviousMonth = 0, NextMonth = 1, Day = 2, Source = 3, OpenFile = 4 };
 
 struct CalendarItem {
     CalendarItemKind kind = CalendarItemKind::Day;
@@ -55,7 +58,9 @@ struct CalendarLayout {
     float grid_top = 0;
     std::vector<CalendarItem> items;
 };
-CalendarLayout layout_calendar(int64_t month, float scale);
+// With `sources`, a source line sits between the title and the month row and a link to
+// open a candle file under the grid (both after the days in hit-test order).
+CalendarLayout layout_calendar(int64_t month, float scale, bool sources = false);
 
 // Index into items of the item under a point, if any.
 std::optional<size_t> calendar_hit(const CalendarLayout& layout, base::Point p);
@@ -80,6 +85,6 @@ std::string calendar_title(const CalendarLayout& layout, std::span<const int64_t
 // accent.
 void paint_calendar(render::PixmapView target, const CalendarLayout& layout, std::span<const int64_t> days,
                     std::optional<size_t> hovered, std::optional<int64_t> current_day,
-                    const render::TextRenderer& text);
+                    const render::TextRenderer& text, std::string_view source_line = {});
 
 }  // namespace ui

@@ -66,16 +66,25 @@ std::string_view shape_label(ShapeKind s) {
     std::unreachable();
 }
 
-// One section of a flyout: its title and its cells in order.
+// One section of a flyout: its title and its cells in order; a cell may take the width
+// of `span` grid columns.
 struct Section {
     std::string_view title;
     std::vector<FlyoutItem> items;
+    size_t span = 1;
 };
 
 std::vector<FlyoutItem> indexed(K kind, uint64_t count) {
     std::vector<FlyoutItem> out;
     for (uint64_t i = 0; i < count; ++i) out.push_back(FlyoutItem::index(kind, i));
     return out;
+}
+
+// "Abrir arquivo de candles…", then one cell per source.
+std::vector<FlyoutItem> source_cells(const FlyoutState& state) {
+    std::vector<FlyoutItem> cells{FlyoutItem::plain(K::OpenCandleFile)};
+    for (size_t i = 0; i < state.sources.size(); ++i) cells.push_back(FlyoutItem::index(K::CandleSource, i));
+    return cells;
 }
 
 std::vector<Section> sections_of(FlyoutKind kind, const FlyoutState& state) {
@@ -148,7 +157,8 @@ std::vector<Section> sections_of(FlyoutKind kind, const FlyoutState& state) {
                     {"Velocidade do play", indexed(K::Speed, 4)},
                     {"Gráfico",
                      {FlyoutItem::plain(K::ChartArea), FlyoutItem::plain(K::NumberDayCandles),
-                      FlyoutItem::plain(K::PointValue), FlyoutItem::plain(K::EndReplay)}}};
+                      FlyoutItem::plain(K::PointValue), FlyoutItem::plain(K::EndReplay)}},
+                    {"Arquivos de candles", source_cells(state), 2}};
         case FlyoutKind::Bot:
             return {{"Bot", {FlyoutItem::plain(K::BotToggle), FlyoutItem::plain(K::ObserveToggle)}},
                     {"Alvo (pontos)", indexed(K::BotTarget, 4)},
@@ -230,6 +240,9 @@ std::optional<std::string_view> item_label(const FlyoutItem& item) {
         case K::NewTemplate: return "Recortar novo Modelo";
         case K::TemplateThumb: return "Colar este Modelo";
         case K::TemplateDelete: return "Apagar este Modelo";
+        case K::OpenCandleFile: return "Abrir arquivo de candles…";
+        case K::CandleSource: return v == 0 ? "Abrir os candles do programa" : "Abrir estes candles";
+        case K::CandleSourceDelete: return "Apagar este arquivo";
     }
     std::unreachable();
 }
@@ -265,6 +278,9 @@ bool item_selected(const FlyoutItem& item, const FlyoutState& s) {
                                            [&](base::Rgba c) { return base::same_rgb(c, *s.board); });
         case K::NewTemplate: return s.template_cutting;
         case K::TemplateThumb: return s.tool == model::ToolMode::TemplatePaste && s.placing_template == v;
+        case K::CandleSource: return s.source_open == v;
+        case K::OpenCandleFile:
+        case K::CandleSourceDelete:
         case K::ContinueThisBlock:
         case K::SaveBlockAsTemplate:
         case K::DeleteBlock:
@@ -316,11 +332,13 @@ Flyout build_flyout(FlyoutKind kind, float s, const FlyoutState& state, int64_t 
     std::vector<PlacedItem> cells;
     for (const Section& section : sections_of(kind, state)) {
         f.titles.push_back({std::string(section.title), m, y + baseline});
+        const size_t per_row = std::max<size_t>(1, size_t(columns) / section.span);
+        const float cell_w = float(section.span) * w + float(section.span - 1) * gap;
         for (size_t i = 0; i < section.items.size(); ++i) {
-            const float col = float(i % size_t(columns)), row = float(i / size_t(columns));
-            cells.push_back({section.items[i], {m + col * (w + gap), y + band + row * (h + gap), w, h}});
+            const float col = float(i % per_row), row = float(i / per_row);
+            cells.push_back({section.items[i], {m + col * (cell_w + gap), y + band + row * (h + gap), cell_w, h}});
         }
-        const size_t rows = (section.items.size() + size_t(columns) - 1) / size_t(columns);
+        const size_t rows = (section.items.size() + per_row - 1) / per_row;
         y += band + float(rows) * (h + gap);
     }
     if (kind == FlyoutKind::Templates) {
@@ -335,6 +353,13 @@ Flyout build_flyout(FlyoutKind kind, float s, const FlyoutState& state, int64_t 
             f.titles.push_back({"Recorte uma área para criar o primeiro", m, y + px(9, s)});
             y += band;
         }
+    }
+    // A source's × (never the carried tape's) comes first too.
+    const float side = px(16, s);
+    for (const PlacedItem& c : cells) {
+        if (c.item.kind != K::CandleSource || c.item.value == 0) continue;
+        f.items.push_back({FlyoutItem::index(K::CandleSourceDelete, c.item.value),
+                           {c.rect.right() - px(18, s), c.rect.y + px(2, s), side, side}});
     }
     f.items.insert(f.items.end(), cells.begin(), cells.end());
     f.width = uint32_t(float(columns) * w + float(columns - 1) * gap + 2 * m);

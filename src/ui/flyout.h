@@ -66,8 +66,11 @@ enum class FlyoutItemKind : uint8_t {
     NewTemplate = 35,
     TemplateThumb = 36,
     TemplateDelete = 37,
+    OpenCandleFile = 38,
+    CandleSource = 39,
+    CandleSourceDelete = 40,
 };
-inline constexpr uint8_t FLYOUT_ITEM_KIND_COUNT = 38;
+inline constexpr uint8_t FLYOUT_ITEM_KIND_COUNT = 41;
 
 // Block modes of the candle tool as the BlockMode item carries them.
 inline constexpr uint8_t BLOCK_CONTINUE = 0;
@@ -151,6 +154,9 @@ struct FlyoutState {
     std::vector<uint64_t> templates;                // saved template ids, newest first
     std::optional<uint64_t> placing_template;       // armed for pasting, in the paste tool
     std::optional<uint64_t> pending_delete;         // the × clicked once
+    std::vector<std::string> sources;               // symbols of the candle sources, the carried tape first
+    std::optional<uint64_t> source_open;            // the open Replay's source
+    std::optional<uint64_t> source_pending_delete;  // a source whose × was clicked once
 };
 
 // The label shown for an item (none for ink swatches).

@@ -82,7 +82,10 @@ std::optional<IconSpec> item_icon(const FlyoutItem& item, const FlyoutState& sta
         case K::BoardOption:
         case K::BoardCustom:
         case K::TemplateThumb:
-        case K::TemplateDelete: return std::nullopt;
+        case K::TemplateDelete:
+        case K::CandleSource:
+        case K::CandleSourceDelete: return std::nullopt;
+        case K::OpenCandleFile: return icon(16);
     }
     std::unreachable();
 }
@@ -185,8 +188,18 @@ void paint_item(render::PixmapView pm, const FlyoutItem& item, const RectF& r, b
             else draw::stroke_round_rect(pm, base::inflate(r, -s / 2), 7 * s, s, THUMB_FRAME);
             break;
         }
+        case K::CandleSource: {
+            common_background(pm, r, selected, hovered, s);
+            const std::string symbol = item.value < state.sources.size() ? state.sources[item.value] : "";
+            // Left of the × when the source has one.
+            const RectF text_box = item.value == 0 ? r : RectF{r.x, r.y, r.width - 16 * s, r.height};
+            if (in.text) in.text->draw_line_centred(pm, symbol, text_box.centre(), 11 * s, BRIGHT);
+            break;
+        }
+        case K::CandleSourceDelete:
         case K::TemplateDelete: {
-            const bool armed = state.pending_delete == item.value;
+            const bool armed = item.kind == K::TemplateDelete ? state.pending_delete == item.value
+                                                              : state.source_pending_delete == item.value;
             draw::fill_circle(pm, r.centre(), r.width / 2, hovered || armed ? RED : DELETE_IDLE);
             paint_icon(pm, icon(8), base::inflate(r, -2 * s), BRIGHT);
             break;
@@ -226,6 +239,7 @@ void paint_item(render::PixmapView pm, const FlyoutItem& item, const RectF& r, b
         case K::StampSize:
         case K::TextSize:
         case K::NewTemplate:
+        case K::OpenCandleFile:
             common_background(pm, r, selected, hovered, s);
             paint_icon(pm, *item_icon(item, state), base::inflate(r, -5 * s), BRIGHT);
             break;
@@ -236,6 +250,8 @@ void paint_item(render::PixmapView pm, const FlyoutItem& item, const RectF& r, b
 TitleText title_text(const Flyout& f, size_t title, const FlyoutState& state, std::optional<FlyoutItem> hovered) {
     const FlyoutTitle& t = f.titles.at(title);
     if (title == 0 && f.kind == FlyoutKind::Templates && state.pending_delete)
+        return {"Clique no × de novo para apagar", RED};
+    if (title + 1 == f.titles.size() && f.kind == FlyoutKind::Replay && state.source_pending_delete)
         return {"Clique no × de novo para apagar", RED};
     // The section of the hovered item: the last title above it.
     std::optional<size_t> hovered_section;
@@ -271,7 +287,8 @@ void paint_flyout(render::PixmapView pm, const Flyout& f, const FlyoutPaintInput
     // The × buttons come first in hit-test order but sit on their thumbnails: draw them last.
     auto draw = [&](bool deletes) {
         for (const PlacedItem& p : f.items) {
-            if ((p.item.kind == K::TemplateDelete) != deletes) continue;
+            const bool is_delete = p.item.kind == K::TemplateDelete || p.item.kind == K::CandleSourceDelete;
+            if (is_delete != deletes) continue;
             const RectF r{p.rect.x, p.rect.y + dy, p.rect.width, p.rect.height};
             if (r.bottom() <= 0 || r.y >= float(pm.height)) continue;
             const bool hovered = in.hovered && *in.hovered == p.item;

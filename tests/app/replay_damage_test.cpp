@@ -63,11 +63,11 @@ public:
         click_button(7);
         ASSERT_TRUE(app().flyout);
         while (app().flyout->param > ui::month_of_day(day)) {
-            auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale);
+            auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale, true);
             auto c = layout.items[0].rect.centre();
             sim.pointer(SurfaceId::Panel, PointerPhase::Release, c.x, c.y);
         }
-        auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale);
+        auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale, true);
         for (const auto& item : layout.items) {
             if (item.kind == ui::CalendarItemKind::Day && item.day == day) {
                 auto c = item.rect.centre();

@@ -15,7 +15,7 @@ public:
     // Clicks a day of the calendar (which must show the day's month).
     void click_day(int64_t day) {
         ASSERT_TRUE(app().flyout);
-        auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale);
+        auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale, true);
         for (const auto& item : layout.items) {
             if (item.kind == ui::CalendarItemKind::Day && item.day == day) {
                 auto c = item.rect.centre();
@@ -27,7 +27,7 @@ public:
         FAIL() << "day not in the shown month";
     }
     void click_arrow(ui::CalendarItemKind kind) {
-        auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale);
+        auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale, true);
         auto c = layout.items[kind == ui::CalendarItemKind::PreviousMonth ? 0 : 1].rect.centre();
         sim.pointer(SurfaceId::Panel, PointerPhase::Release, c.x, c.y);
     }

@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
+#include <optional>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "app/bot/backtest.h"
+#include "app/bot/bot.h"
+#include "model/candle_file.h"
 #include "model/tape.h"
 #include "platform/headless/script.h"
 #include "platform/http_curl/curl_http_client.h"
@@ -19,22 +23,39 @@ namespace {
 void usage() {
     std::fputs(
         "usage: lousaviva-sim [--fonts DIR] [SCRIPT]\n"
-        "       lousaviva-sim backtest [--tf 1|5|15|60] [--target 50|100|150|200] [--stop wick|50|100|150]\n"
+        "       lousaviva-sim backtest [--candles FILE] [--tf 1|5|15|60] [--target 50|100|150|200]\n"
+        "                              [--stop wick|50|100|150]\n"
         "Runs the core headless from SCRIPT (or standard input), one event per line:\n"
         "  monitor W H DPI | press|move|release SURFACE X Y [shift] [ctrl] [middle]\n"
         "  rdown SURFACE X Y | wheel SURFACE X Y DELTA | leave SURFACE | hotkey ID\n"
         "  char UNIT | type TEXT | advance MS | wait MS | snapshot SURFACE FILE.png | state\n"
         "  order buy|sell|flatten|reverse | order stop|target PRICE\n"
         "  bot on|off|observe | bot target 50|100|150|200 | bot stop wick|50|100|150\n"
+        "  open-candles FILE (as if the open-file dialog answered FILE)\n"
         "SURFACE: canvas toolbar panel bubble ticket chart. '#' starts a comment.\n"
-        "backtest runs the bot over every day of the carried tape, bar by bar, without AI,\n"
+        "backtest runs the bot over every day of the carried tape (or of a candle file), bar\n"
+        "by bar, without AI,\n"
         "and prints one line per trade and a summary line.\n",
         stderr);
+}
+
+// A candle file read whole (within the program's cap) and turned into a tape.
+std::expected<model::CandleFile, std::string> read_candles(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::unexpected(path + ": não deu para abrir o arquivo");
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, size_t(in.gcount()));
+        if (bytes.size() > model::CANDLE_FILE_MAX_BYTES) break;
+    }
+    return model::read_candle_file(path, bytes);
 }
 
 // "backtest" and its options; 2 with the usage on a bad option.
 int backtest(int argc, char** argv) {
     app::BacktestOptions options;
+    std::optional<std::string> candles;
     for (int i = 2; i < argc; ++i) {
         std::string_view flag = argv[i];
         if (i + 1 >= argc) {
@@ -42,7 +63,9 @@ int backtest(int argc, char** argv) {
             return 2;
         }
         std::string_view value = argv[++i];
-        if (flag == "--tf" && (value == "1" || value == "5" || value == "15" || value == "60")) {
+        if (flag == "--candles") {
+            candles = std::string(value);
+        } else if (flag == "--tf" && (value == "1" || value == "5" || value == "15" || value == "60")) {
             options.timeframe = std::stoll(std::string(value));
         } else if (flag == "--target" && (value == "50" || value == "100" || value == "150" || value == "200")) {
             options.target_points = uint32_t(std::stoul(std::string(value)));
@@ -59,7 +82,25 @@ int backtest(int argc, char** argv) {
             return 2;
         }
     }
-    auto report = app::run_backtest(model::load_tape(), options);
+    model::Tape tape;
+    if (candles) {
+        auto file = read_candles(*candles);
+        if (!file) {
+            std::cerr << file.error() << '\n';
+            return 1;
+        }
+        if (model::one_bar_per_row(file->base_timeframe)) {
+            std::cerr << (file->base_timeframe == 1440 ? std::string(app::BOT_DAILY_TEXT)
+                                                       : "O bot opera candles de 1 e 5 minutos: este arquivo é de " +
+                                                             std::to_string(file->base_timeframe) + " min")
+                      << '\n';
+            return 1;
+        }
+        tape = std::move(file->tape);
+    } else {
+        tape = model::load_tape();
+    }
+    auto report = app::run_backtest(std::move(tape), options);
     if (!report) {
         std::cerr << report.error() << '\n';
         return 1;

@@ -6,6 +6,7 @@
 #include "app/panels/items.h"
 #include "app/replay/replay.h"
 #include "app/status/status.h"
+#include "model/candle_file.h"
 
 namespace app {
 
@@ -36,6 +37,14 @@ void bot_toggle(App& app) {
         show_status(app, BOT_OFF_TEXT, ANCHOR);
     } else if (!app.replay.open) {
         show_status(app, NO_REPLAY_TEXT, ANCHOR);
+    } else if (model::one_bar_per_row(app.replay.open->base_timeframe)) {
+        // Its setups read one- and five-minute bars; a bar a day (or a few an afternoon) is not that.
+        const int64_t base = app.replay.open->base_timeframe;
+        show_status(app,
+                    base == 1440 ? std::string(BOT_DAILY_TEXT)
+                                 : "O bot opera candles de 1 e 5 minutos: este arquivo é de " + std::to_string(base) + " min",
+                    ANCHOR);
+        return;
     } else {
         app.bot.on = true;
         ++app.bot.bot_revision;

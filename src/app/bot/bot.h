@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "model/ai_protocol.h"
 
 namespace app {
 
-// "Ligar/desligar o bot": on only with an open Replay, asking for the AI configuration.
+inline constexpr std::string_view BOT_DAILY_TEXT = "O bot opera candles de 1 e 5 minutos: este arquivo é diário";
+
+// "Ligar/desligar o bot": on only with an open Replay of bars up to 60 minutes, asking
+// for the AI configuration.
 void bot_toggle(App& app);
 
 // After a playback tick or a step forward of the open Replay.

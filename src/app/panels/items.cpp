@@ -9,6 +9,7 @@
 #include "app/observe/observe.h"
 #include "app/panels/panels.h"
 #include "app/replay/replay.h"
+#include "app/replay/sources.h"
 #include "app/status/status.h"
 #include "app/templates/templates.h"
 #include "app/panels/colours.h"
@@ -129,6 +130,9 @@ ui::FlyoutState flyout_state(const App& app) {
     for (const model::Template& t : app.templates.list) s.templates.push_back(t.id);
     if (app.settings.tool == ToolMode::TemplatePaste) s.placing_template = app.templates.armed;
     s.pending_delete = app.templates.pending_delete;
+    for (size_t i = 0; i < source_count(app); ++i) s.sources.push_back(source_symbol(app, i));
+    if (app.replay.open && app.replay.sources.opened != REMOVED_SOURCE) s.source_open = app.replay.sources.opened;
+    s.source_pending_delete = app.replay.sources.pending_delete;
     return s;
 }
 
@@ -136,6 +140,10 @@ void run_item(App& app, const ui::FlyoutItem& item) {
     // Any click but one on a template's × cancels an armed deletion.
     if (item.kind != K::TemplateDelete && app.templates.pending_delete) {
         app.templates.pending_delete.reset();
+        app.dirty.panel = true;
+    }
+    if (item.kind != K::CandleSourceDelete && app.replay.sources.pending_delete) {
+        app.replay.sources.pending_delete.reset();
         app.dirty.panel = true;
     }
     const uint64_t v = item.value;
@@ -256,6 +264,9 @@ void run_item(App& app, const ui::FlyoutItem& item) {
             return;
         case K::TemplateThumb: arm_template(app, v); return;
         case K::TemplateDelete: template_delete_click(app, v); return;
+        case K::OpenCandleFile: ask_candle_file(app); return;
+        case K::CandleSource: source_item_click(app, size_t(v)); return;
+        case K::CandleSourceDelete: source_delete_click(app, size_t(v)); return;
     }
 }
 

@@ -139,7 +139,7 @@ ToolbarButton flyout_anchor(FlyoutKind kind) { return ui::flyout_anchor(kind); }
 Flyout layout_flyout(const App& app, FlyoutKind kind, int64_t param) {
     if (kind == FlyoutKind::Calendar) {
         // The month grid has a layout of its own; the flyout only carries its size.
-        const ui::CalendarLayout month = ui::layout_calendar(param, app.scale);
+        const ui::CalendarLayout month = ui::layout_calendar(param, app.scale, true);
         Flyout f;
         f.kind = kind;
         f.param = param;

@@ -11,6 +11,7 @@
 #include "app/panels/panels.h"
 #include "app/placement.h"
 #include "app/replay/chart_paint.h"
+#include "app/replay/sources.h"
 #include "app/replay/ticket.h"
 #include "app/replay/trading.h"
 #include "app/status/status.h"
@@ -57,10 +58,14 @@ void toggle_maximized(App& app) {
 
 }  // namespace
 
+// The calendar shows the open Replay's own source: its days, its current day.
+bool calendar_shows_open(const App& app) {
+    return app.replay.open && app.replay.sources.selected == app.replay.sources.opened;
+}
+
 const model::DayList& calendar_day_list(App& app) {
-    if (app.replay.open) return app.replay.open->days;
-    if (app.replay.calendar_days.empty()) app.replay.calendar_days = model::list_days(model::load_tape().candles);
-    return app.replay.calendar_days;
+    if (calendar_shows_open(app)) return app.replay.open->days;
+    return source_days(app, app.replay.sources.selected);
 }
 
 void replay_chart_changed(App& app) {
@@ -213,7 +218,7 @@ void open_calendar(App& app) {
     const model::DayList& days = calendar_day_list(app);
     if (days.empty()) return;
     int64_t day = days.back();
-    if (app.replay.open) {
+    if (calendar_shows_open(app)) {
         if (auto current = replay_current_day(*app.replay.open)) day = *current;
     }
     show_calendar(app, ui::month_of_day(day));
@@ -225,10 +230,9 @@ void choose_replay_day(App& app, int64_t day) {
         say(app, NO_SESSION_TEXT);
         return;
     }
-    if (!app.replay.open) {
-        app.replay.pending = PendingReplay{model::load_tape(), day};
-        select_tool(app, ToolMode::TemplateCut);
-        say(app, "Arraste a área do gráfico");
+    if (!calendar_shows_open(app)) {
+        // No Replay, or another source than the open one: that source opens on the day.
+        open_source(app, app.replay.sources.selected, day);
         return;
     }
     auto current = replay_current_day(*app.replay.open);
@@ -239,7 +243,7 @@ void choose_replay_day(App& app, int64_t day) {
 
 void calendar_pointer(App& app, const platform::Event& e) {
     if (!app.flyout || app.flyout->kind != FlyoutKind::Calendar) return;
-    ui::CalendarLayout layout = ui::layout_calendar(app.flyout->param, app.flyout->scale);
+    ui::CalendarLayout layout = ui::layout_calendar(app.flyout->param, app.flyout->scale, true);
     std::optional<size_t> hit = ui::calendar_hit(layout, e.client);
     std::optional<uint8_t> hovered;
     if (hit) hovered = uint8_t(*hit);
@@ -257,18 +261,22 @@ void calendar_pointer(App& app, const platform::Event& e) {
             }
             return;
         case ui::CalendarItemKind::Day: choose_replay_day(app, item.day); return;
+        case ui::CalendarItemKind::Source: cycle_calendar_source(app); return;
+        case ui::CalendarItemKind::OpenFile: ask_candle_file(app); return;
     }
 }
 
 void paint_calendar_panel(const App& app, render::PixmapView target) {
     if (!app.flyout) return;
-    ui::CalendarLayout layout = ui::layout_calendar(app.flyout->param, app.flyout->scale);
-    const model::DayList& days = app.replay.open ? app.replay.open->days : app.replay.calendar_days;
+    ui::CalendarLayout layout = ui::layout_calendar(app.flyout->param, app.flyout->scale, true);
+    const bool shows_open = calendar_shows_open(app);
+    const model::DayList& days = shows_open ? app.replay.open->days : *known_source_days(app, app.replay.sources.selected);
     std::optional<size_t> hovered;
     if (app.replay.calendar_hovered) hovered = *app.replay.calendar_hovered;
     std::optional<int64_t> current;
-    if (app.replay.open) current = replay_current_day(*app.replay.open);
-    ui::paint_calendar(target, layout, days, hovered, current, app.text);
+    if (shows_open) current = replay_current_day(*app.replay.open);
+    const std::string line = source_line(app, app.replay.sources.selected);
+    ui::paint_calendar(target, layout, days, hovered, current, app.text, line);
 }
 
 // ---- the chart area ----
@@ -292,9 +300,10 @@ void replay_area_dragged(App& app, const base::RectF& area) {
         auto created = create_replay(std::move(pending.tape), area, pending.day);
         if (!created) return;
         app.replay.open = std::move(created->replay);
+        app.replay.sources.opened = pending.source;
         // Drawings made before the chart existed stay where they are.
         app.replay.anchor = ChartAnchor{.valid = false, .mapping = {}, .next_id = app.document.next_id, .ids = {}};
-        say(app, created->message);
+        say(app, created->message + pending.note);
     } else {
         app.replay.change_area = false;
         return;
@@ -324,7 +333,9 @@ void replay_animation_tick(App& app) {
 void close_replay(App& app) {
     bot_replay_closed(app);
     app.replay.change_area = false;
-    if (app.replay.open) app.replay.calendar_days = std::move(app.replay.open->days);
+    // The carried tape's days are kept for the calendar; an opened file keeps its own.
+    if (app.replay.open && app.replay.sources.opened == CARRIED_SOURCE)
+        app.replay.calendar_days = std::move(app.replay.open->days);
     app.replay.open.reset();
     app.replay.pending.reset();
     app.replay.press.reset();

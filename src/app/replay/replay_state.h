@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_set>
 
 #include "app/replay/anchor.h"
 #include "app/replay/chart_view.h"
 #include "app/replay/session.h"
+#include "app/replay/sources_state.h"
 #include "base/geometry.h"
 #include "model/tape.h"
 #include "ui/ticket.h"
@@ -21,6 +23,8 @@ namespace app {
 struct PendingReplay {
     model::Tape tape;
     std::optional<int64_t> day;  // the chosen day number
+    size_t source = CARRIED_SOURCE;  // where the tape came from (SourcesState numbering)
+    std::string note;                // follows the opening message (rows dropped on reading)
 };
 
 // A press on the chart that is being dragged (the hand tool, the middle
@@ -48,6 +52,7 @@ struct ReplayContext {
     std::optional<ChartPress> press;       // what the pointer pressed on the chart
     PanDrag pan;                           // the pan in progress while press is Pan
     std::optional<uint8_t> calendar_hovered;  // the calendar cell under the pointer
+    SourcesState sources;                  // the carried tape and the opened candle files
 
     // Trading from the chart.
     std::optional<model::orders::Level> price_click;    // "Stop" or "Alvo" armed: the next click on the chart places it

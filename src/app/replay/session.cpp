@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/candle_file.h"
 #include "model/money_format.h"
 
 namespace app {
@@ -139,6 +140,9 @@ std::string choose_day(ReplayState& replay, int64_t day) {
 
 base::Duration tick_interval(int64_t base_timeframe, uint8_t speed_index) {
     int64_t speed = REPLAY_SPEEDS[std::min<size_t>(speed_index, REPLAY_SPEEDS.size() - 1)];
+    // A file of one bar per row (a day, or hours) plays a bar in the time a one-minute bar
+    // takes: at its own pace a daily bar would take hours.
+    if (model::one_bar_per_row(base_timeframe)) base_timeframe = 1;
     // base × 60 / 12 seconds of market time per tick, divided by the speed.
     return {std::max<int64_t>(base_timeframe, 1) * 60 * 1'000'000'000 / int64_t(TICKS_PER_CANDLE) / speed};
 }

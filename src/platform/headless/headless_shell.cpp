@@ -153,6 +153,16 @@ std::optional<base::Rgba> HeadlessShell::choose_colour(base::Rgba initial) {
     return colour_answer_;
 }
 
+std::optional<std::string> HeadlessShell::choose_file_to_open(std::string_view filter_name, std::string_view patterns,
+                                                              std::string_view all_name) {
+    ++open_file_dialog_count_;
+    advance(blocking_call_time_);
+    last_open_file_filter_ = std::string(filter_name) + "|" + std::string(patterns) + "|" + std::string(all_name);
+    return std::exchange(open_file_answer_, std::nullopt);
+}
+
+std::expected<uint64_t, std::string> HeadlessShell::file_size(const std::string& path) { return posix::file_size(path); }
+
 void HeadlessShell::wake(WorkerChannel channel) {
     std::lock_guard lock(wake_mutex_);
     wakes_.push_back(channel);

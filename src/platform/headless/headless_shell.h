@@ -62,6 +62,10 @@ public:
     void set_environment(std::string name, std::optional<std::string> value);
     // The answer the next colour dialog gives.
     void set_colour_answer(std::optional<base::Rgba> answer) { colour_answer_ = answer; }
+    // The path the next open-file dialog answers (none: cancelled); the filter it was shown.
+    void set_open_file_answer(std::optional<std::string> path) { open_file_answer_ = std::move(path); }
+    int open_file_dialog_count() const { return open_file_dialog_count_; }
+    const std::string& last_open_file_filter() const { return last_open_file_filter_; }
     // How long each blocking call (the screen capture, the colour dialog) keeps the caller
     // waiting: the clock moves on by this much inside the call, as it would on a desktop.
     void set_blocking_call_time(base::Duration d) { blocking_call_time_ = d; }
@@ -160,6 +164,9 @@ public:
     LocalTime local_time() override { return local_time_; }
     char path_separator() const override { return '/'; }
     std::optional<base::Rgba> choose_colour(base::Rgba initial) override;
+    std::optional<std::string> choose_file_to_open(std::string_view filter_name, std::string_view patterns,
+                                                   std::string_view all_name) override;
+    std::expected<uint64_t, std::string> file_size(const std::string& path) override;
     std::expected<void, std::string> open_url(std::string_view url) override;
     void post_quit() override { quit_posted_ = true; }
     void wake(WorkerChannel channel) override;
@@ -205,6 +212,9 @@ private:
     std::string fonts_folder_;
     std::map<std::string, std::optional<std::string>> env_overrides_;
     std::optional<base::Rgba> colour_answer_;
+    std::optional<std::string> open_file_answer_;
+    std::string last_open_file_filter_;
+    int open_file_dialog_count_ = 0;
     std::optional<base::Rgba> last_colour_initial_;
     std::optional<std::string> capture_failure_;
     std::optional<std::string> pictures_folder_;

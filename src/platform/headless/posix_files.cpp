@@ -78,6 +78,12 @@ std::expected<void, std::string> make_folders(const std::string& folder) {
     return {};
 }
 
+std::expected<uint64_t, std::string> file_size(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return failure(errno);
+    return uint64_t(st.st_size);
+}
+
 std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failure(errno);

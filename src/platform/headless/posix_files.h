@@ -20,6 +20,7 @@ std::expected<std::string, std::string> app_data_dir(const std::optional<std::st
 // Makes the folder and every missing folder above it; an existing folder is fine.
 std::expected<void, std::string> make_folders(const std::string& path);
 std::expected<std::string, std::string> read_file(const std::string& path, size_t max_bytes);
+std::expected<uint64_t, std::string> file_size(const std::string& path);
 std::expected<void, std::string> write_file_replacing(const std::string& path, std::span<const uint8_t> bytes);
 // False, writing nothing, when the name is taken.
 std::expected<bool, std::string> write_file_new(const std::string& path, std::span<const uint8_t> bytes);

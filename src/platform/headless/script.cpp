@@ -178,6 +178,16 @@ public:
             if (!sim().bot(w[1], w.size() == 3 ? w[2] : std::string_view())) return usage;
             return std::nullopt;
         }
+        if (cmd == "open-candles") {
+            // The path is the rest of the line, blanks included.
+            std::string_view rest = text.substr(text.find("open-candles") + std::string_view("open-candles").size());
+            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+            const std::string path(rest);
+            if (path.empty()) return "open-candles FILE";
+            sim().open_candles(path);
+            return std::nullopt;
+        }
         if (cmd == "state") {
             if (w.size() != 1) return "state takes no arguments";
             out_ << sim().state_line() << '\n';

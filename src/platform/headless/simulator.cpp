@@ -11,6 +11,7 @@
 #include "app/frame.h"
 #include "app/panels/items.h"
 #include "app/replay/session.h"
+#include "app/replay/sources.h"
 #include "app/replay/trading.h"
 #include "base/utf8.h"
 #include "render/png/png.h"
@@ -123,6 +124,15 @@ bool Simulator::bot(std::string_view what, std::string_view value) {
     a.dirty.panel = true;
     app::sync_frame(a, shell_);
     return true;
+}
+
+void Simulator::open_candles(const std::string& path) {
+    start();
+    app::App& a = *app_;
+    a.now = shell_.now();
+    shell_.set_open_file_answer(path);
+    app::ask_candle_file(a);
+    app::sync_frame(a, shell_);
 }
 
 bool Simulator::order(std::string_view kind, std::optional<double> price) {
@@ -396,7 +406,14 @@ std::string Simulator::state_line() const {
     out += " panel_size=" + std::to_string(pw) + "x" + std::to_string(ph);
     out += " title=\"" + title + "\"";
     out += " hovered=\"" + hovered + "\"";
-    out += replay_state_text(a);
+ out += replay_state_text(a);
+    {
+        // The open Replay's source, else the one the calendar shows.
+        const auto& sources = a.replay.sources;
+        const size_t source = a.replay.open ? sources.opened : sources.selected;
+        out += " source=\"" + (source == app::REMOVED_SOURCE ? std::string("(apagado)") : app::source_line(a, source)) + "\"";
+        if (a.replay.open) out += " symbol=" + a.replay.open->symbol + " base=" + std::to_string(a.replay.open->base_timeframe);
+    }
     out += " templates=" + std::to_string(a.templates.list.size());
     out += std::string(" observing=") + (a.observe.observing ? "1" : "0");
     out += " observed=" + std::to_string(a.observe.observations_written);

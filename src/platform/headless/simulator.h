@@ -56,6 +56,8 @@ public:
     // "stop wick|50|100|150"; false for anything else.
     bool bot(std::string_view what, std::string_view value);
     bool order(std::string_view kind, std::optional<double> price = std::nullopt);
+    // "Abrir arquivo de candles…" with the open-file dialog answering `path`.
+    void open_candles(const std::string& path);
     // Dispatches one wake for every wake the workers posted so far; returns how many.
     int deliver_wakes();
     // Waits in real time until no worker is running (or ms passed), delivering their

@@ -87,6 +87,13 @@ std::expected<std::string, std::string> WinShell::app_data_dir() {
     return narrow(folder);
 }
 
+std::expected<uint64_t, std::string> WinShell::file_size(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data))
+        return failure(last_error_or(ERROR_FILE_NOT_FOUND));
+    return uint64_t(data.nFileSizeHigh) << 32 | uint64_t(data.nFileSizeLow);
+}
+
 std::expected<std::string, std::string> WinShell::read_file(const std::string& path, size_t max_bytes) {
     HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -341,6 +341,30 @@ std::optional<base::Rgba> WinShell::choose_colour(base::Rgba initial) {
     return base::Rgba{GetRValue(cc.rgbResult), GetGValue(cc.rgbResult), GetBValue(cc.rgbResult), 255};
 }
 
+std::optional<std::string> WinShell::choose_file_to_open(std::string_view filter_name, std::string_view patterns,
+                                                         std::string_view all_name) {
+    // Pairs of (shown name, patterns), each ended by a null, the list by one more.
+    const std::wstring shown = widen(std::string(filter_name));
+    const std::wstring wanted = widen(std::string(patterns));
+    const std::wstring all = widen(std::string(all_name));
+    std::wstring filter = shown + L" (" + wanted + L")" + L'\0' + wanted + L'\0' + all + L'\0' + L"*.*" + L'\0' + L'\0';
+    std::vector<wchar_t> chosen(32768, L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hwnd_of(at(SurfaceId::Toolbar));
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = chosen.data();
+    ofn.nMaxFile = DWORD(chosen.size());
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&ofn)) {
+        // Zero means cancelled; anything else is a failure of the dialog itself.
+        if (DWORD code = CommDlgExtendedError()) base::debug_line("diálogo de arquivo: erro " + std::to_string(code));
+        return std::nullopt;
+    }
+    return narrow(std::wstring(chosen.data()));
+}
+
 std::expected<void, std::string> WinShell::open_url(std::string_view url) {
     // Addresses come from a network service; "open" on anything but a web address could
     // start a local program or document, so only http and https go to the browser.

@@ -89,6 +89,9 @@ public:
     platform::LocalTime local_time() override;
     char path_separator() const override { return '\\'; }
     std::optional<base::Rgba> choose_colour(base::Rgba initial) override;
+    std::optional<std::string> choose_file_to_open(std::string_view filter_name, std::string_view patterns,
+                                                   std::string_view all_name) override;
+    std::expected<uint64_t, std::string> file_size(const std::string& path) override;
     std::expected<void, std::string> open_url(std::string_view url) override;
     void post_quit() override;
     void wake(platform::WorkerChannel channel) override;
