@@ -13,6 +13,7 @@ PACKAGES=(
   clang-16 libfuzzer-16-dev libclang-rt-16-dev
   fonts-liberation2
   wine wine64 xvfb xauth xdotool imagemagick x11-utils procps xcompmgr
+  postgresql sqlite3 chromium chromium-driver python3-selenium
 )
 
 missing=()
