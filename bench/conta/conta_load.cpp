@@ -4,10 +4,11 @@
 // process that answers a constant, measured the same way: first one client alone (the
 // time one request takes), then all clients at once.
 //
-//   conta_load --seconds S --clients N --devices FILE --codes FILE NAME=URL[,URL…] …
+//   conta_load [--seconds S] [--clients N] (--devices FILE --codes FILE NAME=URL[,URL…])…
 //
 // FILE lines: "MAQUINA VALUE" (a signed-in device's token, or a pending code of that
-// computer). Several URLs behind one name are used in turn, as a balancer would.
+// computer), for the services named after them. Several URLs behind one name are used
+// in turn, as a balancer would.
 
 #include <httplib.h>
 
@@ -42,6 +43,7 @@ std::vector<Pair> read_pairs(const std::string& path) {
 struct Target {
     std::string name;
     std::vector<std::pair<std::string, int>> hosts;  // host, port
+    std::vector<Pair> devices, codes;
 };
 
 Target parse_target(const std::string& text) {
@@ -159,13 +161,17 @@ int main(int argc, char** argv) {
         else if (a == "--clients" && i + 1 < argc) clients = std::stoul(argv[++i]);
         else if (a == "--devices" && i + 1 < argc) devices = read_pairs(argv[++i]);
         else if (a == "--codes" && i + 1 < argc) codes = read_pairs(argv[++i]);
-        else if (a.find('=') != std::string::npos) targets.push_back(parse_target(a));
+        else if (a.find('=') != std::string::npos) {
+            targets.push_back(parse_target(a));
+            targets.back().devices = devices;
+            targets.back().codes = codes;
+        }
         else {
             std::cerr << "usage: conta_load [--seconds S] [--clients N] --devices FILE [--codes FILE] NAME=URL[,URL...]...\n";
             return 2;
         }
     }
-    if (devices.empty() || targets.empty()) {
+    if (targets.empty() || std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.devices.empty(); })) {
         std::cerr << "conta_load: no devices or no service\n";
         return 2;
     }
@@ -178,22 +184,22 @@ int main(int argc, char** argv) {
     const int bare_port = bare.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { bare.listen_after_bind(); });
     while (!bare.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const Target bare_target{"bare handler", {{"127.0.0.1", bare_port}}};
+    const Target bare_target{"bare handler", {{"127.0.0.1", bare_port}}, {}, {}};
 
     std::printf("%-22s %-15s %8s %10s %9s %9s %9s %8s\n", "service", "request", "clients", "req/s", "mean ms",
                 "p50 ms", "p99 ms", "errors");
     const double alone_seconds = std::max(1.0, seconds / 4);
-    const Result bare_alone = run(bare_target, 1, alone_seconds, true, devices, codes);
+    const Result bare_alone = run(bare_target, 1, alone_seconds, true, {}, {});
     row(bare_target.name, "constant", 1, bare_alone, bare_alone.config);
-    const Result bare_all = run(bare_target, clients, seconds, true, devices, codes);
+    const Result bare_all = run(bare_target, clients, seconds, true, {}, {});
     row(bare_target.name, "constant", clients, bare_all, bare_all.config);
     const double reference = mean(bare_alone.config.ms);
 
     bool goals = true;
     for (const Target& t : targets) {
-        const Result alone = run(t, 1, alone_seconds, false, devices, {});
+        const Result alone = run(t, 1, alone_seconds, false, t.devices, {});
         row(t.name, "bot/ia", 1, alone, alone.config);
-        const Result all = run(t, clients, seconds, false, devices, codes);
+        const Result all = run(t, clients, seconds, false, t.devices, t.codes);
         row(t.name, "bot/ia", clients, all, all.config);
         row(t.name, "login/concluir", clients, all, all.poll);
         const double ratio = mean(alone.config.ms) / reference;
