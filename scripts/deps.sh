@@ -13,6 +13,8 @@ PACKAGES=(
   clang-16 libfuzzer-16-dev libclang-rt-16-dev
   fonts-liberation2
   wine wine64 xvfb xauth xdotool imagemagick x11-utils procps xcompmgr
+  libcpp-httplib-dev libssl-dev libsqlite3-dev sqlite3 libpq-dev postgresql libsodium-dev
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

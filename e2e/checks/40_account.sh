@@ -1,26 +1,20 @@
 #!/usr/bin/env bash
-# The account row of the About panel against the stand-in account service on 127.0.0.1
-# (plain http, which the address rule allows there only): a click asks for a sign-in, the
-# browser is given the service's /conta/ page (a stand-in records it instead of opening
-# anything), the service authorises after two pending polls, and the row turns to "Sair
-# desta conta" with the device token kept sealed on disk. A second start reads the token
-# back (the row still reads "Sair desta conta" and the AI configuration is asked for with
-# it); signing out ends the session on the service, deletes the file and the row reads
-# "Entrar na conta" again.
+# The account row of the About panel against the account service lousaviva-conta on
+# 127.0.0.1 (plain http, which the address rule allows there only): a click asks for a
+# sign-in, the browser is given the service's /conta/ page (a stand-in signs in there and
+# authorises the computer by posting the page's forms, as a person would), the program's
+# poll gets the device token, and the row turns to "Sair desta conta" with the token kept
+# sealed on disk. A second start reads the token back (the row still reads "Sair desta
+# conta" and the AI configuration is asked for with it); signing out ends the session on
+# the service (its computer is disconnected), deletes the file and the row reads "Entrar
+# na conta" again.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
 
-server="$LV_ROOT/tools/test_servers/lousaviva_test_server.py"
-record="$LV_E2E_OUT/record.jsonl"
 opened="$LV_E2E_OUT/opened.txt"
-# The token the service hands out: known here, so the file on disk can be searched for it.
-token="e2eToken-_0123456789abcdefghijklmnopqrstuvw"
-[ "${#token}" -eq 43 ] || { e2e_fail "the test token must have 43 characters"; exit 1; }
-rm -f "$record" "$opened" "$LV_E2E_OUT/port"
-printf '{"token": "%s", "authorize_after": 2, "interval": 2, "expires": 120}\n' "$token" >"$LV_E2E_OUT/behaviour.json"
+rm -f "$opened" "$LV_E2E_OUT/browser.log"
 
-server_pid=""
 stand_in_set=""
 stop_all() {
   e2e_stop
@@ -29,26 +23,19 @@ stop_all() {
     DISPLAY= wine reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f >/dev/null 2>&1 || true
     wineserver -w 2>/dev/null || true
   fi
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  if [ -n "${CONTA_PID:-}" ]; then kill "$CONTA_PID" 2>/dev/null || true; wait "$CONTA_PID" 2>/dev/null || true; fi
 }
 trap stop_all EXIT
-python3 "$server" serve --kind account --port 0 --port-file "$LV_E2E_OUT/port" \
-  --record "$record" --behaviour "$LV_E2E_OUT/behaviour.json" >"$LV_E2E_OUT/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 50); do [ -s "$LV_E2E_OUT/port" ] && break; sleep 0.1; done
-[ -s "$LV_E2E_OUT/port" ] || { e2e_fail "the account service did not start"; exit 1; }
-port=$(cat "$LV_E2E_OUT/port")
-export LOUSAVIVA_CONTA_URL="http://127.0.0.1:$port"
+shell_start_conta || exit 1
 e2e_log "account service at $LOUSAVIVA_CONTA_URL"
 
 # Wine hands http and https addresses to winebrowser, which runs the first program of its
-# Browsers list it can start. In this prefix that is a stand-in that only writes the address
-# down, so no real browser (or anything else) is started and nothing waits on one.
-shell_browser_stand_in "$opened"
+# Browsers list it can start. In this prefix that is a stand-in that writes the address
+# down and signs in on the page, so no real browser is started and nothing waits on one.
+shell_browser_signs_in "$opened"
 
 token_file="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Lousaviva/dispositivo.token"
 rm -f "$token_file"
-
 # At 96 dpi the vertical bar is 44 × 710 at (16, 185); the About button (19) spans 608..638
 # along it. The About panel (300 × 348) opens 8 px right of the bar with its bottom level
 # with the button's: at (68, 475). Its account row is 268 × 34 at (16, 152) inside it.
@@ -58,12 +45,7 @@ panel_x=68 panel_y=$(( bar_y + 638 - 348 ))
 row_x=$(( panel_x + 150 )) row_y=$(( panel_y + 152 + 17 ))
 row_crop="268x34+$(( panel_x + 16 ))+$(( panel_y + 152 ))"
 
-# Requests the service received on one of its paths.
-requests_to() {
-  [ -f "$record" ] || { echo 0; return; }
-  grep -c "\"path\": \"/api/app/$1\"" "$record" || true
-}
-at_least() { [ "$(requests_to "$1")" -ge "$2" ]; }
+at_least() { [ "$(conta_requests "$1" "${3:-}")" -ge "$2" ]; }
 # Pixels that differ between two images of the same size.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 # A screenshot of the About panel with the pointer off its rows, and the account row cut from it.
@@ -99,7 +81,7 @@ e2e_launch
 shell_wait_toolbar >/dev/null
 open_about
 shoot_row signed_out
-[ "$(requests_to bot/ia)" -eq 0 ] || e2e_fail "a signed-out start asked for the AI configuration"
+[ "$(conta_requests bot/ia)" -eq 0 ] || e2e_fail "a signed-out start asked for the AI configuration"
 
 e2e_click "$row_x" "$row_y"
 shell_wait_for 10 at_least login/iniciar 1 || { e2e_fail "the click did not ask the service for a sign-in"; exit 1; }
@@ -112,47 +94,45 @@ case "$page" in
 esac
 shoot_row waiting
 
-# Authorised at the third poll, two seconds apart.
-shell_wait_for 30 at_least login/concluir 3 || { e2e_fail "the sign-in was not polled three times"; exit 1; }
+# The stand-in signs in and authorises; the program's next poll (every three seconds) gets the token.
+shell_wait_for 20 grep -q "Pronto — pode voltar ao Lousaviva." "$LV_E2E_OUT/browser.log" ||
+  { e2e_fail "the browser stand-in could not sign in: $(tail -n 3 "$LV_E2E_OUT/browser.log" 2>/dev/null)"; exit 1; }
 signed_in_seen() {
   shoot_row signed_in
   [ "$(differing "$LV_E2E_OUT/signed_in-row.png" "$LV_E2E_OUT/signed_out-row.png")" -gt 50 ]
 }
 shell_wait_for 15 signed_in_seen || e2e_fail "the account row did not change after the sign-in"
-e2e_log "signed in after $(requests_to login/concluir) polls; the row changed by $(differing "$LV_E2E_OUT/signed_in-row.png" "$LV_E2E_OUT/signed_out-row.png") px"
-shell_wait_for 10 at_least bot/ia 1 || e2e_fail "the AI configuration was not asked for after the sign-in"
-[ "$(requests_to login/iniciar)" -eq 1 ] || e2e_fail "more than one sign-in was started"
+e2e_log "signed in after $(conta_requests login/concluir) polls; the row changed by $(differing "$LV_E2E_OUT/signed_in-row.png" "$LV_E2E_OUT/signed_out-row.png") px"
+shell_wait_for 10 at_least bot/ia 1 200 || e2e_fail "the AI configuration was not asked for after the sign-in"
+[ "$(conta_requests login/iniciar)" -eq 1 ] || e2e_fail "more than one sign-in was started"
+devices=$(conta_admin dispositivos "$CONTA_EMAIL")
+e2e_log "the account's computers: $(echo "$devices" | tail -n +2 | tr -s ' ')"
+[ "$(echo "$devices" | grep -c '1\.4\.0')" -eq 1 ] || e2e_fail "the service does not list the one computer signed in"
 
-# Every account request said who it came from.
-ua=$(grep -c '"User-Agent", "Lousaviva/1.4.0"' "$record" || true)
-[ "$ua" -eq "$(wc -l <"$record")" ] || e2e_fail "$ua of $(wc -l <"$record") requests carried the program's User-Agent"
-
-# The token is on disk, sealed: never in clear.
+# The token is on disk, sealed (the service's token is not known here; its form is).
 [ -f "$token_file" ] || e2e_fail "no device token file at $token_file"
 if [ -f "$token_file" ]; then
-  grep -q "$token" "$token_file" && e2e_fail "the device token is in clear on disk"
   head -c 25 "$token_file" | grep -q '^LOUSAVIVA-TOKEN-SEALED-1' || e2e_fail "the token file is not sealed"
   e2e_log "token file: $(stat -c %s "$token_file") bytes, sealed"
 fi
 
 # ---- second start: the sealed token is read back ----
 e2e_stop
-config_asks=$(requests_to bot/ia)
+config_asks=$(conta_requests bot/ia 200)
 e2e_start_display
 e2e_launch
 shell_wait_toolbar >/dev/null
-shell_wait_for 15 at_least bot/ia $(( config_asks + 1 )) ||
+shell_wait_for 15 at_least bot/ia $(( config_asks + 1 )) 200 ||
   e2e_fail "the second start did not ask for the AI configuration with the stored token"
-grep '"path": "/api/app/bot/ia"' "$record" | tail -n 1 | grep -q "$token" ||
-  e2e_fail "the AI configuration was not asked for with the stored token"
 open_about
 shell_wait_for 10 row_like restarted signed_in || e2e_fail "after a restart the account row no longer reads as signed in"
 
 # ---- sign out ----
 e2e_click "$row_x" "$row_y"
 shell_wait_for 10 at_least sair 1 || e2e_fail "the sign-out did not reach the service"
-grep '"path": "/api/app/sair"' "$record" | tail -n 1 | grep -q "$token" || e2e_fail "the sign-out did not carry the token"
+devices=$(conta_admin dispositivos "$CONTA_EMAIL")
+e2e_log "after the sign-out: $(echo "$devices" | tail -n +2 | tr -s ' ')"
 shell_wait_for 10 row_like signed_out_again signed_out || e2e_fail "after the sign-out the row does not read \"Entrar na conta\""
 shell_wait_for 5 test ! -e "$token_file" || e2e_fail "the token file is still there after the sign-out"
 e2e_running || e2e_fail "the program ended during the account flow"
-e2e_log "account flow done: $(wc -l <"$record") requests to the service"
+e2e_log "account flow done: $(grep -c ' /api/app/' "$CONTA_LOG") requests to the service"

@@ -1,22 +1,19 @@
 #!/usr/bin/env bash
 # The bot asking the AI from the real program: signed in from the About panel against the
-# stand-in account service, whose AI configuration names the stand-in chat service (both on
-# 127.0.0.1, plain http, which the address rule allows there only); a Replay of 10/11/2026
-# with the bot on, stepped bar by bar with Ctrl+Alt+Right until the first signal is asked
-# with the account's key; the approval enters the trade and its box is labelled with the
-# AI's confidence (the last screenshot shows it).
+# account service lousaviva-conta, whose AI configuration for the account names the stand-in
+# chat service (both on 127.0.0.1, plain http, which the address rule allows there only);
+# a Replay of 10/11/2026 with the bot on, stepped bar by bar with Ctrl+Alt+Right until the
+# first signal is asked with the account's key; the approval enters the trade and its box
+# is labelled with the AI's confidence (the last screenshot shows it).
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
 
 server="$LV_ROOT/tools/test_servers/lousaviva_test_server.py"
-account_record="$LV_E2E_OUT/account.jsonl"
 chat_record="$LV_E2E_OUT/chat.jsonl"
 opened="$LV_E2E_OUT/opened.txt"
-token="e2eBotAi-_0123456789abcdefghijklmnopqrstuvw"
-[ "${#token}" -eq 43 ] || { e2e_fail "the test token must have 43 characters"; exit 1; }
 key="sk-e2e-bot"
-rm -f "$account_record" "$chat_record" "$opened" "$LV_E2E_OUT/account.port" "$LV_E2E_OUT/chat.port"
+rm -f "$chat_record" "$opened" "$LV_E2E_OUT/chat.port" "$LV_E2E_OUT/browser.log"
 printf '{"key": "%s"}\n' "$key" >"$LV_E2E_OUT/chat.json"
 
 pids=()
@@ -27,7 +24,7 @@ stop_all() {
     DISPLAY= wine reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f >/dev/null 2>&1 || true
     wineserver -w 2>/dev/null || true
   fi
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" ${CONTA_PID:-}; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
 }
 trap stop_all EXIT
 # Starts one stand-in service; prints its port.
@@ -41,22 +38,22 @@ start_service() {
 }
 start_service chat "$chat_record" "$LV_E2E_OUT/chat.json"
 chat_port=$(cat "$LV_E2E_OUT/chat.port")
-cat >"$LV_E2E_OUT/account.json" <<EOF
-{"token": "$token", "authorize_after": 0, "interval": 2, "expires": 120,
- "ai": {"ligada": true, "endereco": "http://127.0.0.1:$chat_port/v1", "modelo": "teste",
-        "chave": "$key", "pensar": false, "tempoLimiteSegundos": 20,
-        "instrucoes": "Avalie o sinal.", "formato": "Responda em JSON."}}
-EOF
-start_service account "$account_record" "$LV_E2E_OUT/account.json"
-export LOUSAVIVA_CONTA_URL="http://127.0.0.1:$(cat "$LV_E2E_OUT/account.port")"
+shell_start_conta || exit 1
+printf '%s' "$key" >"$LV_E2E_OUT/chave.txt"
+printf 'Avalie o sinal.' >"$LV_E2E_OUT/instrucoes.txt"
+printf 'Responda em JSON.' >"$LV_E2E_OUT/formato.txt"
+conta_admin ia definir "$CONTA_EMAIL" --endereco "http://127.0.0.1:$chat_port/v1" --modelo teste \
+  --chave-arquivo "$LV_E2E_OUT/chave.txt" --pensar nao --tempo 20 \
+  --instrucoes-arquivo "$LV_E2E_OUT/instrucoes.txt" --formato-arquivo "$LV_E2E_OUT/formato.txt" >/dev/null ||
+  { e2e_fail "could not set the account's AI"; exit 1; }
 e2e_log "account service at $LOUSAVIVA_CONTA_URL, chat service on port $chat_port"
 
-shell_browser_stand_in "$opened"
+shell_browser_signs_in "$opened"
 token_file="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Lousaviva/dispositivo.token"
 rm -f "$token_file"
 
 count() { if [ -f "$1" ]; then grep -c "$2" "$1" || true; else echo 0; fi; }
-config_fetched() { [ "$(count "$account_record" '"path": "/api/app/bot/ia"')" -ge 1 ]; }
+config_fetched() { [ "$(conta_requests bot/ia 200)" -ge 1 ]; }
 chat_asked() { [ "$(count "$chat_record" '"path": "/v1/chat/completions"')" -ge 1 ]; }
 
 e2e_start_display

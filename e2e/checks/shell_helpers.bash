@@ -90,3 +90,47 @@ shell_open_replay() {
   e2e_drag 400 200 1400 800 12
   sleep 0.5
 }
+
+# The account service lousaviva-conta of the native build, for the account checks: started
+# on a free port of 127.0.0.1 (plain http, which the program allows there only) with
+# SQLite in $LV_E2E_OUT/conta and one account, CONTA_EMAIL with CONTA_PASSWORD. Exports
+# LOUSAVIVA_CONTA_URL; CONTA_PID, CONTA_BIN and CONTA_LOG are set (stop it with
+# kill "$CONTA_PID").
+CONTA_EMAIL="professora@escola.example"
+CONTA_PASSWORD="lousa-Viva 2026!"
+shell_start_conta() {
+  CONTA_BIN=${LV_CONTA_BIN:-$LV_ROOT/build/linux/server/lousaviva-conta}
+  [ -x "$CONTA_BIN" ] || { e2e_fail "no $CONTA_BIN: build the linux preset first"; return 1; }
+  local data="$LV_E2E_OUT/conta" port
+  rm -rf "$data"
+  mkdir -p "$data"
+  CONTA_LOG="$LV_E2E_OUT/conta.log"
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  printf '%s\n' "$CONTA_PASSWORD" | conta_admin usuario criar "$CONTA_EMAIL" >/dev/null || return 1
+  "$CONTA_BIN" --porta "$port" --dados "$data" >"$CONTA_LOG" 2>&1 &
+  CONTA_PID=$!
+  shell_wait_for 10 eval '(echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null' ||
+    { e2e_fail "lousaviva-conta did not start: $(tail -n 3 "$CONTA_LOG")"; return 1; }
+  export LOUSAVIVA_CONTA_URL="http://127.0.0.1:$port"
+}
+# An administration subcommand of lousaviva-conta on the check's data folder.
+conta_admin() { "$CONTA_BIN" "$@" --dados "$LV_E2E_OUT/conta"; }
+# Requests the service answered on /api/app/$1 (one log line each), with status $2 if given.
+conta_requests() {
+  [ -f "$CONTA_LOG" ] || { echo 0; return; }
+  grep -c " POST /api/app/$1 ${2:-}" "$CONTA_LOG" || true
+}
+
+# Writes $LV_E2E_OUT/browser.sh, a stand-in for the browser (Wine hands http and https
+# addresses to winebrowser, which runs the first program of its Browsers list): it appends
+# the address to $1 and, as a person would, signs in on that page as CONTA_EMAIL and
+# authorises the computer (tools/test_servers/conta_harness.py posts the page's forms).
+shell_browser_signs_in() {
+  cat >"$LV_E2E_OUT/browser.sh" <<EOS
+#!/bin/sh
+printf '%s\n' "\$1" >>"$1"
+"$(command -v python3)" "$LV_ROOT/tools/test_servers/conta_harness.py" browser "\$1" \
+  --email "$CONTA_EMAIL" --senha "$CONTA_PASSWORD" >>"$LV_E2E_OUT/browser.log" 2>&1 &
+EOS
+  chmod +x "$LV_E2E_OUT/browser.sh"
+}

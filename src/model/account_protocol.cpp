@@ -65,7 +65,101 @@ std::expected<int64_t, std::string> required_integer(const json& object, const c
     return value->get<int64_t>();
 }
 
+// The body of a request as a JSON object, or the text that says what is wrong with it.
+std::expected<json, std::string> request_object(std::string_view body) {
+    json value = json::parse(body, nullptr, false);
+    if (value.is_discarded()) return std::unexpected("pedido inválido: JSON malformado");
+    if (!value.is_object()) return std::unexpected("pedido inválido: não é um objeto JSON");
+    return value;
+}
+
+bool is_id_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+}
+
+// A request field that must be a string of 1..limit identifier characters.
+std::expected<std::string, std::string> request_field(const json& object, const char* key, size_t limit) {
+    const json* value = field(object, key);
+    if (!value) return std::unexpected("pedido inválido: falta " + quoted(key));
+    if (!value->is_string()) return std::unexpected("pedido inválido: " + quoted(key) + " com tipo errado");
+    const auto& text = value->get_ref<const std::string&>();
+    if (text.empty() || text.size() > limit || !std::all_of(text.begin(), text.end(), is_id_char))
+        return std::unexpected("pedido inválido: " + quoted(key) + " fora do formato");
+    return text;
+}
+
+std::expected<void, std::string> product_field(const json& object) {
+    const json* value = field(object, "produto");
+    if (!value) return std::unexpected("pedido inválido: falta \"produto\"");
+    if (!value->is_string()) return std::unexpected("pedido inválido: \"produto\" com tipo errado");
+    if (value->get_ref<const std::string&>() != PRODUCT_ID) return std::unexpected("produto desconhecido");
+    return {};
+}
+
+constexpr size_t MACHINE_LIMIT = 128;
+constexpr size_t VERSION_LIMIT = 32;
+constexpr size_t CODE_LIMIT = 128;
+
 }  // namespace
+
+std::expected<LoginStartRequest, std::string> read_login_start_request(std::string_view body) {
+    auto object = request_object(body);
+    if (!object) return std::unexpected(object.error());
+    if (auto product = product_field(*object); !product) return std::unexpected(product.error());
+    auto machine = request_field(*object, "maquina", MACHINE_LIMIT);
+    if (!machine) return std::unexpected(machine.error());
+    auto version = request_field(*object, "versao", VERSION_LIMIT);
+    if (!version) return std::unexpected(version.error());
+    return LoginStartRequest{std::move(*machine), std::move(*version)};
+}
+
+std::expected<LoginCompleteRequest, std::string> read_login_complete_request(std::string_view body) {
+    auto object = request_object(body);
+    if (!object) return std::unexpected(object.error());
+    auto code = request_field(*object, "codigo", CODE_LIMIT);
+    if (!code) return std::unexpected(code.error());
+    auto machine = request_field(*object, "maquina", MACHINE_LIMIT);
+    if (!machine) return std::unexpected(machine.error());
+    return LoginCompleteRequest{std::move(*code), std::move(*machine)};
+}
+
+std::expected<DeviceRequest, std::string> read_device_request(std::string_view body) {
+    auto object = request_object(body);
+    if (!object) return std::unexpected(object.error());
+    if (auto product = product_field(*object); !product) return std::unexpected(product.error());
+    auto machine = request_field(*object, "maquina", MACHINE_LIMIT);
+    if (!machine) return std::unexpected(machine.error());
+    const json* token = field(*object, "token");
+    if (!token) return std::unexpected("pedido inválido: falta \"token\"");
+    if (!token->is_string()) return std::unexpected("pedido inválido: \"token\" com tipo errado");
+    if (!is_device_token(token->get_ref<const std::string&>()))
+        return std::unexpected("pedido inválido: \"token\" fora do formato");
+    return DeviceRequest{std::move(*machine), base::Secret(token->get<std::string>())};
+}
+
+std::string login_start_answer(const LoginStart& start) {
+    ordered_json body;
+    body["codigo"] = start.codigo;
+    body["url"] = start.url;
+    body["intervaloSegundos"] = start.intervaloSegundos;
+    body["expiraEmSegundos"] = start.expiraEmSegundos;
+    return compact(body);
+}
+
+std::string login_result_answer(std::string_view status, const base::Secret* token) {
+    ordered_json body;
+    body["status"] = status;
+    if (token && status == LOGIN_AUTHORIZED) body["token"] = token->reveal_for_wire();
+    return compact(body);
+}
+
+std::string sign_out_answer() { return R"({"ok":true})"; }
+
+std::string error_answer(std::string_view text) {
+    ordered_json body;
+    body["erro"] = text;
+    return compact(body);
+}
 
 std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);

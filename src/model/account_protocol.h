@@ -81,6 +81,40 @@ std::optional<base::Secret> device_token_from_file(std::string_view contents);
 // comes from: the product-salted SHA-256 of that identity, 32 hex digits.
 std::string computer_id_from_identity(std::string_view machine_identity);
 
+// The service's side of the same exchanges: the requests as it reads them (every field
+// checked, a Portuguese text for the first fault) and the answers as it writes them, so
+// that both ends share one description of the wire.
+struct LoginStartRequest {
+    std::string maquina;
+    std::string versao;
+};
+struct LoginCompleteRequest {
+    std::string codigo;
+    std::string maquina;
+};
+// "sair" and "bot/ia": a device that names itself by its computer and its token.
+struct DeviceRequest {
+    std::string maquina;
+    base::Secret token;
+};
+std::expected<LoginStartRequest, std::string> read_login_start_request(std::string_view body);
+std::expected<LoginCompleteRequest, std::string> read_login_complete_request(std::string_view body);
+std::expected<DeviceRequest, std::string> read_device_request(std::string_view body);
+
+// "status" texts of "login/concluir"; the client takes anything but the first two as a refusal.
+inline constexpr std::string_view LOGIN_PENDING = "pendente";
+inline constexpr std::string_view LOGIN_AUTHORIZED = "autorizado";
+inline constexpr std::string_view LOGIN_REFUSED = "recusado";
+inline constexpr std::string_view LOGIN_EXPIRED = "expirado";
+
+std::string login_start_answer(const LoginStart& start);
+// The token goes with "autorizado" only.
+std::string login_result_answer(std::string_view status, const base::Secret* token = nullptr);
+std::string sign_out_answer();
+// {"erro": text}
+std::string error_answer(std::string_view text);
+inline constexpr std::string_view TOO_MANY_ATTEMPTS_TEXT = "muitas tentativas — aguarde alguns minutos";
+
 // ASCII white space removed at both ends.
 std::string_view trim_blanks(std::string_view text);
 

@@ -204,4 +204,24 @@ std::expected<AiConfigAnswer, std::string> read_ai_config_reply(const ServiceRep
     return config;
 }
 
+std::string ai_config_answer(const AiConfig& config) {
+    ordered_json body;
+    body["ligada"] = true;
+    body["endereco"] = config.endereco;
+    body["modelo"] = config.modelo;
+    body["chave"] = config.chave.reveal_for_wire();
+    body["pensar"] = config.pensar;
+    body["tempoLimiteSegundos"] = config.tempoLimiteSegundos;
+    body["instrucoes"] = config.instrucoes;
+    body["formato"] = config.formato;
+    return body.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string ai_switched_off_answer(std::string_view motivo) {
+    ordered_json body;
+    body["ligada"] = false;
+    body["motivo"] = motivo;
+    return body.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
 }  // namespace model

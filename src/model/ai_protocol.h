@@ -78,5 +78,9 @@ struct AiSwitchedOff {
 };
 using AiConfigAnswer = std::variant<AiConfig, AiSwitchedOff>;
 std::expected<AiConfigAnswer, std::string> read_ai_config_reply(const ServiceReply& reply);
+// The service's side: the answer with the whole configuration, or switched off with a reason.
+// (The request is read with read_device_request of the account protocol.)
+std::string ai_config_answer(const AiConfig& config);
+std::string ai_switched_off_answer(std::string_view motivo);
 
 }  // namespace model

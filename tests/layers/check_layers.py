@@ -3,7 +3,9 @@
 
 The layers, lowest first: base <- render <- model <- ui <- app <- platform. Each folder
 below may include the folders listed for it; src/README.md draws the same picture.
-Usage: check_layers.py <src folder>. Prints one line per upward include and exits 1.
+Usage: check_layers.py <src folder> [<server folder>]. The account service lives beside
+src/ and its files are checked as "server/...". Prints one line per upward include and
+exits 1.
 """
 
 import pathlib
@@ -27,6 +29,7 @@ ALLOWED = {
     "platform/http_curl": {"base", "platform/http.h"},
     "platform/headless": {"base", "model", "ui", "app", "platform/headless"} | RENDER | PLATFORM_HEADERS,
     "platform/win32": {"base", "model", "ui", "app", "platform/win32", "platform/http_curl"} | RENDER | PLATFORM_HEADERS,
+    "server": {"base", "model"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -43,17 +46,21 @@ def home_of(path: str):
 
 
 def main() -> int:
-    if len(sys.argv) != 2:
-        print("usage: check_layers.py <src folder>", file=sys.stderr)
+    if len(sys.argv) not in (2, 3):
+        print("usage: check_layers.py <src folder> [<server folder>]", file=sys.stderr)
         return 2
-    root = pathlib.Path(sys.argv[1])
+    roots = [(pathlib.Path(sys.argv[1]), "")]
+    if len(sys.argv) == 3:
+        roots.append((pathlib.Path(sys.argv[2]), "server/"))
     problems = []
-    files = sorted(p for p in root.rglob("*") if p.suffix in {".h", ".cpp", ".S"})
-    if not files:
-        print(f"no sources under {root}", file=sys.stderr)
-        return 2
-    for file in files:
-        rel = file.relative_to(root).as_posix()
+    files = []
+    for root, prefix in roots:
+        found = sorted(p for p in root.rglob("*") if p.suffix in {".h", ".cpp", ".S"})
+        if not found:
+            print(f"no sources under {root}", file=sys.stderr)
+            return 2
+        files += [(file, prefix + file.relative_to(root).as_posix()) for file in found]
+    for file, rel in files:
         home = home_of(rel)
         if home is None:
             problems.append(f"{rel}: not in any layer")

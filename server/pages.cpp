@@ -1,0 +1,163 @@
+#include "server/pages.h"
+
+#include <ctime>
+
+namespace server {
+
+namespace {
+
+std::string layout(std::string_view title, const std::string& content) {
+    std::string out =
+        "<!doctype html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>";
+    out += escape(title);
+    out += " — Lousaviva</title><link rel=\"stylesheet\" href=\"/conta/estilo.css\"></head>"
+           "<body><main><p class=\"marca\">Lousaviva</p><h1>";
+    out += escape(title);
+    out += "</h1>";
+    out += content;
+    out += "</main></body></html>\n";
+    return out;
+}
+
+std::string hidden(std::string_view name, std::string_view value) {
+    return "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" + escape(value) + "\">";
+}
+
+std::string error_box(std::string_view error) {
+    if (error.empty()) return {};
+    return "<p class=\"erro\" role=\"alert\">" + escape(error) + "</p>";
+}
+
+std::string when(int64_t seconds, int64_t now) {
+    if (seconds <= 0) return "nunca";
+    if (now - seconds < 120) return "agora há pouco";
+    const std::time_t t = std::time_t(seconds);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M UTC", &parts);
+    return text;
+}
+
+}  // namespace
+
+std::string escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string_view stylesheet() {
+    return "*{box-sizing:border-box}"
+           "body{margin:0;background:#f4f2f0;color:#232529;font:16px/1.5 system-ui,sans-serif}"
+           "main{max-width:34rem;margin:0 auto;padding:1.5rem 1rem}"
+           ".marca{color:#0e71eb;font-weight:700;margin:0}"
+           "h1{font-size:1.5rem;margin:.25rem 0 1rem}h2{font-size:1.15rem;margin-top:2rem}"
+           "form{margin:0 0 1rem}label{display:block;margin:.75rem 0 .25rem;font-weight:600}"
+           "input[type=email],input[type=password]{width:100%;padding:.6rem;font-size:1rem;"
+           "border:1px solid #8a8480;border-radius:.4rem}"
+           "button{margin-top:1rem;padding:.65rem 1.2rem;font-size:1rem;border:0;border-radius:.4rem;"
+           "background:#0e71eb;color:#fff;cursor:pointer}"
+           "button.secundario{background:#e4e0dd;color:#232529}"
+           ".botoes{display:flex;gap:.75rem;flex-wrap:wrap}"
+           ".erro{background:#fde2e2;border:1px solid #e02b2b;padding:.6rem;border-radius:.4rem}"
+           ".aviso{background:#e2f0fd;border:1px solid #0e71eb;padding:.6rem;border-radius:.4rem}"
+           "ul.dispositivos{list-style:none;padding:0}"
+           "ul.dispositivos li{background:#fff;border:1px solid #d8d3cf;border-radius:.4rem;padding:.75rem;"
+           "margin:.5rem 0}"
+           ".detalhe{color:#5a5550;font-size:.9rem}code{font-size:1.05rem}\n";
+}
+
+std::string short_machine(std::string_view machine) { return std::string(machine.substr(0, 8)); }
+
+std::string login_page(std::string_view code, std::string_view email, std::string_view error, std::string_view csrf) {
+    std::string body = error_box(error);
+    body += code.empty() ? "<p>Entre com o e-mail e a senha da sua conta.</p>"
+                         : "<p>Entre na sua conta para conectar o Lousaviva deste computador.</p>";
+    body += "<form method=\"post\" action=\"/conta/entrar\">";
+    body += hidden("csrf", csrf);
+    if (!code.empty()) body += hidden("codigo", code);
+    body += "<label for=\"email\">E-mail</label><input id=\"email\" type=\"email\" name=\"email\" "
+            "autocomplete=\"username\" required value=\"" +
+            escape(email) +
+            "\"><label for=\"senha\">Senha</label><input id=\"senha\" type=\"password\" name=\"senha\" "
+            "autocomplete=\"current-password\" required><button type=\"submit\">Entrar</button></form>";
+    return layout("Entrar na conta", body);
+}
+
+std::string confirm_page(std::string_view code, const CodeRequest& request, std::string_view email,
+                         std::string_view csrf) {
+    std::string body = "<p>Conta: <strong>" + escape(email) + "</strong></p>";
+    body += "<p>O Lousaviva <strong>" + escape(request.versao) + "</strong> no computador <code>" +
+            escape(short_machine(request.maquina)) + "</code> pede acesso a esta conta.</p>";
+    body += "<form method=\"post\" action=\"/conta/autorizar\">" + hidden("csrf", csrf) + hidden("codigo", code) +
+            "<div class=\"botoes\"><button type=\"submit\" name=\"decisao\" value=\"autorizar\">"
+            "Autorizar este computador</button>"
+            "<button type=\"submit\" name=\"decisao\" value=\"recusar\" class=\"secundario\">Recusar</button>"
+            "</div></form>";
+    return layout("Conectar este computador", body);
+}
+
+std::string done_page() { return layout("Computador conectado", "<p class=\"aviso\">Pronto — pode voltar ao Lousaviva.</p>"); }
+
+std::string refused_page() {
+    return layout("Pedido recusado",
+                  "<p>O pedido foi recusado. Este computador não foi conectado à sua conta.</p>");
+}
+
+std::string bad_code_page() {
+    return layout("Pedido de conexão inválido",
+                  "<p>Este pedido de conexão venceu, já foi usado ou não existe. "
+                  "Volte ao Lousaviva e clique em \"Entrar na conta\" de novo.</p>");
+}
+
+std::string account_page(std::string_view email, const std::vector<Device>& devices, std::string_view csrf,
+                         std::string_view notice, std::string_view error, int64_t now) {
+    std::string body;
+    if (!notice.empty()) body += "<p class=\"aviso\">" + escape(notice) + "</p>";
+    body += error_box(error);
+    body += "<p>Conta: <strong>" + escape(email) + "</strong></p><h2>Computadores conectados</h2>";
+    bool any = false;
+    std::string list = "<ul class=\"dispositivos\">";
+    for (const Device& d : devices) {
+        if (d.revogado != 0) continue;
+        any = true;
+        list += "<li><code>" + escape(short_machine(d.maquina)) + "</code> · Lousaviva " + escape(d.versao) +
+                "<br><span class=\"detalhe\">Último uso: " + escape(when(d.ultimo_uso, now)) +
+                " · conectado em " + escape(when(d.criado, now)) + "</span>" +
+                "<form method=\"post\" action=\"/conta/revogar\">" + hidden("csrf", csrf) +
+                hidden("dispositivo", d.id) +
+                "<button type=\"submit\" class=\"secundario\">Desconectar</button></form></li>";
+    }
+    list += "</ul>";
+    body += any ? list : "<p>Nenhum computador conectado.</p>";
+    body += "<h2>Trocar a senha</h2><form method=\"post\" action=\"/conta/senha\">" + hidden("csrf", csrf) +
+            "<label for=\"atual\">Senha atual</label><input id=\"atual\" type=\"password\" name=\"atual\" "
+            "autocomplete=\"current-password\" required>"
+            "<label for=\"nova\">Nova senha</label><input id=\"nova\" type=\"password\" name=\"nova\" "
+            "autocomplete=\"new-password\" minlength=\"8\" required>"
+            "<label for=\"confirmacao\">Repita a nova senha</label><input id=\"confirmacao\" type=\"password\" "
+            "name=\"confirmacao\" autocomplete=\"new-password\" minlength=\"8\" required>"
+            "<button type=\"submit\">Trocar a senha</button></form>";
+    body += "<h2>Sair</h2><form method=\"post\" action=\"/conta/sair\">" + hidden("csrf", csrf) +
+            "<button type=\"submit\" class=\"secundario\">Sair do site</button></form>";
+    return layout("Sua conta", body);
+}
+
+std::string message_page(std::string_view title, std::string_view text) {
+    return layout(title, "<p>" + escape(text) + "</p>");
+}
+
+}  // namespace server

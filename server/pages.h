@@ -1,0 +1,32 @@
+#pragma once
+// The service's web pages, rendered on the server as plain HTML with one stylesheet and
+// no script. Every value from outside goes through `escape`.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/accounts.h"
+
+namespace server {
+
+std::string escape(std::string_view text);
+std::string_view stylesheet();
+
+// The sign-in form; `code` empty for the account page's own sign-in.
+std::string login_page(std::string_view code, std::string_view email, std::string_view error, std::string_view csrf);
+// The confirmation for one computer's sign-in.
+std::string confirm_page(std::string_view code, const CodeRequest& request, std::string_view email,
+                         std::string_view csrf);
+std::string done_page();
+std::string refused_page();
+std::string bad_code_page();
+// The account: its devices, the password change, the sign-out of the site.
+std::string account_page(std::string_view email, const std::vector<Device>& devices, std::string_view csrf,
+                         std::string_view notice, std::string_view error, int64_t now);
+std::string message_page(std::string_view title, std::string_view text);
+
+// The short form of a computer identifier shown to people.
+std::string short_machine(std::string_view machine);
+
+}  // namespace server

@@ -1,0 +1,202 @@
+// The program against the real account service, on SQLite and on PostgreSQL, over HTTPS:
+// a sign-in confirmed on the service's own pages by a browser that posts their forms, the
+// account's AI configuration, a stepped Replay whose first signal goes to the stand-in chat
+// service with the account's key and enters on its approval, then the sign-out, after
+// which the old token fetches nothing. Also a refused sign-in and a code polled from
+// another computer.
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "app/account/account.h"
+#include "app/account/account_exchange.h"
+#include "app/ai/ai_exchange.h"
+#include "app/app.h"
+#include "app/replay/replay.h"
+#include "conta/conta_service.h"
+#include "model/account_protocol.h"
+#include "net/test_server.h"
+#include "platform/headless/simulator.h"
+#include "platform/http_curl/curl_http_client.h"
+#include "support/test_support.h"
+#include "ui/calendar.h"
+
+namespace {
+
+using platform::PointerPhase;
+using platform::SurfaceId;
+using testing_support::Backend;
+using testing_support::ContaService;
+using testing_support::ServiceKind;
+using testing_support::TestServer;
+using testing_support::Wire;
+
+const std::string EMAIL = "professora@escola.example";
+const std::string PASSWORD = "lousa-Viva 2026!";
+const std::string KEY = "sk-da-conta-real";
+const std::string IDENTITY = "maquina-de-teste";
+
+std::string backend_name(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+struct ContaFlow : ::testing::TestWithParam<Backend> {
+    std::unique_ptr<ContaService> service;
+    std::string data = testing_support::temp_dir("conta-flow-data");
+    platform::CurlHttpClient client{platform::CurlHttpClient::TestTrustAnchor{TestServer::ca_file()}};
+
+    void SetUp() override {
+        std::string banco;
+        if (GetParam() == Backend::Postgres) {
+            const auto database = testing_support::fresh_postgres_database();
+            if (!database) GTEST_SKIP() << "no PostgreSQL cluster (LV_TEST_PG_STATE): run through ctest";
+            banco = *database;
+        }
+        service = std::make_unique<ContaService>(banco, true);
+        service->create_user(EMAIL, PASSWORD);
+    }
+    void TearDown() override {
+        if (HasFailure() && service) std::cerr << "service log:\n" << service->log() << '\n';
+    }
+
+    model::AccountBase base() const { return model::account_base(service->base()); }
+
+    std::unique_ptr<platform::Simulator> program() {
+        auto sim = std::make_unique<platform::Simulator>(platform::MonitorInfo{}, testing_support::font_dir());
+        auto& shell = sim->shell();
+        shell.set_environment("XDG_DATA_HOME", data);
+        shell.set_environment("LOUSAVIVA_CONTA_URL", service->base());
+        shell.set_machine_identity(IDENTITY);
+        shell.set_sealing(true);
+        shell.use_http_client(std::make_unique<platform::CurlHttpClient>(
+            platform::CurlHttpClient::TestTrustAnchor{TestServer::ca_file()}));
+        sim->start();
+        sim->wait_for_workers(10000);
+        return sim;
+    }
+    static void click_account_row(platform::Simulator& sim) {
+        app::account_row_clicked(sim.app());
+        sim.pointer(SurfaceId::Toolbar, PointerPhase::Move, 22, 5);  // the step carries out the request
+        sim.wait_for_workers(10000);
+    }
+    // The next poll of the program, carried out.
+    static void poll(platform::Simulator& sim) {
+        sim.advance_ms(3000);
+        sim.wait_for_workers(10000);
+    }
+    // The page the program opened for its sign-in.
+    static std::string opened_page(platform::Simulator& sim) {
+        const auto& urls = sim.shell().opened_urls();
+        return urls.empty() ? std::string() : urls.back();
+    }
+};
+
+TEST_P(ContaFlow, BrowserSignInAiApprovalAndSignOut) {
+    TestServer chat{ServiceKind::Chat, Wire::Https};
+    chat.behave({{"key", KEY}});
+    service->set_ai(EMAIL, chat.base() + "/v1", KEY);
+
+    auto sim = program();
+    click_account_row(*sim);
+    const std::string page = opened_page(*sim);
+    ASSERT_TRUE(page.starts_with(service->base() + "/conta/entrar?codigo="))
+        << page << " / " << sim->app().account.account_line.value_or("");
+    ASSERT_TRUE(sim->app().account.pending_login);
+
+    // Polled before anyone signed in: still waiting.
+    poll(*sim);
+    EXPECT_FALSE(sim->app().account.device_token);
+    EXPECT_TRUE(sim->app().account.pending_login);
+
+    const auto visit = service->browse(page, EMAIL, PASSWORD);
+    ASSERT_EQ(visit.status, 0) << visit.out;
+    EXPECT_NE(visit.out.find("Pronto — pode voltar ao Lousaviva."), std::string::npos) << visit.out;
+
+    poll(*sim);
+    ASSERT_TRUE(sim->app().account.device_token) << sim->app().account.account_line.value_or("");
+    const base::Secret token = *sim->app().account.device_token;
+    EXPECT_TRUE(model::is_device_token(std::string(token.reveal_for_wire())));
+    EXPECT_EQ(app::account_row_text(sim->app()), "Sair desta conta");
+    ASSERT_EQ(sim->app().ai.ai_status, app::AiStatus::Ready);
+    ASSERT_TRUE(sim->app().ai.config);
+    EXPECT_EQ(sim->app().ai.config->modelo, "teste");
+    EXPECT_EQ(sim->app().ai.config->chave, base::Secret(KEY));
+    EXPECT_EQ(sim->app().ai.config->endereco, chat.base() + "/v1");
+    EXPECT_EQ(service->log().find(std::string(token.reveal_for_wire())), std::string::npos) << "the token is never logged";
+    EXPECT_EQ(service->log().find(PASSWORD), std::string::npos) << "the password is never logged";
+
+    // The code was single use: polling it again hands out nothing.
+    const std::string code = page.substr(page.find("codigo=") + 7);
+    const std::string computer = model::computer_id_from_identity(IDENTITY);
+    const auto again = app::complete_login(client, base(), code, computer);
+    EXPECT_TRUE(!again || again->state == model::LoginState::Refused);
+
+    // A Replay stepped bar by bar with the bot on: the first signal is asked of the AI with
+    // the account's key, and its approval enters the trade.
+    app::choose_replay_day(sim->app(), ui::day_from_date(2026, 3, 10));
+    sim->pointer(SurfaceId::Canvas, PointerPhase::Press, 200, 150);
+    sim->pointer(SurfaceId::Canvas, PointerPhase::Move, 700, 450);
+    sim->pointer(SurfaceId::Canvas, PointerPhase::Release, 1200, 750);
+    ASSERT_TRUE(sim->app().replay.open);
+    ASSERT_TRUE(sim->bot("on", ""));
+    sim->wait_for_workers(10000);
+    ASSERT_EQ(sim->app().ai.ai_status, app::AiStatus::Ready);
+    constexpr int32_t HOTKEY_NEXT = 13;
+    for (int step = 0; step < 200 && !sim->app().bot.pending_ai; ++step) sim->hotkey(HOTKEY_NEXT);
+    ASSERT_TRUE(sim->app().bot.pending_ai) << "no signal on the day";
+    sim->wait_for_workers(10000);
+    ASSERT_EQ(sim->app().bot.bot_trades.size(), 1u) << sim->state_line();
+    EXPECT_TRUE(sim->app().bot.bot_trades[0].note.starts_with("IA 87%")) << sim->app().bot.bot_trades[0].note;
+    EXPECT_TRUE(sim->app().replay.open->book.position().is_open());
+    const auto asked = chat.received();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(testing_support::recorded_header(asked[0], "Authorization"), "Bearer " + KEY);
+
+    // Signed out: the service forgets the device, and the old token is answered as signed out.
+    click_account_row(*sim);
+    EXPECT_FALSE(sim->app().account.device_token);
+    const auto after = app::fetch_ai_config(client, base(), computer, token);
+    ASSERT_TRUE(after) << after.error();
+    ASSERT_TRUE(std::holds_alternative<model::AiSwitchedOff>(*after));
+    const auto devices = service->admin({"dispositivos", EMAIL});
+    EXPECT_EQ(devices.status, 0) << devices.out;
+}
+
+TEST_P(ContaFlow, RefusedSignInAndAnotherComputersPoll) {
+    auto sim = program();
+    click_account_row(*sim);
+    const std::string page = opened_page(*sim);
+    ASSERT_TRUE(page.starts_with(service->base() + "/conta/entrar?codigo=")) << page;
+    const std::string code = page.substr(page.find("codigo=") + 7);
+
+    // Another computer cannot take this sign-in, before or after it is confirmed.
+    const std::string other = model::computer_id_from_identity("outra-maquina");
+    const auto foreign = app::complete_login(client, base(), code, other);
+    EXPECT_TRUE(!foreign || foreign->state != model::LoginState::Authorized);
+
+    const auto visit = service->browse(page, EMAIL, PASSWORD, true);
+    ASSERT_EQ(visit.status, 0) << visit.out;
+    const auto foreign_after = app::complete_login(client, base(), code, other);
+    EXPECT_TRUE(!foreign_after || foreign_after->state != model::LoginState::Authorized);
+
+    poll(*sim);
+    EXPECT_FALSE(sim->app().account.device_token);
+    EXPECT_FALSE(sim->app().account.pending_login);
+    EXPECT_EQ(sim->app().account.account_line.value_or(""), "O pedido de conexão venceu. Entre de novo.");
+    EXPECT_EQ(app::account_row_text(sim->app()), "Entrar na conta");
+
+    // A wrong password on the page leaves the code waiting; nothing is handed out.
+    click_account_row(*sim);
+    const std::string second = opened_page(*sim);
+    ASSERT_NE(second, page);
+    const auto wrong = service->browse(second, EMAIL, "senha errada");
+    EXPECT_EQ(wrong.out.find("Pronto — pode voltar ao Lousaviva."), std::string::npos) << wrong.out;
+    poll(*sim);
+    EXPECT_FALSE(sim->app().account.device_token);
+    EXPECT_TRUE(sim->app().account.pending_login);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ContaFlow, ::testing::Values(Backend::Sqlite, Backend::Postgres), backend_name);
+
+}  // namespace
