@@ -48,6 +48,13 @@ struct Listener::Impl {
         for (const auto& [name, value] : in.headers) r.headers.emplace_back(name, value);
         r.body = in.body;
         r.peer = in.remote_addr;
+        if (options.trust_proxy) {
+            const std::string forwarded = in.get_header_value("X-Forwarded-For");
+            const size_t comma = forwarded.rfind(',');
+            const std::string_view last =
+                model::trim_blanks(std::string_view(forwarded).substr(comma == std::string::npos ? 0 : comma + 1));
+            if (!last.empty() && last.size() <= 64) r.peer = std::string(last);
+        }
         r.https = https;
         Response answer = handle(service, r);
         out.status = answer.status;
