@@ -283,12 +283,7 @@ std::expected<std::string, std::string> read_text_file(const std::string& path, 
 
 std::string date_text(int64_t seconds) {
     if (seconds <= 0) return "-";
-    const std::time_t t = std::time_t(seconds);
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-    return text;
+    return utc_time(seconds, "%Y-%m-%d %H:%M");
 }
 
 int serve(const CommandLine& c, FILE* out, FILE* err) {
