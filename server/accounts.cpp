@@ -128,7 +128,7 @@ std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginC
             return;
         }
         const std::string& state = rows[0].text(1);
-        if (rows[0].integer(2) <= now && state != AUTHORIZED) {
+        if (rows[0].integer(2) <= now) {
             out = LoginPoll{model::LOGIN_EXPIRED, {}};
         } else if (state == PENDING) {
             out = LoginPoll{model::LOGIN_PENDING, {}};

@@ -160,6 +160,16 @@ TEST_P(ServiceTest, CodesLiveTenMinutesServeOneMachineAndOneSignIn) {
     // A used code cannot be authorised again.
     const auto again = post_form(c, "/conta/autorizar", {{"csrf", csrf_of(confirm.body)}, {"codigo", code}, {"decisao", "autorizar"}});
     EXPECT_EQ(again.status, 404);
+
+    // Authorised, but not fetched within the code's life: no token comes out of it.
+    const std::string slow = start_code();
+    const auto login_slow = get(c, "/conta/entrar", {{"codigo", slow}});
+    const auto authorized = post_form(c, "/conta/autorizar", {{"csrf", csrf_of(login_slow.body)}, {"codigo", slow},
+                                                              {"decisao", "autorizar"}});
+    EXPECT_EQ(authorized.status, 200);
+    now_ += 600;
+    EXPECT_EQ(post_json("/api/app/login/concluir", model::login_complete_body(slow, MACHINE)).body, R"({"status":"expirado"})");
+    EXPECT_TRUE(server::devices_of(*service_, EMAIL).empty());
 }
 
 // Malformed, mistyped, missing, oversized and hostile bodies: each its own text, nothing stored.
