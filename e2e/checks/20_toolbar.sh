@@ -85,17 +85,17 @@ red_v=$(e2e_count_colour "$LV_E2E_OUT/top.png" "$CLOSE_RED" "30x30+$(( bar_x + 7
 [ "$red_v" -lt 20 ] || e2e_fail "the vertical bar is still shown at its old place"
 
 # "Fechar" with the drawing still on screen first asks for a second click: a red warning
-# beside the button (below the horizontal bar), the program still running.
+# beside the button (below the horizontal bar), the program still running. The second
+# click comes while the warning shows (2.5 s); the screenshot is read afterwards.
 e2e_click $(( hx + 683 )) $(( hy + 22 ))
-sleep 0.3
 e2e_screenshot "$LV_E2E_OUT/close-warning.png"
 e2e_running || e2e_fail "one click on \"Fechar\" with drawings on screen ended the program"
+e2e_click $(( hx + 683 )) $(( hy + 22 ))
 warning=$("$IM_CONVERT" "$LV_E2E_OUT/close-warning.png" -crop "500x40+$(( hx + 683 - 250 ))+$(( hy + 44 ))" +repage \
   -fuzz 10% -fill '#00FF00' -opaque 'rgb(255,110,110)' -depth 8 txt:- | grep -c '(0,255,0)' || true)
 e2e_log "red warning text pixels below \"Fechar\": $warning"
-[ "$warning" -gt 50 ] || e2e_fail "no red warning beside \"Fechar\""
+[ "$warning" -gt 50 ] || e2e_fail "no red warning beside \"Fechar\" after its first click"
 # The second click ends the process.
-e2e_click $(( hx + 683 )) $(( hy + 22 ))
 for _ in $(seq 1 50); do
   e2e_running || break
   sleep 0.1

@@ -3,7 +3,8 @@
 # chart, zooming, time frames 1, 5 and 15 min, panning with the hand, maximise and restore)
 # the order ticket and the toolbar, over the maximised chart, still answer clicks: "Comprar"
 # opens a position, "Ímã" lights up and "Recolher" collapses the bar. The maximised chart's
-# ticket stands beside the bar, never over it.
+# ticket stands beside the bar, never over it; first, a message at a button whose panel is
+# open stands beside the panel.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
@@ -29,8 +30,33 @@ magnet_y=$(tool_y 10)
 collapse_y=$(( bar_y + 653 ))
 close_y=$(( bar_y + 683 ))
 CLOSE_RED="224,43,43"
+# Pixels within 3 % of a colour ("r,g,b") in a region WxH+X+Y: the compositor that shows
+# the chart through the chart input shifts the controls' colours by a step.
+count_near() {
+  "$IM_CONVERT" "$1" -crop "$3" +repage -fuzz 3% -fill '#00FF01' -opaque "rgb($2)" -depth 8 txt:- |
+    grep -c '(0,255,1)' || true
+}
 
 hotkey() { SHELL_PARK_X=$btn_x SHELL_PARK_Y=$park_y shell_hotkey "$@"; }
+
+# A message at a button whose panel is open shows beside the panel: on the white board,
+# the white swatch of "Cor" (row 3, column 2 of its panel, which opens 8 px above the
+# button's top) is refused with "Cor igual ao fundo — escolha outra" beside the panel's
+# right edge (68 + 186), not over its title.
+BUBBLE="74,76,82"
+color_y=$(tool_y 13)
+hotkey ctrl+alt+b
+e2e_click $btn_x "$color_y"
+sleep 0.3
+e2e_click $(( 68 + 72 )) $(( color_y - 15 - 8 + 122 ))
+sleep 0.3
+e2e_screenshot "$LV_E2E_OUT/message-beside-panel.png"
+beside=$(count_near "$LV_E2E_OUT/message-beside-panel.png" "$BUBBLE" "300x40+$(( 68 + 186 ))+$(( color_y - 20 ))")
+over=$(count_near "$LV_E2E_OUT/message-beside-panel.png" "$BUBBLE" "186x40+68+$(( color_y - 20 ))")
+e2e_log "message pixels beside the panel: $beside, over it: $over"
+[ "$beside" -gt 1000 ] && [ "$over" -lt 200 ] || e2e_fail "the message does not stand beside the open panel"
+e2e_click $btn_x "$mouse_y"
+hotkey ctrl+alt+b
 
 # The Replay of 10/11/2026 on 400..1400 × 200..800, a candle in.
 shell_open_replay "$y"
@@ -48,14 +74,17 @@ for button in 4 4 5 4; do
   xdotool mousemove 900 500 click "$button"
   sleep 0.2
 done
-# Time frames 1, 5 and 15 min through the Replay flyout (its items: 1 min at (x1, ty),
-# 5 min at (x5, ty), 15 min at (x15, ty)).
-panel_y=$(( replay_y - 15 - 8 ))
-for item_x in $LV_TF_1 $LV_TF_5 $LV_TF_15 $LV_TF_5; do
-  e2e_click $btn_x "$replay_y"
+# Time frames 1, 5, 15 and 5 min through the Replay flyout, which opens 8 px above the
+# Replay button's top and stays open: its "Tempo gráfico" row is 204 px down it, the cells
+# 42 px apart from 30 px in.
+e2e_click $btn_x "$replay_y"
+sleep 0.3
+tf_y=$(( replay_y - 15 - 8 + 204 ))
+for column in 0 1 2 1; do
+  e2e_click $(( 68 + 30 + 42 * column )) "$tf_y"
   sleep 0.3
-  e2e_click "$item_x" $(( panel_y + LV_TF_Y ))
 done
+e2e_screenshot "$LV_E2E_OUT/time-frames.png"
 e2e_click $btn_x "$mouse_y"
 # Panning with the hand, then the Mouse tool again.
 e2e_click $btn_x "$hand_y"
@@ -68,14 +97,14 @@ for corner in "1360 216" "1880 16" "1360 216" "1880 16" "1360 216"; do
   e2e_click "$cx" "$cy"
   sleep 0.4
 done
-sleep 0.5
+sleep 2
 e2e_screenshot "$LV_E2E_OUT/maximised.png"
 
 # The ticket beside the bar: 212 × 304 at 10 px right of the bar's right edge, 32 px above
 # the bottom; the bar's Close button stays uncovered.
 ticket_x=$(( bar_x + 44 + 10 ))
 ticket_y=$(( LV_SCREEN_H - 304 - 32 ))
-red=$(e2e_count_colour "$LV_E2E_OUT/maximised.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( close_y - 15 ))")
+red=$(count_near "$LV_E2E_OUT/maximised.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( close_y - 15 ))")
 e2e_log "Close button pixels beside the maximised chart's ticket: $red"
 [ "$red" -gt 300 ] || e2e_fail "the ticket covers the toolbar's Close button ($red red pixels)"
 block=192x54+$(( ticket_x + 10 ))+$(( ticket_y + 60 ))
@@ -107,6 +136,6 @@ fi
 e2e_click $btn_x "$collapse_y"
 sleep 0.5
 e2e_screenshot "$LV_E2E_OUT/collapsed.png"
-red=$(e2e_count_colour "$LV_E2E_OUT/collapsed.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( close_y - 15 ))")
+red=$(count_near "$LV_E2E_OUT/collapsed.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( close_y - 15 ))")
 [ "$red" -lt 20 ] || e2e_fail "\"Recolher\" over the maximised chart did not answer ($red red pixels left)"
 e2e_running || e2e_fail "the program ended"

@@ -164,8 +164,8 @@ public:
     virtual SurfaceState surface_state(SurfaceId id) const = 0;
     // Whether clicks on the canvas fall through to the window below.
     virtual void set_canvas_click_through(bool through) = 0;
-    // Stacks the windows in this order, top first: each goes directly below the one before
-    // it (the first keeps its place); hidden ones take their place too.
+    // Stacks the windows in this order, top first, above the program's other windows;
+    // hidden ones take their place too.
     virtual void stack_windows(std::span<const SurfaceId> top_down) = 0;
 
     // Timers: setting an existing one again restarts it.

@@ -163,7 +163,9 @@ TEST(BubblePlacement, StatusMessagesCollideWithOpenPanels) {
         const RectF anchor = c.bar.orientation == ToolbarOrientation::Vertical ? button : RectF{300, 7, 30, 30};
         const RectI r = app::place_bubble(200, 40, anchor, c.bar, MONITOR, 1, c.panel);
         EXPECT_EQ(r, c.expected);
-        if (c.panel) EXPECT_FALSE(app::overlaps(r, *c.panel));
+        if (c.panel) {
+            EXPECT_FALSE(app::overlaps(r, *c.panel));
+        }
     }
 }
 

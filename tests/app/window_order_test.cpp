@@ -91,7 +91,7 @@ TEST_F(WindowOrder, TheStackIsAskedOnlyWhenAWindowMoves) {
     EXPECT_TRUE(std::ranges::equal(ours, app::STACK_OVER_CHART_INPUT));
 
     const int calls = shell().stack_calls();
-    sim.hotkey(13);  // Ctrl+Alt+→: a candle more, no window moves
+    sim.advance_ms(100);  // frames go by, no window moves
     EXPECT_EQ(shell().stack_calls(), calls);
     click_maximize();
     EXPECT_EQ(shell().stack_calls(), calls + 1);

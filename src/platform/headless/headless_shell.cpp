@@ -57,10 +57,9 @@ void HeadlessShell::hide(SurfaceId id) { surfaces_[size_t(id)].state.shown = fal
 
 void HeadlessShell::stack_windows(std::span<const SurfaceId> top_down) {
     ++stack_calls_;
-    for (size_t i = 1; i < top_down.size(); ++i) {
+    for (size_t i = top_down.size(); i-- > 0;) {
         std::erase(z_order_, top_down[i]);
-        auto above = std::find(z_order_.begin(), z_order_.end(), top_down[i - 1]);
-        z_order_.insert(above == z_order_.end() ? above : above + 1, top_down[i]);
+        z_order_.insert(z_order_.begin(), top_down[i]);
     }
 }
 

@@ -242,13 +242,16 @@ void WinShell::set_canvas_click_through(bool through) {
 }
 
 void WinShell::stack_windows(std::span<const SurfaceId> top_down) {
-    // Each window is put directly below the one named before it. HWND_TOP is no use here:
-    // under Wine it puts an owned window directly above its owner (the canvas), that is
-    // below the chart input, and a hidden window drops to the same place.
+    // Bottom first, each window is brought to the very top of the topmost band, so the
+    // last one ends highest. HWND_TOP does not do it under Wine: there an owned window
+    // asked for HWND_TOP lands directly above its owner (the canvas), below the chart
+    // input, and a hidden window drops to the same place. Nor does placing each window
+    // below the one before it: Wine passes a change of order on to the X server only for
+    // a window that becomes the first of all, and where the X server keeps the chart input
+    // on top, the pointer's next move over it lifts it above the controls again.
     constexpr UINT FLAGS = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
-    for (size_t i = 1; i < top_down.size(); ++i) {
-        if (!SetWindowPos(hwnd_of(at(top_down[i])), hwnd_of(at(top_down[i - 1])), 0, 0, 0, 0, FLAGS))
-            debug_last_error();
+    for (size_t i = top_down.size(); i-- > 0;) {
+        if (!SetWindowPos(hwnd_of(at(top_down[i])), HWND_TOPMOST, 0, 0, 0, 0, FLAGS)) debug_last_error();
     }
 }
 
