@@ -132,6 +132,7 @@ e2e_click "$row_x" "$row_y"
 shell_wait_for 10 at_least sair 1 || e2e_fail "the sign-out did not reach the service"
 devices=$(conta_admin dispositivos "$CONTA_EMAIL")
 e2e_log "after the sign-out: $(echo "$devices" | tail -n +2 | tr -s ' ')"
+echo "$devices" | grep -q 'revogado em' || e2e_fail "the service did not disconnect the computer at the sign-out"
 shell_wait_for 10 row_like signed_out_again signed_out || e2e_fail "after the sign-out the row does not read \"Entrar na conta\""
 shell_wait_for 5 test ! -e "$token_file" || e2e_fail "the token file is still there after the sign-out"
 e2e_running || e2e_fail "the program ended during the account flow"

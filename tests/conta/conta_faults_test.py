@@ -131,7 +131,11 @@ class Client(threading.Thread):
                     raise WrongAnswer(f"authorised with a token that is not one: {result}")
                 self.tokens.append((token, machine))
                 return
-            raise WrongAnswer(f"login/concluir answered {result}")
+            if state in ("recusado", "expirado") and not (confirmed and not lost_poll):
+                # Spent by a poll whose answer the kill cut off, or never confirmed.
+                self.errors += 1
+                return
+            raise WrongAnswer(f"login/concluir answered {result} (confirmed: {confirmed})")
         raise WrongAnswer("a sign-in never ended")
 
     def run(self):

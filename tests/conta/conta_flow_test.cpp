@@ -37,24 +37,22 @@ const std::string PASSWORD = "lousa-Viva 2026!";
 const std::string KEY = "sk-da-conta-real";
 const std::string IDENTITY = "maquina-de-teste";
 
-std::string backend_name(const ::testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
-}
-
-struct ContaFlow : ::testing::TestWithParam<Backend> {
+struct ContaFlow : ::testing::Test {
     std::unique_ptr<ContaService> service;
     std::string data = testing_support::temp_dir("conta-flow-data");
     platform::CurlHttpClient client{platform::CurlHttpClient::TestTrustAnchor{TestServer::ca_file()}};
 
-    void SetUp() override {
+    // The service on the backend; false when PostgreSQL is asked for outside the test command.
+    bool start(Backend backend) {
         std::string banco;
-        if (GetParam() == Backend::Postgres) {
+        if (backend == Backend::Postgres) {
             const auto database = testing_support::fresh_postgres_database();
-            if (!database) GTEST_SKIP() << "no PostgreSQL cluster (LV_TEST_PG_STATE): run through ctest";
+            if (!database) return false;
             banco = *database;
         }
         service = std::make_unique<ContaService>(banco, true);
         service->create_user(EMAIL, PASSWORD);
+        return true;
     }
     void TearDown() override {
         if (HasFailure() && service) std::cerr << "service log:\n" << service->log() << '\n';
@@ -90,9 +88,12 @@ struct ContaFlow : ::testing::TestWithParam<Backend> {
         const auto& urls = sim.shell().opened_urls();
         return urls.empty() ? std::string() : urls.back();
     }
+
+    void sign_in_ai_approval_and_sign_out();
+    void refused_sign_in_and_another_computers_poll();
 };
 
-TEST_P(ContaFlow, BrowserSignInAiApprovalAndSignOut) {
+void ContaFlow::sign_in_ai_approval_and_sign_out() {
     TestServer chat{ServiceKind::Chat, Wire::Https};
     chat.behave({{"key", KEY}});
     service->set_ai(EMAIL, chat.base() + "/v1", KEY);
@@ -163,7 +164,7 @@ TEST_P(ContaFlow, BrowserSignInAiApprovalAndSignOut) {
     EXPECT_EQ(devices.status, 0) << devices.out;
 }
 
-TEST_P(ContaFlow, RefusedSignInAndAnotherComputersPoll) {
+void ContaFlow::refused_sign_in_and_another_computers_poll() {
     auto sim = program();
     click_account_row(*sim);
     const std::string page = opened_page(*sim);
@@ -197,6 +198,23 @@ TEST_P(ContaFlow, RefusedSignInAndAnotherComputersPoll) {
     EXPECT_TRUE(sim->app().account.pending_login);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ContaFlow, ::testing::Values(Backend::Sqlite, Backend::Postgres), backend_name);
+constexpr const char* NO_CLUSTER = "no PostgreSQL cluster (LV_TEST_PG_STATE): run it through ctest";
+
+TEST_F(ContaFlow, SqliteBrowserSignInAiApprovalAndSignOut) {
+    ASSERT_TRUE(start(Backend::Sqlite));
+    sign_in_ai_approval_and_sign_out();
+}
+TEST_F(ContaFlow, PostgresBrowserSignInAiApprovalAndSignOut) {
+    if (!start(Backend::Postgres)) GTEST_SKIP() << NO_CLUSTER;
+    sign_in_ai_approval_and_sign_out();
+}
+TEST_F(ContaFlow, SqliteRefusedSignInAndAnotherComputersPoll) {
+    ASSERT_TRUE(start(Backend::Sqlite));
+    refused_sign_in_and_another_computers_poll();
+}
+TEST_F(ContaFlow, PostgresRefusedSignInAndAnotherComputersPoll) {
+    if (!start(Backend::Postgres)) GTEST_SKIP() << NO_CLUSTER;
+    refused_sign_in_and_another_computers_poll();
+}
 
 }  // namespace

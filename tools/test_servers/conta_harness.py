@@ -430,9 +430,10 @@ class Chromium:
 
     def sign_in(self, email, password):
         from selenium.webdriver.common.by import By
-        self.driver.find_element(By.CSS_SELECTOR, "input[type=email]").send_keys(email)
-        field = self.driver.find_element(By.CSS_SELECTOR, "input[type=password]")
-        field.send_keys(password)
+        for selector, text in (("input[type=email]", email), ("input[type=password]", password)):
+            field = self.driver.find_element(By.CSS_SELECTOR, selector)
+            field.clear()  # a page shown again after a wrong password keeps the e-mail
+            field.send_keys(text)
         field.submit()
 
     def has_password_field(self):
