@@ -12,25 +12,38 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scenes=$root/docs/guia/cenas
 
-# Runs every scene with the simulator $1, writing the pictures into the folder $2.
+# Runs one scene with the simulator $1 into the folder $3; its output goes to $3/NAME.log.
+render_one() {
+  local sim=$1 scene=$2 out=$3 name home status=0
+  name=$(basename "$scene" .txt)
+  home=$(mktemp -d)
+  (cd "$out" && env -u LOUSAVIVA_CONTA_URL HOME="$home" XDG_DATA_HOME="$home/data" TMPDIR="$home" \
+     "$sim" "$scene" >"$out/$name.log" 2>&1) || status=$?
+  if [ $status -ne 0 ]; then echo "guia: exit status $status" >>"$out/$name.log"; fi
+  rm -rf "$home"
+}
+
+# Runs every scene with the simulator $1, as many at once as there are processors, writing
+# the pictures into the folder $2.
 render() {
-  local sim out=$2 failed=0 scene name home
+  local sim out=$2 failed=0 scene name jobs
   sim=$(realpath "$1")
   mkdir -p "$out"
   out=$(cd "$out" && pwd)
+  jobs=$(nproc 2>/dev/null || echo 2)
+  for scene in "$scenes"/*.txt; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    render_one "$sim" "$scene" "$out" &
+  done
+  wait
   for scene in "$scenes"/*.txt; do
     name=$(basename "$scene" .txt)
-    home=$(mktemp -d)
-    if ! (cd "$out" && env -u LOUSAVIVA_CONTA_URL HOME="$home" XDG_DATA_HOME="$home/data" TMPDIR="$home" \
-          "$sim" "$scene" >"$home/out.txt" 2>&1); then
-      echo "guia: the scene $name failed:" >&2
-      cat "$home/out.txt" >&2
-      failed=1
-    elif [ ! -f "$out/$name.png" ]; then
-      echo "guia: the scene $name wrote no picture $name.png" >&2
+    if grep -q '^guia: exit status' "$out/$name.log" || [ ! -f "$out/$name.png" ]; then
+      echo "guia: the scene $name failed (it must write $name.png):" >&2
+      cat "$out/$name.log" >&2
       failed=1
     fi
-    rm -rf "$home"
+    rm -f "$out/$name.log"
   done
   return $failed
 }

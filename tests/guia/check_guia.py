@@ -7,7 +7,8 @@
   check_guia.py messages GUIDE SRC            every message quoted in the chapter "Quando algo
                                               dá errado" of GUIDE is in the sources under SRC
   check_guia.py all SIM ROOT                  runs every scene of ROOT/docs/guia with SIM into a
-                                              temporary folder, then both checks above
+                                              temporary folder, then both checks above, and
+                                              that the guide shows every picture, and only those
 
 The scenes draw with the program's own software rasteriser and font, from a fixed script and a
 simulated clock, so the same build draws the same pixels: pictures are compared exactly.
@@ -77,6 +78,15 @@ def check_messages(guide, src):
     return faults
 
 
+def check_picture_links(guide, pictures):
+    """Every picture the guide shows exists, and every picture drawn is shown."""
+    text = pathlib.Path(guide).read_text(encoding="utf-8")
+    shown = set(re.findall(r"!\[[^\]]*\]\(imagens/([^)]+)\)", text))
+    drawn = {p.name for p in pathlib.Path(pictures).glob("*.png")}
+    return ([f"{guide}: shows imagens/{name}, which no scene draws" for name in sorted(shown - drawn)]
+            + [f"imagens/{name}: drawn by a scene but not shown in {guide}" for name in sorted(drawn - shown)])
+
+
 def check_all(sim, root):
     root = pathlib.Path(root)
     with tempfile.TemporaryDirectory() as out:
@@ -85,6 +95,7 @@ def check_all(sim, root):
         if run.returncode != 0:
             return [f"the guide's scenes did not run:\n{run.stderr}"]
         return (check_pictures(out, root / "docs/guia/imagens")
+                + check_picture_links(root / "docs/guia/README.md", out)
                 + check_messages(root / "docs/guia/README.md", root / "src"))
 
 
