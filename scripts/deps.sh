@@ -9,7 +9,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   libstb-dev nlohmann-json3-dev
   libcairo2-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
-  python3 openssl
+  python3 python3-markdown openssl
   clang-16 libfuzzer-16-dev libclang-rt-16-dev
   fonts-liberation2
   wine wine64 xvfb xauth xdotool imagemagick x11-utils procps xcompmgr

@@ -12,6 +12,7 @@
 #include "platform/headless/script.h"
 #include "platform/headless/simulator.h"
 #include "render/png/png.h"
+#include "render/raster/raster.h"
 #include "support/test_support.h"
 
 namespace {
@@ -114,6 +115,38 @@ TEST(Script, SnapshotsWriteShownSurfacesAndSayWhenHidden) {
     ASSERT_EQ(pixels.width(), 44);
     ASSERT_EQ(pixels.height(), 710);
     EXPECT_EQ(read_bytes(toolbar), render::encode_png(pixels.view()));
+}
+
+// A picture is the screen as seen: the backdrop, then the canvas, the toolbar and an open
+// flyout where each was shown, cut to the asked rectangle; a bad area is refused.
+TEST(Script, PictureStacksTheShownSurfacesAndCutsTheArea) {
+    auto dir = testing_support::temp_dir("sim_picture");
+    auto file = dir + "/bar.png";
+    const std::string steps = "press toolbar 22 91\nrelease toolbar 22 91\n";  // the Text flyout
+    auto r = run(steps + "picture " + file + " 6 300 300 200\npicture " + dir + "/none.png 0 0 0 10\n" +
+                 "picture " + dir + "/dark.png 6 300 300 200 1E222D\npicture " + dir + "/bad.png 0 0 9 9 12345G\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 4: bad picture area"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 6: bad backdrop colour"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/none.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/bad.png"));
+
+    platform::Simulator sim({{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1.0f}, testing_support::font_dir());
+    sim.start();
+    sim.click(platform::SurfaceId::Toolbar, 22, 91);
+    EXPECT_FALSE(sim.shell().surface(platform::SurfaceId::Bubble).state.shown);
+    for (auto [path, backdrop] : {std::pair{file, base::Rgba{217, 220, 225, 255}},
+                                  std::pair{dir + "/dark.png", base::Rgba{0x1E, 0x22, 0x2D, 255}}}) {
+        render::Pixmap expected(300, 200);
+        expected.fill(render::premultiply(backdrop));
+        for (auto id : {platform::SurfaceId::Canvas, platform::SurfaceId::Toolbar, platform::SurfaceId::Panel}) {
+            const auto& surface = sim.shell().surface(id);
+            ASSERT_TRUE(surface.state.shown);
+            render::draw_pixmap(expected.view(), surface.pixels.view(), surface.state.shown_rect.x - 6,
+                                surface.state.shown_rect.y - 300);
+        }
+        EXPECT_EQ(read_bytes(path), render::encode_png(expected.view())) << path;
+    }
 }
 
 // Regression: a snapshot that could not be written was a note on standard output with no

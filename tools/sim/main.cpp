@@ -29,6 +29,7 @@ void usage() {
         "  monitor W H DPI | press|move|release SURFACE X Y [shift] [ctrl] [middle]\n"
         "  rdown SURFACE X Y | wheel SURFACE X Y DELTA | leave SURFACE | hotkey ID\n"
         "  char UNIT | type TEXT | advance MS | wait MS | snapshot SURFACE FILE.png | state\n"
+        "  picture FILE.png X Y W H [RRGGBB] (the screen as seen over a backdrop, cut to that rectangle)\n"
         "  order buy|sell|flatten|reverse | order stop|target PRICE\n"
         "  bot on|off|observe | bot target 50|100|150|200 | bot stop wick|50|100|150\n"
         "  open-candles FILE (as if the open-file dialog answered FILE)\n"

@@ -1,6 +1,7 @@
 #include "platform/headless/script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -85,6 +86,16 @@ std::optional<double> price_number(std::string_view s) {
     return v;
 }
 
+// "RRGGBB" in hexadecimal (no "#": that starts a comment), opaque.
+std::optional<base::Rgba> backdrop_colour(std::string_view s) {
+    if (s.size() != 6 || !std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(uint8_t(c)); }))
+        return std::nullopt;
+    uint32_t v{};
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
+    return base::Rgba{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255};
+}
+
 bool hotkey_exists(int32_t id) {
     if (id == app::HOTKEY_ESCAPE || id == app::HOTKEY_DELETE) return true;
     return std::any_of(app::HOTKEY_TABLE.begin(), app::HOTKEY_TABLE.end(),
@@ -157,6 +168,24 @@ public:
             const bool hidden = !simulator.shell().surface_state(*s).shown;
             // A hidden surface is a fact worth a note; a file that cannot be written is an error.
             if (!simulator.snapshot(*s, std::string(w[2]), message) && !hidden) return message;
+            out_ << message << '\n';
+            return std::nullopt;
+        }
+        if (cmd == "picture") {
+            if (w.size() != 6 && w.size() != 7) return "picture FILE.png X Y W H [RRGGBB]";
+            auto x = number_in<int32_t>(w[2], -MAX_MONITOR_SIDE, MAX_MONITOR_SIDE);
+            auto y = number_in<int32_t>(w[3], -MAX_MONITOR_SIDE, MAX_MONITOR_SIDE);
+            auto width = number_in<int32_t>(w[4], 1, MAX_MONITOR_SIDE);
+            auto height = number_in<int32_t>(w[5], 1, MAX_MONITOR_SIDE);
+            if (!x || !y || !width || !height) return "bad picture area (whole pixels, 1 to 8192 a side)";
+            base::Rgba backdrop = Simulator::PICTURE_BACKDROP;
+            if (w.size() == 7) {
+                auto colour = backdrop_colour(w[6]);
+                if (!colour) return "bad backdrop colour (RRGGBB, hexadecimal)";
+                backdrop = *colour;
+            }
+            std::string message;
+            if (!sim().picture({*x, *y, *width, *height}, backdrop, std::string(w[1]), message)) return message;
             out_ << message << '\n';
             return std::nullopt;
         }

@@ -7,6 +7,9 @@
 //   hotkey ID      char UNIT      type TEXT (each UTF-16 unit of the rest of the line)
 //   advance MS     snapshot SURFACE FILE.png      state
 //   wait MS        (real time, until no worker runs; their results are delivered)
+//   picture FILE.png X Y W H [RRGGBB]   the screen as seen (every shown surface over a
+//                              plain backdrop, light grey unless given), cut to that
+//                              rectangle of screen pixels
 //
 // SURFACE is one of canvas toolbar panel bubble ticket chart; X Y are that surface's
 // client pixels. Numbers are decimal and checked before anything runs, so a refused line

@@ -15,6 +15,7 @@
 #include "app/replay/trading.h"
 #include "base/utf8.h"
 #include "render/png/png.h"
+#include "render/raster/raster.h"
 #include "ui/about_panel.h"
 #include "ui/calendar.h"
 
@@ -437,6 +438,28 @@ bool Simulator::snapshot(SurfaceId s, const std::string& path, std::string& mess
         return false;
     }
     if (!render::write_png(path, surface.pixels.view())) {
+        message = "cannot write " + path;
+        return false;
+    }
+    message = "wrote " + path;
+    return true;
+}
+
+bool Simulator::picture(base::RectI area, base::Rgba backdrop, const std::string& path, std::string& message) const {
+    if (area.empty()) {
+        message = "the picture's area is empty";
+        return false;
+    }
+    render::Pixmap screen(area.width, area.height);
+    screen.fill(render::premultiply(backdrop));
+    // The chart's input window only takes the pointer; what it covers is painted on the canvas.
+    for (SurfaceId s : {SurfaceId::Canvas, SurfaceId::Ticket, SurfaceId::Toolbar, SurfaceId::Panel, SurfaceId::Bubble}) {
+        const auto& surface = shell_.surface(s);
+        if (!surface.state.shown || surface.pixels.empty()) continue;
+        render::draw_pixmap(screen.view(), surface.pixels.view(), surface.state.shown_rect.x - area.x,
+                            surface.state.shown_rect.y - area.y);
+    }
+    if (!render::write_png(path, screen.view())) {
         message = "cannot write " + path;
         return false;
     }

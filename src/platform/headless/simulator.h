@@ -78,6 +78,13 @@ public:
     // Writes the surface as last pushed to a PNG file; false (with the reason) when the
     // surface is hidden or the file cannot be written.
     bool snapshot(SurfaceId s, const std::string& path, std::string& message) const;
+    // Writes the screen as the teacher sees it, cut to `area` (screen pixels): a plain
+    // backdrop standing for the program behind, then every shown surface where it was last
+    // shown, stacked as the windows are (canvas, ticket, toolbar, panel, bubble). False
+    // (with the reason) when the area is empty or the file cannot be written.
+    bool picture(base::RectI area, base::Rgba backdrop, const std::string& path, std::string& message) const;
+    // A light grey desktop, so the dark bar and panels stand out as they do on most screens.
+    static constexpr base::Rgba PICTURE_BACKDROP{217, 220, 225, 255};
 
 private:
     HeadlessShell shell_;
