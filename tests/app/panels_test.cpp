@@ -2,6 +2,9 @@
 // the colour refusals with their texts and anchors, the board dialog round trip, and the
 // Replay and Bot items that need (or do not need) an open Replay.
 
+#include <algorithm>
+#include <vector>
+
 #include "app/panels/colours.h"
 #include "app/panels/items.h"
 #include "app/account/account.h"
@@ -117,16 +120,92 @@ TEST_F(Items, ToolChoicesSelectTheirModeAndClose) {
     EXPECT_EQ(app().settings.candle_width_index, 6u);
 }
 
-TEST_F(Items, NewBlockAndContinue) {
+// The candle the next plain click of the candle tool draws: its block and where it stands.
+struct NextCandle {
+    uint32_t series;
+    float x, open;
+};
+
+class BlockItems : public Items {
+public:
+    // Candles drawn with the candle tool by plain clicks (each continues the last block).
+    void click_candle(float x, float y) { sim.click(SurfaceId::Canvas, x, y); }
+    NextCandle last_candle() {
+        const auto& c = std::get<model::Candle>(app().document.annotations.back().kind);
+        return {c.series, c.x, c.open};
+    }
+    // Block 1 of two candles ending at y 300, then block 2 (a Shift+click) at 900, 700.
+    void two_blocks() {
+        sim.hotkey(8);  // the candle tool
+        click_candle(100, 300);
+        click_candle(100, 300);
+        canvas(PointerPhase::Press, 900, 700, /*shift=*/true);
+        canvas(PointerPhase::Release, 900, 700, true);
+        ASSERT_EQ(last_candle().series, 2u);
+    }
+};
+
+// "Novo bloco de candles" once changed a copy of the block mode that the candle tool never
+// read: the next click went on with the old block at its close.
+TEST_F(BlockItems, NewBlockItemStartsTheNextCandleWhereTheUserClicks) {
+    two_blocks();
     open(FlyoutKind::Trade);
     run(FlyoutItem::block_mode(ui::BLOCK_NEW));
-    EXPECT_EQ(app().candle_block.mode, app::BlockMode::New);
-    EXPECT_TRUE(selected(FlyoutItem::block_mode(ui::BLOCK_NEW)));
-    EXPECT_FALSE(selected(FlyoutItem::block_mode(ui::BLOCK_CONTINUE)));
+    EXPECT_EQ(app().settings.tool, ToolMode::Trade);
+    EXPECT_EQ(app().settings.trade_tool, model::TradeTool::Candle);
+    click_candle(1000, 600);
+    const NextCandle c = last_candle();
+    EXPECT_EQ(c.series, 3u);
+    EXPECT_FLOAT_EQ(c.x, 1000);
+    EXPECT_FLOAT_EQ(c.open, 600);
+    // "Continuar o bloco" then goes on with the last block drawn, wherever the click is.
+    click_candle(1000, 600);
+    open(FlyoutKind::Trade);
+    run(FlyoutItem::block_mode(ui::BLOCK_NEW));
     open(FlyoutKind::Trade);
     run(FlyoutItem::block_mode(ui::BLOCK_CONTINUE));
-    EXPECT_EQ(app().candle_block.mode, app::BlockMode::Last);
+    click_candle(10, 10);
+    EXPECT_EQ(last_candle().series, 3u);
+    EXPECT_FLOAT_EQ(last_candle().open, 600);
+}
+
+// "Continuar este bloco" in block 1's own flyout once added the candle to block 2, the last
+// one drawn.
+TEST_F(BlockItems, ContinueThisBlockItemContinuesThatBlockNotTheLastOneDrawn) {
+    two_blocks();
+    const float block_1_end = std::get<model::Candle>(app().document.annotations[1].kind).x;
+    sim.hotkey(1);  // Mouse
+    app::open_flyout(app(), FlyoutKind::CandleBlock, 1);
+    run(FlyoutItem::plain(FlyoutItemKind::ContinueThisBlock));
+    EXPECT_EQ(app().settings.tool, ToolMode::Trade);
+    EXPECT_EQ(app().settings.trade_tool, model::TradeTool::Candle);
+    click_candle(1500, 900);
+    const NextCandle c = last_candle();
+    EXPECT_EQ(c.series, 1u);
+    EXPECT_GT(c.x, block_1_end);
+    EXPECT_LT(c.x, 200);
+    EXPECT_FLOAT_EQ(c.open, 300);
+}
+
+// The Trade flyout once showed "Novo bloco de candles" chosen while the next click went on
+// with a block: what it shows is what the next click does.
+TEST_F(BlockItems, TradePanelShowsTheBlockModeTheNextClickUses) {
+    two_blocks();
+    open(FlyoutKind::Trade);
+    run(FlyoutItem::block_mode(ui::BLOCK_NEW));
+    open(FlyoutKind::Trade);
+    EXPECT_TRUE(selected(FlyoutItem::block_mode(ui::BLOCK_NEW)));
+    EXPECT_FALSE(selected(FlyoutItem::block_mode(ui::BLOCK_CONTINUE)));
+    app::close_panels(app());
+    // Ctrl+click on block 1 continues it: the panel no longer offers a new block as chosen.
+    canvas(PointerPhase::Press, 100, 300, false, /*ctrl=*/true);
+    canvas(PointerPhase::Release, 100, 300, false, true);
+    open(FlyoutKind::Trade);
+    EXPECT_FALSE(selected(FlyoutItem::block_mode(ui::BLOCK_NEW)));
     EXPECT_TRUE(selected(FlyoutItem::block_mode(ui::BLOCK_CONTINUE)));
+    app::close_panels(app());
+    click_candle(1500, 900);
+    EXPECT_EQ(last_candle().series, 1u);
 }
 
 TEST_F(Items, CandleBlockFlyoutActsOnItsBlock) {
@@ -145,12 +224,13 @@ TEST_F(Items, CandleBlockFlyoutActsOnItsBlock) {
     EXPECT_EQ(app().settings.candle_width_index, 3u);
     EXPECT_EQ(std::get<model::Candle>(app().document.annotations[1].kind).body, 42);
     EXPECT_EQ(std::get<model::Candle>(app().document.annotations[2].kind).body, 9);
-    model::undo(app().document);  // one step for the whole block
+    app::undo(app());  // one step for the whole block
     EXPECT_EQ(std::get<model::Candle>(app().document.annotations[0].kind).body, 21);
+    EXPECT_EQ(std::get<model::Candle>(app().document.annotations[1].kind).body, 21);
 
+    // Continuing the block takes its width along.
+    app::open_flyout(app(), FlyoutKind::CandleBlock, 4);
     run(FlyoutItem::plain(FlyoutItemKind::ContinueThisBlock));
-    EXPECT_EQ(app().candle_block.mode, app::BlockMode::Continue);
-    EXPECT_EQ(app().candle_block.series, 4u);
     EXPECT_EQ(app().settings.candle_width_index, 4u);
     EXPECT_EQ(app().settings.tool, ToolMode::Trade);
 
@@ -158,8 +238,39 @@ TEST_F(Items, CandleBlockFlyoutActsOnItsBlock) {
     run(FlyoutItem::plain(FlyoutItemKind::DeleteBlock));
     EXPECT_FALSE(app().flyout);
     ASSERT_EQ(app().document.annotations.size(), 1u);
-    model::undo(app().document);
+    app::undo(app());
     EXPECT_EQ(app().document.annotations.size(), 3u);
+}
+
+// The Numerador cell of the Stamps flyout shows the number the next click places.
+TEST_F(Items, TheNumeradorCellShowsTheNextNumber) {
+    app::select_tool(app(), ToolMode::Stamps);
+    app().settings.stamp = model::StampKind::Number;
+    sim.click(SurfaceId::Canvas, 300, 300);
+    sim.click(SurfaceId::Canvas, 500, 300);
+    open(FlyoutKind::Stamps);
+    app::sync_frame(app(), shell());
+    const ui::Flyout& f = *app().flyout;
+    const FlyoutItem numerador = FlyoutItem::stamp(model::StampKind::Number);
+    const auto cell = std::find_if(f.items.begin(), f.items.end(), [&](const ui::PlacedItem& i) { return i.item == numerador; });
+    ASSERT_NE(cell, f.items.end());
+    // The flyout as painted with a given next number, in the cell's pixels only.
+    auto cell_pixels = [&](const render::Pixmap& pm) {
+        std::vector<uint32_t> out;
+        const base::RectF r = cell->rect;
+        for (int32_t y = int32_t(r.y - f.scroll); y < int32_t(r.bottom() - f.scroll); ++y)
+            for (int32_t x = int32_t(r.x); x < int32_t(r.right()); ++x) out.push_back(pm.at(x, y));
+        return out;
+    };
+    auto painted_with = [&](uint32_t number) {
+        ui::FlyoutState state = app::flyout_state(app());
+        state.next_number = number;
+        render::Pixmap pm(int32_t(f.width), int32_t(f.height));
+        ui::paint_flyout(pm.view(), f, {.state = state, .hovered = std::nullopt, .text = &app().text});
+        return cell_pixels(pm);
+    };
+    ASSERT_NE(painted_with(3), painted_with(2));
+    EXPECT_EQ(cell_pixels(shell().surface(SurfaceId::Panel).pixels), painted_with(3));
 }
 
 TEST_F(Items, ReplayAndBotItemsWithoutAReplay) {

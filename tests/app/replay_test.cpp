@@ -238,6 +238,77 @@ TEST_F(ReplayCore, DrawingsOnTheChartKeepPriceAndTime) {
     EXPECT_NEAR(price_of(r, trade(0).start.y, 1), line_price, half_pixel());
 }
 
+// A drawing undone and redone after the view changed once came back at its old pixels: redo
+// puts it back at its price and time.
+TEST_F(ReplayCore, RedoOfADrawingOverTheChartAfterAZoomOrScrollPutsItBackAtItsPriceAndTime) {
+    open_replay(day(2026, 6, 10));
+    for (int i = 0; i < 40; ++i) sim.hotkey(HOTKEY_NEXT);
+    const auto& r = *app().replay.open;
+    app::select_tool(app(), app::ToolMode::Trade);
+    app().settings.trade_tool = model::TradeTool::Ray;
+    drag_canvas({500, 300}, {800, 500});
+    ASSERT_EQ(app().document.annotations.size(), 1u);
+    auto ray = [&] { return std::get<model::Trade>(app().document.annotations.at(0).kind); };
+    const double start_price = price_of(r, ray().start.y, 1), end_price = price_of(r, ray().end.y, 1);
+    const double start_minute = minute_of(r, ray().start.x, 1), end_minute = minute_of(r, ray().end.x, 1);
+    const float half_pixel = 0.5f * float(r.price_max - r.price_min) / app::plot_rect(r.chart_rect, 1).height;
+    for (app::ReplayCommand change : {app::ReplayCommand::ZoomIn, app::ReplayCommand::ScrollBack}) {
+        SCOPED_TRACE(int(change));
+        app::undo(app());
+        ASSERT_TRUE(app().document.annotations.empty());
+        app::replay_command(app(), change);
+        app::redo(app());
+        ASSERT_EQ(app().document.annotations.size(), 1u);
+        EXPECT_NEAR(price_of(r, ray().start.y, 1), start_price, half_pixel);
+        EXPECT_NEAR(price_of(r, ray().end.y, 1), end_price, half_pixel);
+        EXPECT_NEAR(minute_of(r, ray().start.x, 1), start_minute, 0.5 * double(r.timeframe));
+        EXPECT_NEAR(minute_of(r, ray().end.x, 1), end_minute, 0.5 * double(r.timeframe));
+    }
+}
+
+// Dropping the map of any one of a hand-drawn candle's prices left it at its old pixel: each
+// of the four stays on its price through zoom and pan.
+TEST_F(ReplayCore, AHandDrawnCandleOverTheChartKeepsAllFourPricesThroughZoomAndPan) {
+    open_replay(day(2026, 6, 10));
+    for (int i = 0; i < 40; ++i) sim.hotkey(HOTKEY_NEXT);
+    const auto& r = *app().replay.open;
+    sim.hotkey(8);  // the candle tool
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Press, 600, 400);
+    for (float y : {350.0f, 460.0f, 420.0f}) sim.pointer(SurfaceId::Canvas, PointerPhase::Move, 600, y);
+    sim.pointer(SurfaceId::Canvas, PointerPhase::Release, 600, 420);
+    ASSERT_EQ(app().document.annotations.size(), 1u);
+    auto candle = [&] { return std::get<model::Candle>(app().document.annotations.at(0).kind); };
+    ASSERT_FLOAT_EQ(candle().open, 400);
+    ASSERT_FLOAT_EQ(candle().high, 350);
+    ASSERT_FLOAT_EQ(candle().low, 460);
+    ASSERT_FLOAT_EQ(candle().close, 420);
+    struct Prices {
+        double open, high, low, close, minute;
+    };
+    auto prices = [&] {
+        const model::Candle c = candle();
+        return Prices{price_of(r, c.open, 1), price_of(r, c.high, 1), price_of(r, c.low, 1), price_of(r, c.close, 1),
+                      minute_of(r, c.x, 1)};
+    };
+    const Prices drawn = prices();
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const double half_pixel = 0.5 * (r.price_max - r.price_min) / app::plot_rect(r.chart_rect, 1).height;
+        const Prices now = prices();
+        EXPECT_NEAR(now.open, drawn.open, half_pixel);
+        EXPECT_NEAR(now.high, drawn.high, half_pixel);
+        EXPECT_NEAR(now.low, drawn.low, half_pixel);
+        EXPECT_NEAR(now.close, drawn.close, half_pixel);
+        EXPECT_NEAR(now.minute, drawn.minute, 0.5 * double(r.timeframe));
+    };
+    app::replay_command(app(), app::ReplayCommand::ZoomIn);
+    check("zoom in");
+    app::hand_button(app());
+    drag_canvas({700, 400}, {760, 470});
+    ASSERT_NE(r.offset_y, 0);
+    check("pan");
+}
+
 TEST_F(ReplayCore, TimeFramesAndTheirMessages) {
     app::set_replay_timeframe(app(), 1);
     EXPECT_EQ(toast(), "Abra o Replay no botão Replay da barra");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -228,6 +229,35 @@ TEST(ToolDamage, EachGestureRepaintsWhatItChangedAndNoMore) {
         }
         // Most steps push a part of the canvas only.
         EXPECT_GT(partial * 3, pushes * 2) << f.name << ": " << partial << " of " << pushes << " pushes partial";
+    }
+}
+
+// "Largura 8" in a block's own flyout once changed the candles in place without a damage
+// report or a new revision: the screen kept the old bodies until some unrelated repaint.
+TEST(ToolDamage, BlockWidthFromTheBlocksOwnFlyoutRepaintsTheBlock) {
+    ToolDamage t;
+    t.lesson();
+    t.tool(ToolMode::Select);
+    move(t, 200, 185);  // hovering the block opens its flyout
+    ASSERT_TRUE(t.app().flyout);
+    ASSERT_EQ(t.app().flyout->kind, ui::FlyoutKind::CandleBlock);
+    const auto& surface = t.shell().surface(SurfaceId::Canvas);
+    for (uint64_t width : {7u, 0u}) {  // "Largura 8" widens the block, "Largura 1" narrows it
+        const ui::Flyout& f = *t.app().flyout;
+        const auto item = std::find_if(f.items.begin(), f.items.end(), [&](const ui::PlacedItem& i) {
+            return i.item == ui::FlyoutItem::index(ui::FlyoutItemKind::CandleWidth, width);
+        });
+        ASSERT_NE(item, f.items.end());
+        const base::Point c = item->rect.centre();
+        const render::Pixmap before = full_paint(t.app());
+        const int count = surface.push_count;
+        t.sim.click(SurfaceId::Panel, c.x, c.y - f.scroll);
+        const auto& candle = std::get<model::Candle>(t.app().document.annotations.front().kind);
+        EXPECT_FLOAT_EQ(candle.body, app::candle_body(width, 1)) << width;
+        const FrameCheck check = check_frame(surface, count, before, full_paint(t.app()));
+        EXPECT_TRUE(check.pushed) << width;
+        EXPECT_EQ(check.outside, 0) << width << ": changed pixels outside the push";
+        EXPECT_EQ(check.wrong, 0) << width << ": pixels on screen differ from a whole repaint";
     }
 }
 

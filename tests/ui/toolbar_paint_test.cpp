@@ -187,8 +187,16 @@ TEST(ToolbarPaint, CollapseAndExpandArrowsPointAlongTheBar) {
     }
 }
 
+// A buffer of no size (a window not made yet) is painted without a pixel written: here a
+// view of no width over real memory, which must keep every pixel of it.
 TEST(ToolbarPaint, AnEmptyPixmapIsLeftAlone) {
-    ui::paint_toolbar({}, ui::layout_toolbar(1, false, ui::ToolbarOrientation::Vertical), {});
+    render::Pixmap memory(60, 60);
+    memory.fill(0x12345678);
+    render::PixmapView empty = memory.view();
+    empty.width = 0;
+    ui::paint_toolbar(empty, ui::layout_toolbar(1, false, ui::ToolbarOrientation::Vertical), {});
+    for (int32_t y = 0; y < memory.height(); ++y)
+        for (int32_t x = 0; x < memory.width(); ++x) ASSERT_EQ(memory.at(x, y), 0x12345678u) << x << "," << y;
 }
 
 }  // namespace
