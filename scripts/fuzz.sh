@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds the template reader's libFuzzer target with AddressSanitizer and UBSan and runs it
-# for the given number of seconds (60 by default) from the seed files in
-# tests/fuzz/template_reader. A crash, a sanitizer report or a time-out fails the run and
-# leaves the input that caused it in build/fuzz/.
-#   scripts/fuzz.sh            # about a minute, as the test command runs it
-#   scripts/fuzz.sh 1800       # half an hour by hand
+# Builds the libFuzzer targets of the readers of outside data with AddressSanitizer and
+# UBSan and runs each for the given number of seconds (60 by default) from its seed files
+# in tests/fuzz/<target>: the template reader, and the candle-file readers (whose accepted
+# files are then played as a Replay in the headless program). A crash, a sanitizer report
+# or a time-out fails the run and leaves the input that caused it in build/fuzz/<target>/.
+#   scripts/fuzz.sh                    # both, about a minute each
+#   scripts/fuzz.sh 30 candle_reader   # one target
+#   scripts/fuzz.sh 1800               # half an hour each by hand
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(template_reader candle_reader)
 out=build/fuzz
-mkdir -p "$out/corpus"
 
 # libstdc++ 12 offers std::expected only when the compiler reports the C++20 concepts
 # feature macro at 202002; clang 16 implements what <expected> needs but still reports
@@ -22,8 +26,8 @@ flags=(-std=c++2b -O1 -g -fno-omit-frame-pointer
 mkdir -p "$out/include"
 ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
 
-# The reader, and the renderer of templates with everything it draws through: the core's
-# sources (the platform shells apart) go into one archive, so the link takes only what the
+# The readers, and what they feed with everything it draws through: the core's sources and
+# the headless shell (the Windows shell apart) go into one archive, so the link takes only what the
 # target reaches. Objects are compiled through ccache when it is there, so an unchanged
 # source (headers included) costs nothing the next time.
 launcher=()
@@ -35,7 +39,7 @@ for f in "${flags[@]}"; do [ "$f" = -Werror ] || core_flags+=("$f"); done
 core_flags+=(-isystem /usr/include/stb)
 objects="$out/obj"
 mkdir -p "$objects"
-mapfile -t core < <(find src/base src/render src/model src/ui src/app -name '*.cpp' | sort)
+mapfile -t core < <(find src/base src/render src/model src/ui src/app src/platform/headless -name '*.cpp' | sort)
 archive="$out/libcore.a"
 rebuilt=0
 jobs=${FUZZ_JOBS:-2}
@@ -75,12 +79,6 @@ if [ "$rebuilt" = 1 ] || [ ! -f "$archive" ]; then
   ar rcs "$archive" "${core_objects[@]}"
 fi
 
-bin="$out/template_reader_fuzz"
-if [ ! -x "$bin" ] || [ "$archive" -nt "$bin" ] || [ tests/fuzz/template_reader_fuzz.cpp -nt "$bin" ] || [ scripts/fuzz.sh -nt "$bin" ]; then
-  echo "fuzz: building $bin"
-  "$CXX" "${flags[@]}" -isystem /usr/include/stb tests/fuzz/template_reader_fuzz.cpp "$archive" -lpthread -o "$bin"
-fi
-
 # Texts and stamps are drawn with a real font, as the tests draw them.
 fonts="$out/fonts"
 mkdir -p "$fonts"
@@ -88,13 +86,24 @@ liberation=/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 if [ -f "$liberation" ] && [ ! -e "$fonts/arial.ttf" ]; then ln -s "$liberation" "$fonts/arial.ttf"; fi
 export LV_FONT_DIR="$PWD/$fonts"
 
-echo "fuzz: running the template reader for ${seconds} s"
-# The working corpus grows in build/; the committed seeds are only read.
-"$bin" "$out/corpus" tests/fuzz/template_reader \
-  -dict=tests/fuzz/template_reader.dict -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$out/" -print_final_stats=1 2>"$out/last_run.log" || {
-  tail -n 60 "$out/last_run.log"
-  echo "fuzz: the template reader failed; the input is in $out/"
-  exit 1
-}
-tail -n 12 "$out/last_run.log"
+for target in "${targets[@]}"; do
+  source_file="tests/fuzz/${target}_fuzz.cpp"
+  [ -f "$source_file" ] || { echo "fuzz: no target $target"; exit 2; }
+  bin="$out/${target}_fuzz"
+  if [ ! -x "$bin" ] || [ "$archive" -nt "$bin" ] || [ "$source_file" -nt "$bin" ] || [ scripts/fuzz.sh -nt "$bin" ]; then
+    echo "fuzz: building $bin"
+    "$CXX" "${flags[@]}" -isystem /usr/include/stb "$source_file" "$archive" -lpthread -o "$bin"
+  fi
+  work="$out/$target"
+  mkdir -p "$work/corpus"
+  echo "fuzz: running the ${target//_/ } for ${seconds} s"
+  # The working corpus grows in build/; the committed seeds are only read.
+  "$bin" "$work/corpus" "tests/fuzz/$target" \
+    -dict="tests/fuzz/$target.dict" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$work/" -print_final_stats=1 2>"$work/last_run.log" || {
+    tail -n 60 "$work/last_run.log"
+    echo "fuzz: the ${target//_/ } failed; the input is in $work/"
+    exit 1
+  }
+  tail -n 12 "$work/last_run.log"
+done

@@ -22,6 +22,10 @@ enum Column : uint8_t { SYMBOL, DATE, TIME, OPEN, HIGH, LOW, CLOSE, COLUMN_COUNT
 constexpr std::array<std::string_view, COLUMN_COUNT> COLUMN_NAMES = {"ativo",  "data",   "hora",      "abertura",
                                                                      "máxima", "mínima", "fechamento"};
 constexpr size_t NO_COLUMN = SIZE_MAX;
+constexpr double MIN_PRICE = 1e-9;
+constexpr double MAX_PRICE = 1e12;
+// 9999-12-31 23:59:59 UTC: a label holds four digits of year.
+constexpr int64_t LAST_UNIX_SECOND = 253402300799;
 
 // ---- text helpers ----
 
@@ -288,7 +292,9 @@ std::optional<double> parse_price(std::string_view s, CandleLayout layout) {
             if (ec == std::errc() && end == s.data() + s.size()) v = x;
         }
     }
-    if (!v || !std::isfinite(*v) || !(*v > 0)) return std::nullopt;
+    // No market quotes below a billionth or above a trillion: such a number is a slip of
+    // the export, and the chart could not place it.
+    if (!v || !std::isfinite(*v) || !(*v >= MIN_PRICE) || !(*v <= MAX_PRICE)) return std::nullopt;
     return v;
 }
 
@@ -307,9 +313,10 @@ struct ChartTime {
 std::optional<ChartTime> chart_time(std::string_view s) {
     if (s.empty()) return std::nullopt;
     if (std::all_of(s.begin(), s.end(), is_digit)) {
-        if (s.size() > 12) return std::nullopt;  // past year 33,000
+        if (s.size() > 12) return std::nullopt;
         int64_t seconds = 0;
         for (char c : s) seconds = seconds * 10 + (c - '0');
+        if (seconds > LAST_UNIX_SECOND) return std::nullopt;
         return ChartTime{floor_div(seconds, 60) + EXCHANGE_OFFSET_MINUTES, seconds % 86400 == 0};
     }
     size_t pos = 0;

@@ -408,10 +408,9 @@ std::string Simulator::state_line() const {
     out += " title=\"" + title + "\"";
     out += " hovered=\"" + hovered + "\"";
  out += replay_state_text(a);
-    {
-        // The open Replay's source, else the one the calendar shows.
-        const auto& sources = a.replay.sources;
-        const size_t source = a.replay.open ? sources.opened : sources.selected;
+    if (a.replay.open || a.replay.pending) {
+        // Where the open (or waiting) Replay's candles come from.
+        const size_t source = a.replay.open ? a.replay.sources.opened : a.replay.pending->source;
         out += " source=\"" + (source == app::REMOVED_SOURCE ? std::string("(apagado)") : app::source_line(a, source)) + "\"";
         if (a.replay.open) out += " symbol=" + a.replay.open->symbol + " base=" + std::to_string(a.replay.open->base_timeframe);
     }

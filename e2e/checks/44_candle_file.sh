@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# A candle file of the teacher's through the real open-file dialog: the calendar's link
+# "Abrir arquivo de candles…" opens the system dialog, the file's path is typed and Enter
+# pressed; the file is kept whole in %APPDATA%\Lousaviva\candles, the dragged area fills
+# with its chart, it plays, and a trade is made on it (restart the day, a bar forward, buy,
+# two bars, flatten). The chart's header (symbol WDOFUT, and the summary's realized money
+# at the mini-dollar's R$ 10 a point) must match, pixel for pixel within a small tolerance,
+# the same steps taken by lousaviva-sim on the same file, whose state line says what the
+# header reads.
+set -euo pipefail
+source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/shell_helpers.bash"
+e2e_start_display
+shell_start_compositor
+trap e2e_stop EXIT
+
+# Two mornings of the mini-dollar as a Brazilian platform exports them, newest first.
+file="$LV_E2E_OUT/wdo_teste.csv"
+python3 - "$file" <<'PY'
+import sys
+rows = []
+price = 5120.0
+for day in (5, 6):
+    for m in range(9 * 60, 11 * 60):
+        step = ((m * 7 + day) % 5 - 1) * 0.5  # rising on average
+        o, c = price, price + step
+        price = c
+        h, l = max(o, c) + 1, min(o, c) - 1
+        br = lambda v: f"{v:,.2f}".replace(",", "X").replace(".", ",").replace("X", ".")
+        rows.append(f"WDOFUT;{day:02d}/03/2026;{m // 60:02d}:{m % 60:02d};{br(o)};{br(h)};{br(l)};{br(c)};100;10")
+rows.reverse()
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    f.write("Ativo;Data;Hora;Abertura;Máxima;Mínima;Fechamento;Volume;Quantidade\n" + "\n".join(rows) + "\n")
+PY
+kept="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Lousaviva/candles/wdo_teste.csv"
+rm -f "$kept"
+
+e2e_launch
+read -r w h x y < <(shell_wait_toolbar)
+e2e_log "toolbar ${w}x${h} at ($x, $y)"
+park_y=$((y + 300))
+panel_y=$((y - 185 + 403))
+
+# The Replay button opens the calendar; its link sits under the grid, 283 px down the panel.
+e2e_click 38 $((y + 241))
+sleep 1
+e2e_screenshot "$LV_E2E_OUT/calendar.png"
+e2e_click $((68 + 116)) $((panel_y + 283))
+
+# The system dialog: the path typed into its name field, then Enter.
+dialog=""
+for _ in $(seq 1 40); do
+  dialog=$(xdotool search --onlyvisible --name '^(Open|Abrir)$' 2>/dev/null | head -1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.25
+done
+[ -n "$dialog" ] || e2e_fail "no open-file dialog after the calendar's link"
+sleep 1
+e2e_screenshot "$LV_E2E_OUT/dialog.png"
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 20 "Z:${file//\//\\}"
+sleep 0.3
+xdotool key Return
+sleep 1.5
+cmp -s "$file" "$kept" || e2e_fail "the file was not kept whole in %APPDATA%\\Lousaviva\\candles"
+e2e_log "kept: $kept"
+
+# The area tool is armed: the chart's area as in the Replay check.
+e2e_drag 400 200 1400 800 12
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/opened.png"
+bg=$(e2e_count_colour "$LV_E2E_OUT/opened.png" 19,23,34 1000x600+400+200)
+e2e_log "chart background pixels: $bg"
+[ "$bg" -ge 300000 ] || e2e_fail "no chart of the file in the dragged area ($bg background pixels)"
+
+# Plays for a moment, pauses.
+SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+space
+sleep 2
+SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+space
+e2e_screenshot "$LV_E2E_OUT/played.png"
+if cmp -s <("$IM_CONVERT" "$LV_E2E_OUT/opened.png" -crop 1000x600+400+200 rgb:-) \
+          <("$IM_CONVERT" "$LV_E2E_OUT/played.png" -crop 1000x600+400+200 rgb:-); then
+  e2e_fail "the chart did not move while playing"
+fi
+
+# The ticket (212 × 304) sits at (410, 464); "Recomeçar o dia" is the sixth button of its
+# navigation row: a known place to trade from.
+e2e_move 598 504
+e2e_click 598 504
+sleep 0.3
+SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Right
+SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Up
+SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Right
+SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Right
+SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+0
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/traded.png"
+
+# The same steps headless, on the same file, as the reference of the header.
+sim="$LV_ROOT/build/linux/tools/sim/lousaviva-sim"
+[ -x "$sim" ] || e2e_fail "lousaviva-sim is not built (build/linux)"
+XDG_DATA_HOME="$LV_E2E_OUT/sim-data" LV_FONT_DIR="$WINEPREFIX/drive_c/windows/Fonts" "$sim" >"$LV_E2E_OUT/sim.txt" <<SIM
+monitor 1920 1080 96
+open-candles $file
+press canvas 400 200
+move canvas 900 500
+release canvas 1400 800
+move ticket 188 40
+press ticket 188 40
+release ticket 188 40
+hotkey 13
+hotkey 16
+hotkey 13
+hotkey 13
+hotkey 18
+state
+snapshot canvas $LV_E2E_OUT/reference.png
+SIM
+e2e_log "headless: $(grep -o 'symbol=[^ ]*' "$LV_E2E_OUT/sim.txt") $(grep -o 'realized=[^ ]*' "$LV_E2E_OUT/sim.txt")"
+grep -q 'symbol=WDOFUT' "$LV_E2E_OUT/sim.txt" || e2e_fail "the headless run did not open WDOFUT"
+grep -q 'trades=1' "$LV_E2E_OUT/sim.txt" || e2e_fail "the headless run made no trade"
+
+# The header's symbol (its left end) and the summary with the money (its right end).
+differ() {
+  "$IM_CONVERT" "$LV_E2E_OUT/traded.png" -crop "$1" +repage "$LV_E2E_OUT/wine-$2.png"
+  "$IM_CONVERT" "$LV_E2E_OUT/reference.png" -background black -flatten -crop "$1" +repage "$LV_E2E_OUT/sim-$2.png"
+  compare -metric AE -fuzz 12% "$LV_E2E_OUT/wine-$2.png" "$LV_E2E_OUT/sim-$2.png" null: 2>&1 || true
+}
+symbol_diff=$(differ 120x24+405+200 symbol)
+summary_diff=$(differ 540x24+810+200 summary)
+e2e_log "header pixels that differ from the headless reference: symbol $symbol_diff, summary $summary_diff"
+[ "${symbol_diff%% *}" -le 20 ] 2>/dev/null || e2e_fail "the header does not show WDOFUT as the headless run does ($symbol_diff)"
+[ "${summary_diff%% *}" -le 40 ] 2>/dev/null || e2e_fail "the summary's money differs from the headless run ($summary_diff)"
+e2e_running || e2e_fail "the program ended"

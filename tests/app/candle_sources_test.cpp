@@ -1,0 +1,242 @@
+// Candle files opened through the open-file dialog: refusals change nothing, accepted files
+// are kept and come back, sources open over the chart and are cycled and removed.
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/bot/bot.h"
+#include "app/frame.h"
+#include "app/panels/items.h"
+#include "app/replay/sources.h"
+#include "app/replay/trading.h"
+#include "model/candle_file.h"
+#include "replay_fixture.h"
+
+namespace apptest {
+namespace {
+
+std::string write_file(const std::string& name, const std::string& text) {
+    const std::string path = testing_support::temp_dir("candle-files") + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A price with a decimal comma and a thousands dot: 5.120,50.
+std::string brazilian(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%03d,%02d", int(v) / 1000, int(v) % 1000, int(std::lround((v - std::floor(v)) * 100)));
+    return text;
+}
+
+// Two mornings of the mini-dollar, newest first, with one repeated time.
+std::string mini_dollar_export() {
+    std::vector<std::string> lines;
+    double price = 5120;
+    for (int day : {5, 6}) {
+        for (int m = 9 * 60; m < 11 * 60; ++m) {
+            const double open = price, close = price + ((m * 7 + day) % 5 - 2) * 0.5;
+            price = close;
+            char when[32];
+            std::snprintf(when, sizeof when, "%02d/03/2026;%02d:%02d", day, m / 60, m % 60);
+            lines.push_back("WDOFUT;" + std::string(when) + ";" + brazilian(open) + ";" +
+                            brazilian(std::max(open, close) + 1) + ";" + brazilian(std::min(open, close) - 1) + ";" +
+                            brazilian(close) + ";10");
+        }
+    }
+    lines.push_back(lines.back());  // the last minute twice
+    std::string text = "Ativo;Data;Hora;Abertura;Máxima;Mínima;Fechamento;Volume\n";
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) text += *it + "\n";
+    return text;
+}
+
+class CandleSources : public ReplayCore {
+public:
+    std::string candles_dir() { return data_home + "/Lousaviva/candles"; }
+    void open_file(const std::string& path) { sim.open_candles(path); }
+};
+
+TEST_F(CandleSources, TheDialogOffersCandleFilesThenEveryFile) {
+    app::ask_candle_file(app());
+    app::sync_frame(app(), shell());
+    EXPECT_EQ(shell().open_file_dialog_count(), 1);
+    EXPECT_EQ(shell().last_open_file_filter(), "Arquivos de candles|*.csv;*.txt|Todos os arquivos");
+    // Cancelled: nothing happens.
+    EXPECT_FALSE(app().replay.pending);
+    EXPECT_EQ(app::source_count(app()), 1u);
+}
+
+TEST_F(CandleSources, ARefusedFileChangesNothing) {
+    open_replay(day(2026, 11, 10));
+    const auto& r = *app().replay.open;
+    const uint64_t cursor = r.cursor;
+    open_file(write_file("candles_win.csv", "time,open,high,low,close\n2026-03-05T09:00,100,105,95,abc\n"));
+    EXPECT_EQ(toast(), "candles_win.csv, linha 2: fechamento 'abc' não é um preço");
+    ASSERT_TRUE(app().replay.open);
+    EXPECT_EQ(app().replay.open->symbol, "WINFUT");
+    EXPECT_EQ(app().replay.open->cursor, cursor);
+    EXPECT_EQ(app::source_count(app()), 1u);
+    EXPECT_FALSE(std::filesystem::exists(candles_dir() + "/candles_win.csv"));
+
+    open_file(candles_dir() + "/nao_existe.csv");
+    EXPECT_TRUE(toast().starts_with("nao_existe.csv: não deu para ler o arquivo (")) << toast();
+    EXPECT_EQ(app().replay.open->symbol, "WINFUT");
+}
+
+TEST_F(CandleSources, AnAcceptedFileIsKeptWholeAndComesBackAtTheNextStart) {
+    const std::string text = mini_dollar_export();
+    const std::string path = write_file("wdo_marco.csv", text);
+    open_file(path);
+    ASSERT_TRUE(app().replay.pending);
+    EXPECT_EQ(toast(), "Arraste a área do gráfico");
+    drag_canvas({200, 150}, {1200, 750});
+    ASSERT_TRUE(app().replay.open);
+    const auto& r = *app().replay.open;
+    EXPECT_EQ(r.symbol, "WDOFUT");
+    EXPECT_EQ(r.point_value, 10.0);
+    EXPECT_EQ(r.tick_size, 0.5);
+    EXPECT_EQ(r.base_timeframe, 1);
+    EXPECT_EQ(toast(), "Replay: Ctrl+Alt+→ avança, Espaço dá play · 1 linha repetida descartada");
+    EXPECT_EQ(read_whole(candles_dir() + "/wdo_marco.csv"), text);
+    EXPECT_EQ(app::source_line(app(), 1), "WDOFUT · 05/03/2026 a 06/03/2026");
+
+    // The header, the ticket and the money speak of the file's symbol and point value.
+    EXPECT_TRUE(app::header_text(r).starts_with("WDOFUT  ·  5 min")) << app::header_text(r);
+    sim.order("buy");
+    EXPECT_TRUE(toast().starts_with("Compra 1 @ ")) << toast();
+
+    Program again({full_hd()}, data_home);
+    ASSERT_EQ(app::source_count(again.app()), 2u);
+    EXPECT_EQ(app::source_symbol(again.app(), 1), "WDOFUT");
+    EXPECT_EQ(again.app().replay.sources.files[0].days,
+              (model::DayList{day(2026, 3, 5), day(2026, 3, 6)}));
+}
+
+TEST_F(CandleSources, TheCalendarCyclesSourcesAndOpensTheChosenOnesDays) {
+    open_file(write_file("wdo_marco.csv", mini_dollar_export()));
+    app::close_replay(app());
+    app().replay.sources.selected = app::CARRIED_SOURCE;
+    click_button(7);
+    ASSERT_TRUE(app().flyout && app().flyout->kind == app::FlyoutKind::Calendar);
+    EXPECT_EQ(app().flyout->param, ui::month_index(2026, 11));
+    auto layout = ui::layout_calendar(app().flyout->param, app().flyout->scale, true);
+    auto source = std::find_if(layout.items.begin(), layout.items.end(),
+                               [](const ui::CalendarItem& i) { return i.kind == ui::CalendarItemKind::Source; });
+    ASSERT_NE(source, layout.items.end());
+    sim.pointer(SurfaceId::Panel, PointerPhase::Release, source->rect.centre().x, source->rect.centre().y);
+    EXPECT_EQ(app().replay.sources.selected, 1u);
+    ASSERT_TRUE(app().flyout);
+    EXPECT_EQ(app().flyout->param, ui::month_index(2026, 3));  // the file's last month
+    EXPECT_EQ(&app::calendar_day_list(app()), &app().replay.sources.files[0].days);
+    click_day(day(2026, 3, 6));
+    drag_canvas({200, 150}, {1200, 750});
+    ASSERT_TRUE(app().replay.open);
+    EXPECT_EQ(app().replay.open->symbol, "WDOFUT");
+    EXPECT_EQ(app::replay_current_day(*app().replay.open), day(2026, 3, 6));
+
+    // Once more round: back to the program's own tape.
+    app::cycle_calendar_source(app());
+    EXPECT_EQ(app().replay.sources.selected, app::CARRIED_SOURCE);
+    EXPECT_EQ(app::source_line(app(), app::CARRIED_SOURCE), "Arquivo do programa (WINFUT)");
+}
+
+TEST_F(CandleSources, OpeningASourceKeepsTheChartsDrawingsAndStartsTradingAfresh) {
+    open_replay(day(2026, 11, 10));
+    auto& doc = app().document;
+    model::add(doc, model::Trade{model::TradeTool::HorizontalLine, {400, 420}, {900, 420}}, {255, 0, 0, 255}, 2);
+    app::replay_command(app(), app::ReplayCommand::StepForward);  // the line joins the chart
+    sim.order("buy");
+    ASSERT_EQ(app().replay.open->book.orders().size(), 1u);
+    const uint64_t line_id = doc.annotations[0].id;
+    ASSERT_TRUE(app().replay.anchor.ids.contains(line_id));
+    const base::RectF area = app().replay.open->chart_rect;
+
+    open_file(write_file("wdo_marco.csv", mini_dollar_export()));
+    ASSERT_TRUE(app().replay.open);
+    const auto& r = *app().replay.open;
+    EXPECT_EQ(r.symbol, "WDOFUT");
+    EXPECT_EQ(r.chart_rect, area);
+    EXPECT_TRUE(r.book.orders().empty());
+    EXPECT_FALSE(r.book.position().is_open());
+    EXPECT_FALSE(app().bot.on);
+    EXPECT_EQ(app().replay.sources.opened, 1u);
+    // The line stays attached to the chart and was placed again on the new view.
+    ASSERT_EQ(doc.annotations.size(), 1u);
+    EXPECT_TRUE(app().replay.anchor.ids.contains(line_id));
+    EXPECT_TRUE(app().replay.anchor.valid);
+}
+
+TEST_F(CandleSources, ASourceIsRemovedWithTwoClicksOnItsCross) {
+    open_file(write_file("wdo_marco.csv", mini_dollar_export()));
+    ASSERT_TRUE(std::filesystem::exists(candles_dir() + "/wdo_marco.csv"));
+    const auto cross = ui::FlyoutItem::index(ui::FlyoutItemKind::CandleSourceDelete, 1);
+    app::run_item(app(), cross);
+    EXPECT_EQ(app().replay.sources.pending_delete, 1u);
+    // Another item in between disarms it.
+    app::run_item(app(), ui::FlyoutItem::index(ui::FlyoutItemKind::Speed, 1));
+    EXPECT_FALSE(app().replay.sources.pending_delete);
+    app::run_item(app(), cross);
+    app::run_item(app(), cross);
+    app::sync_frame(app(), shell());
+    EXPECT_EQ(app::source_count(app()), 1u);
+    EXPECT_EQ(app().replay.sources.selected, app::CARRIED_SOURCE);
+    EXPECT_FALSE(std::filesystem::exists(candles_dir() + "/wdo_marco.csv"));
+    // The carried tape has no cross.
+    app::run_item(app(), ui::FlyoutItem::index(ui::FlyoutItemKind::CandleSourceDelete, 0));
+    EXPECT_FALSE(app().replay.sources.pending_delete);
+}
+
+TEST_F(CandleSources, TheReplayFlyoutListsTheSources) {
+    open_file(write_file("wdo_marco.csv", mini_dollar_export()));
+    drag_canvas({200, 150}, {1200, 750});
+    click_button(7);
+    ASSERT_TRUE(app().flyout && app().flyout->kind == app::FlyoutKind::Replay);
+    size_t sources = 0, crosses = 0, open_items = 0;
+    for (const auto& p : app().flyout->items) {
+        sources += p.item.kind == ui::FlyoutItemKind::CandleSource;
+        crosses += p.item.kind == ui::FlyoutItemKind::CandleSourceDelete;
+        open_items += p.item.kind == ui::FlyoutItemKind::OpenCandleFile;
+    }
+    EXPECT_EQ(sources, 2u);
+    EXPECT_EQ(crosses, 1u);
+    EXPECT_EQ(open_items, 1u);
+    const auto state = app::flyout_state(app());
+    EXPECT_EQ(state.sources, (std::vector<std::string>{"WINFUT", "WDOFUT"}));
+    EXPECT_TRUE(ui::item_selected(ui::FlyoutItem::index(ui::FlyoutItemKind::CandleSource, 1), state));
+    // The program's own tape opens again from its cell.
+    app::run_item(app(), ui::FlyoutItem::index(ui::FlyoutItemKind::CandleSource, 0));
+    EXPECT_EQ(app().replay.open->symbol, "WINFUT");
+}
+
+TEST_F(CandleSources, ADailyFileOpensOneBarPerRowAndTheBotSaysWhyItStaysOff) {
+    std::string text = "<DATE>,<OPEN>,<HIGH>,<LOW>,<CLOSE>\n";
+    for (int d = 2; d <= 27; ++d) {
+        if (ui::weekday_of_day(day(2026, 3, d)) % 6 == 0) continue;
+        text += "2026.03." + std::string(d < 10 ? "0" : "") + std::to_string(d) + ",187000,188000,186000,187500\n";
+    }
+    open_file(write_file("ind_diario.csv", text));
+    drag_canvas({200, 150}, {1200, 750});
+    ASSERT_TRUE(app().replay.open);
+    const auto& r = *app().replay.open;
+    EXPECT_EQ(r.base_timeframe, 1440);
+    EXPECT_EQ(r.bars.size(), r.candles.size());
+    const auto state = app::flyout_state(app());
+    for (uint64_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(ui::item_unavailable(ui::FlyoutItem::index(ui::FlyoutItemKind::TimeFrame, i), state)) << i;
+    app::bot_toggle(app());
+    EXPECT_FALSE(app().bot.on);
+    EXPECT_EQ(toast(), app::BOT_DAILY_TEXT);
+    // A daily bar plays in the time a one-minute bar takes.
+    EXPECT_EQ(app::tick_interval(r.base_timeframe, 3), app::tick_interval(1, 3));
+}
+
+}  // namespace
+}  // namespace apptest
