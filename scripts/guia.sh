@@ -71,12 +71,26 @@ mv "$work"/*.png docs/guia/imagens/
 python=python3
 if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 "$python" - docs/guia/README.md docs/guia/guia.html <<'EOF'
+import os
+import re
+import struct
 import sys
+
 import markdown
 
 source, target = sys.argv[1], sys.argv[2]
 with open(source, encoding="utf-8") as f:
     body = markdown.markdown(f.read(), extensions=["tables"])
+
+# The pictures are drawn at 1.5 times the screen's scale: shown at two thirds of their pixels
+# they have the size the program has on screen, and stay sharp on fine screens.
+folder = os.path.dirname(source)
+def sized(match):
+    with open(os.path.join(folder, match.group(1)), "rb") as f:
+        width = struct.unpack(">I", f.read(24)[16:20])[0]
+    return match.group(0)[:-2].rstrip() + f' width="{round(width / 1.5)}" />'
+body = re.sub(r'<img [^>]*src="([^"]+\.png)"[^>]*/>', sized, body)
+
 page = """<!DOCTYPE html>
 <html lang="pt-BR">
 <head>
