@@ -489,9 +489,13 @@ TEST(ChartPriceTag, TheTagAndTheCountdownStayInsideThePlot) {
                 EXPECT_LE(last.bottom(), plot.bottom());
                 EXPECT_EQ(b.countdown.has_value(), countdown);
                 EXPECT_FLOAT_EQ(b.tag.height, 18 * s);
-                if (countdown) EXPECT_FLOAT_EQ(b.countdown->y, b.tag.bottom() + 2 * s);
+                if (countdown) {
+                    EXPECT_FLOAT_EQ(b.countdown->y, b.tag.bottom() + 2 * s);
+                }
                 // Away from the edges the tag is centred on the price.
-                if (y == plot.top + 250) EXPECT_FLOAT_EQ(b.tag.y + 9 * s, y);
+                if (y == plot.top + 250) {
+                    EXPECT_FLOAT_EQ(b.tag.y + 9 * s, y);
+                }
             }
         }
     }
