@@ -99,6 +99,9 @@ std::expected<model::LoginStart, Refusal> start_login(Service& s, const model::L
         if (limited) return;
         // Codes are kept a day past their end, so that a late poll still reads "expirado".
         t.run("DELETE FROM codigos WHERE expira < $1", {now - 86400});
+        // Counters of windows that have passed count nothing any more.
+        t.run("DELETE FROM limites WHERE janela < $1",
+              {now / std::max<int64_t>(s.settings.limits.window_seconds, 1) - 1});
         t.run("INSERT INTO codigos (hash, maquina, versao, criado, expira, estado, email) "
               "VALUES ($1, $2, $3, $4, $5, $6, NULL)",
               {secret_hash(code), r.maquina, r.versao, now, now + s.settings.code_life_seconds, std::string(PENDING)});
@@ -125,7 +128,7 @@ std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginC
             return;
         }
         const std::string& state = rows[0].text(1);
-        if (rows[0].integer(2) <= now && state != AUTHORIZED) {
+        if (rows[0].integer(2) <= now) {
             out = LoginPoll{model::LOGIN_EXPIRED, {}};
         } else if (state == PENDING) {
             out = LoginPoll{model::LOGIN_PENDING, {}};

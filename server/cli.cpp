@@ -53,6 +53,8 @@ Opções do serviço:
   --endereco-publico URL      endereço pelo qual os usuários chegam ao serviço
                               (padrão http://127.0.0.1:PORTA)
   --tarefas N                 tarefas que atendem pedidos (padrão 32)
+  --proxy-confiavel           atrás de um proxy: o endereço do cliente é o último
+                              que o proxy acrescentou a X-Forwarded-For
   --limite-senha-conta N      tentativas de senha por conta na janela (padrão 10)
   --limite-senha-endereco N   tentativas de senha por endereço na janela (padrão 30)
   --limite-iniciar-maquina N  pedidos de entrada por computador na janela (padrão 10)
@@ -97,6 +99,7 @@ struct CommandLine {
     std::vector<std::string> words;
     std::map<std::string, std::string> options;
     bool padrao = false;
+    bool trust_proxy = false;
     bool help = false;
 };
 
@@ -108,6 +111,8 @@ CommandLine parse(const std::vector<std::string>& args) {
             out.help = true;
         } else if (a == "--padrao") {
             out.padrao = true;
+        } else if (a == "--proxy-confiavel") {
+            out.trust_proxy = true;
         } else if (a.starts_with("--")) {
             std::string name = a;
             std::string value;
@@ -147,6 +152,7 @@ void check_options(const CommandLine& c, const std::string& command) {
     }
     if (c.padrao && command != "ia definir" && command != "ia desligar")
         throw UsageError{"--padrao só vale para \"ia definir\" e \"ia desligar\""};
+    if (c.trust_proxy && !command.empty()) throw UsageError{"--proxy-confiavel só vale para servir"};
 }
 
 int64_t number_option(const CommandLine& c, const std::string& name, int64_t fallback, int64_t low, int64_t high) {
@@ -277,18 +283,14 @@ std::expected<std::string, std::string> read_text_file(const std::string& path, 
 
 std::string date_text(int64_t seconds) {
     if (seconds <= 0) return "-";
-    const std::time_t t = std::time_t(seconds);
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-    return text;
+    return utc_time(seconds, "%Y-%m-%d %H:%M");
 }
 
 int serve(const CommandLine& c, FILE* out, FILE* err) {
     ListenOptions listen;
     listen.port = int(number_option(c, "--porta", 8787, 0, 65535));
     listen.threads = int(number_option(c, "--tarefas", 32, 2, 1024));
+    listen.trust_proxy = c.trust_proxy;
     listen.certificate = option(c, "--certificado");
     listen.key = option(c, "--chave");
     if (listen.certificate.empty() != listen.key.empty())

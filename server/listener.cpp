@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "server/http.h"
+#include "server/pages.h"
 
 namespace server {
 
@@ -48,6 +49,13 @@ struct Listener::Impl {
         for (const auto& [name, value] : in.headers) r.headers.emplace_back(name, value);
         r.body = in.body;
         r.peer = in.remote_addr;
+        if (options.trust_proxy) {
+            const std::string forwarded = in.get_header_value("X-Forwarded-For");
+            const size_t comma = forwarded.rfind(',');
+            const std::string_view last =
+                model::trim_blanks(std::string_view(forwarded).substr(comma == std::string::npos ? 0 : comma + 1));
+            if (!last.empty() && last.size() <= 64) r.peer = std::string(last);
+        }
         r.https = https;
         Response answer = handle(service, r);
         out.status = answer.status;
@@ -61,12 +69,8 @@ struct Listener::Impl {
             request_start == Clock::time_point{}
                 ? 0.0
                 : std::chrono::duration<double, std::milli>(Clock::now() - request_start).count();
-        const std::time_t now = std::time(nullptr);
-        std::tm parts{};
-        gmtime_r(&now, &parts);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
-        std::fprintf(options.log, "%s req=%s %s %s %d %.1fms\n", stamp, id.empty() ? "-" : id.c_str(),
+        const std::string stamp = utc_time(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");
+        std::fprintf(options.log, "%s req=%s %s %s %d %.1fms\n", stamp.c_str(), id.empty() ? "-" : id.c_str(),
                      loggable(in.method).c_str(), loggable(in.path).c_str(), out.status, ms);
         std::fflush(options.log);
         request_start = {};

@@ -16,6 +16,9 @@ struct ListenOptions {
     std::string certificate;  // both set: HTTPS on every address; both empty: HTTP on 127.0.0.1
     std::string key;
     int threads = 32;
+    // Behind a reverse proxy: the client's address is the last one the proxy appended to
+    // X-Forwarded-For (the per-address limits would otherwise count every user as one).
+    bool trust_proxy = false;
     FILE* log = stderr;
 };
 

@@ -33,15 +33,19 @@ std::string error_box(std::string_view error) {
 std::string when(int64_t seconds, int64_t now) {
     if (seconds <= 0) return "nunca";
     if (now - seconds < 120) return "agora há pouco";
-    const std::time_t t = std::time_t(seconds);
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M UTC", &parts);
-    return text;
+    return utc_time(seconds, "%d/%m/%Y %H:%M UTC");
 }
 
 }  // namespace
+
+std::string utc_time(int64_t seconds, const char* format) {
+    const std::time_t t = std::time_t(seconds);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, format, &parts);
+    return text;
+}
 
 std::string escape(std::string_view text) {
     std::string out;

@@ -26,6 +26,9 @@ std::string account_page(std::string_view email, const std::vector<Device>& devi
                          std::string_view notice, std::string_view error, int64_t now);
 std::string message_page(std::string_view title, std::string_view text);
 
+// A time in UTC as strftime writes it with `format`.
+std::string utc_time(int64_t seconds, const char* format);
+
 // The short form of a computer identifier shown to people.
 std::string short_machine(std::string_view machine);
 

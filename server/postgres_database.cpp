@@ -103,6 +103,8 @@ public:
 private:
     PGconn* connect() {
         PGconn* c = PQconnectdb(address_.c_str());
+        // Notices ("already exists, skipping") are not errors and not for the log.
+        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
         if (PQstatus(c) != CONNECTION_OK) {
             std::lock_guard lock(mutex_);
             last_error_ = std::string("não foi possível conectar ao PostgreSQL: ") + PQerrorMessage(c);

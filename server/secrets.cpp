@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <semaphore>
 #include <vector>
 
 #include "base/sha256.h"
@@ -23,6 +24,15 @@ std::string to_base64(const unsigned char* data, size_t size, int variant) {
 }
 
 std::string system_text() { return std::strerror(errno); }
+
+// Each password hash takes 64 MiB for a moment: a few at a time bound the memory a burst
+// of sign-ins can take, whatever the number of request threads.
+std::counting_semaphore<> password_slots(4);
+
+struct PasswordSlot {
+    PasswordSlot() { password_slots.acquire(); }
+    ~PasswordSlot() { password_slots.release(); }
+};
 
 }  // namespace
 
@@ -48,6 +58,7 @@ bool same_secret(std::string_view a, std::string_view b) {
 
 std::expected<std::string, std::string> hash_password(std::string_view password) {
     char stored[crypto_pwhash_STRBYTES];
+    const PasswordSlot slot;
     if (crypto_pwhash_str(stored, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return std::unexpected("sem memória para calcular o resumo da senha");
@@ -56,6 +67,7 @@ std::expected<std::string, std::string> hash_password(std::string_view password)
 
 bool password_matches(std::string_view stored, std::string_view password) {
     std::string text(stored);  // crypto_pwhash_str_verify reads a terminated string
+    const PasswordSlot slot;
     return crypto_pwhash_str_verify(text.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -177,4 +177,50 @@ TEST(ComputerId, StableHexThatHidesTheIdentity) {
     EXPECT_EQ(id.find("4c4c4544"), std::string::npos);
 }
 
+// The service's side: what the program sends, the service reads; what the service
+// answers, the program reads.
+TEST(ServiceSide, ReadsTheProgramsRequestsAndAnswersWhatItReads) {
+    const std::string token(43, 'T');
+    const auto start = model::read_login_start_request(model::login_start_body("abc123"));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->maquina, "abc123");
+    EXPECT_EQ(start->versao, "1.4.0");
+    const auto complete = model::read_login_complete_request(model::login_complete_body("K1-_x", "abc123"));
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(complete->codigo, "K1-_x");
+    const auto device = model::read_device_request(model::sign_out_body("abc123", base::Secret(token)));
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->token, base::Secret(token));
+
+    const model::AccountBase base{"https://conta.escola.br", {}};
+    model::LoginStart answer{"K1", "https://conta.escola.br/conta/entrar?codigo=K1", 3, 600};
+    const auto read = model::read_login_start(base, answered(200, model::login_start_answer(answer)));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->url, answer.url);
+    EXPECT_EQ(read->expiraEmSegundos, 600);
+    const base::Secret secret(token);
+    EXPECT_EQ(model::read_login_result(answered(200, model::login_result_answer(model::LOGIN_AUTHORIZED, &secret)))->token,
+              secret);
+    EXPECT_EQ(model::read_login_result(answered(200, model::login_result_answer(model::LOGIN_PENDING)))->state,
+              model::LoginState::Pending);
+    for (const auto status : {model::LOGIN_REFUSED, model::LOGIN_EXPIRED})
+        EXPECT_EQ(model::read_login_result(answered(200, model::login_result_answer(status, &secret)))->state,
+                  model::LoginState::Refused);
+    EXPECT_EQ(model::read_sign_out_reply(answered(400, model::error_answer("código \"x\" <b>"))).error(),
+              "código \"x\" <b>");
+}
+
+TEST(ServiceSide, RequestFaultsAreNamed) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{", "pedido inválido: JSON malformado"},
+        {"null", "pedido inválido: não é um objeto JSON"},
+        {R"({"maquina":"a","versao":"1"})", "pedido inválido: falta \"produto\""},
+        {R"({"produto":1,"maquina":"a","versao":"1"})", "pedido inválido: \"produto\" com tipo errado"},
+        {R"({"produto":"lousaviva","maquina":"","versao":"1"})", "pedido inválido: \"maquina\" fora do formato"},
+        {R"({"produto":"lousaviva","maquina":"a b","versao":"1"})", "pedido inválido: \"maquina\" fora do formato"},
+        {R"({"produto":"lousaviva","maquina":"a","versao":true})", "pedido inválido: \"versao\" com tipo errado"},
+    };
+    for (const auto& [body, text] : cases) EXPECT_EQ(model::read_login_start_request(body).error(), text) << body;
+}
+
 }  // namespace
