@@ -11,6 +11,7 @@
 // in turn, as a balancer would.
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -61,6 +63,14 @@ Target parse_target(const std::string& text) {
 
 enum class Kind { Bare, Poll, Config };
 
+// Why requests failed, over the whole run.
+std::mutex reasons_mutex;
+std::map<std::string, uint64_t> reasons;
+void count_failure(const std::string& reason) {
+    std::lock_guard lock(reasons_mutex);
+    ++reasons[reason];
+}
+
 struct Sample {
     std::vector<double> ms;
     uint64_t errors = 0;
@@ -81,12 +91,21 @@ double request(const std::pair<std::string, int>& host, Kind kind, const Pair& d
     const httplib::Result r =
         client.Post(poll ? "/api/app/login/concluir" : "/api/app/bot/ia", body, "application/json; charset=utf-8");
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (!r || r->status != 200) return -1;
-    // A poll must still be pending and a device still served: anything else is an error here.
-    if (kind == Kind::Poll && r->body.find("\"pendente\"") == std::string::npos) return -1;
-    if (kind == Kind::Config && r->body.find("\"ligada\":true") == std::string::npos &&
-        r->body.find("\"ligada\": true") == std::string::npos)
+    if (!r) {
+        count_failure(httplib::to_string(r.error()));
         return -1;
+    }
+    if (r->status != 200) {
+        count_failure("status " + std::to_string(r->status));
+        return -1;
+    }
+    // A poll must still be pending and a device still served: anything else is an error here.
+    if ((kind == Kind::Poll && r->body.find("\"pendente\"") == std::string::npos) ||
+        (kind == Kind::Config && r->body.find("\"ligada\":true") == std::string::npos &&
+         r->body.find("\"ligada\": true") == std::string::npos)) {
+        count_failure("unexpected answer");
+        return -1;
+    }
     return ms;
 }
 
@@ -181,7 +200,15 @@ int main(int argc, char** argv) {
     bare.Post("/api/app/bot/ia", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"ligada":false})", "application/json; charset=utf-8");
     });
+    // cpp-httplib listens with a backlog of 5, which 200 clients connecting at once overflow
+    // (their connections are then reset): the socket is listened on again with a longer one.
+    int bare_socket = -1;
+    bare.set_socket_options([&](socket_t s) {
+        bare_socket = s;
+        httplib::default_socket_options(s);
+    });
     const int bare_port = bare.bind_to_any_port("127.0.0.1");
+    if (bare_socket >= 0) ::listen(bare_socket, 4096);
     std::thread serving([&] { bare.listen_after_bind(); });
     while (!bare.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const Target bare_target{"bare handler", {{"127.0.0.1", bare_port}}, {}, {}};
@@ -211,6 +238,8 @@ int main(int argc, char** argv) {
     }
     bare.stop();
     serving.join();
+    for (const auto& [reason, n] : reasons)
+        std::printf("failed requests: %llu × %s\n", static_cast<unsigned long long>(n), reason.c_str());
     std::printf("goals %s\n", goals ? "met" : "NOT met");
     return 0;
 }
