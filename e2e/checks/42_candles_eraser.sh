@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Hand-drawn candles and the eraser: Ctrl+Alt+C and three short vertical drags draw three
 # candles side by side (up in green, down in red, up in green, each right of the one
-# before); a drag of the Eraser ("Borracha") over one of them removes the whole block.
+# before); "Novo bloco de candles" in the Trade flyout makes the next drag start a block of
+# its own where it is pressed; a drag of the Eraser ("Borracha") over one candle of the first
+# block removes that whole block and leaves the new one.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
@@ -18,6 +20,15 @@ mean_x() {
     awk -v rgb="($2)" -F'[,:]' 'index($0, rgb) { s += $1; n++ } END { if (n) printf "%d\n", s / n; else print -1 }'
 }
 
+# Screenshots into $1 until the region $2 holds at least 400 green pixels (up to about 5 s).
+wait_green() {
+  for _ in $(seq 1 20); do
+    e2e_screenshot "$1"
+    [ "$(e2e_count_colour "$1" "$green" "$2")" -ge 400 ] && break
+    sleep 0.25
+  done
+}
+
 shell_hotkey ctrl+alt+c
 # The first candle opens at the press and closes 40 px higher: green. The next ones continue
 # the block to the right from the close wherever the drag starts: 30 down (red), 50 up (green).
@@ -26,11 +37,7 @@ e2e_drag 1200 400 1200 430 6
 e2e_drag 1200 400 1200 350 6
 # On a busy machine the last frame can reach the screen late: wait (up to about 5 s) for
 # the third candle's 50 px of green.
-for _ in $(seq 1 20); do
-  e2e_screenshot "$LV_E2E_OUT/candles.png"
-  [ "$(e2e_count_colour "$LV_E2E_OUT/candles.png" "$green" 40x60+825+425)" -ge 400 ] && break
-  sleep 0.25
-done
+wait_green "$LV_E2E_OUT/candles.png" 40x60+825+425
 
 g=$(e2e_count_colour "$LV_E2E_OUT/candles.png" "$green" 400x400+700+300)
 r=$(e2e_count_colour "$LV_E2E_OUT/candles.png" "$red" 400x400+700+300)
@@ -53,19 +60,37 @@ read -r rh ry <<<"$red_top"
 [ $(( ry + 460 )) -ge 478 ] && [ $(( ry + 460 )) -le 482 ] && [ "$rh" -ge 28 ] && [ "$rh" -le 33 ] ||
   e2e_fail "the red candle does not span 480..510 ($red_top)"
 
-# "Borracha" is the thirteenth button of the bar: 16 px of grip, then 30 px a button.
 bar_x=16
 bar_y=$(( (LV_SCREEN_H - 710) / 2 ))
+# "Trade" (its button 136 px down the bar) opens its flyout 8 px right of the bar and 8 px
+# above the button; "Novo bloco de candles" is the second cell of its block row (54, 128).
+e2e_click $(( bar_x + 22 )) $(( bar_y + 136 + 15 ))
+sleep 0.5
+e2e_click $(( bar_x + 44 + 8 + 54 + 18 )) $(( bar_y + 136 - 8 + 128 + 16 ))
+sleep 0.5
+# The next drag starts a block at its press: a green candle from 600 up to 560 at x 1000,
+# not a fourth candle beside the third at its close.
+e2e_drag 1000 600 1000 560 6
+wait_green "$LV_E2E_OUT/new_block.png" 60x60+970+550
+g=$(e2e_count_colour "$LV_E2E_OUT/new_block.png" "$green" 60x60+970+550)
+beside=$(e2e_count_colour "$LV_E2E_OUT/new_block.png" "$green" 40x80+858+395)
+e2e_log "new block: $g green pixels at its press, $beside beside the third candle"
+[ "$g" -ge 400 ] || e2e_fail "\"Novo bloco de candles\" did not start a block where the drag was pressed ($g green)"
+[ "$beside" -eq 0 ] || e2e_fail "the candle after \"Novo bloco de candles\" went on with the old block"
+
+# "Borracha" is the thirteenth button of the bar: 16 px of grip, then 30 px a button.
 e2e_click $(( bar_x + 22 )) $(( bar_y + 16 + 12 * 30 + 15 ))
 # Across the first candle only.
 e2e_drag 760 500 840 500 8
 for _ in $(seq 1 20); do
   e2e_screenshot "$LV_E2E_OUT/erased.png"
-  [ "$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$green" 500x400+700+300)" -eq 0 ] && break
+  [ "$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$green" 240x400+700+300)" -eq 0 ] && break
   sleep 0.25
 done
-g=$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$green" 500x400+700+300)
-r=$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$red" 500x400+700+300)
-e2e_log "after the eraser: $g green, $r red"
+g=$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$green" 240x400+700+300)
+r=$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$red" 240x400+700+300)
+kept=$(e2e_count_colour "$LV_E2E_OUT/erased.png" "$green" 60x60+970+550)
+e2e_log "after the eraser: $g green, $r red in the first block's place, $kept green in the new block"
 [ "$g" -eq 0 ] && [ "$r" -eq 0 ] || e2e_fail "the eraser left part of the block ($g green, $r red pixels)"
+[ "$kept" -ge 400 ] || e2e_fail "the eraser took the new block as well ($kept green)"
 e2e_running || e2e_fail "the program ended"

@@ -24,7 +24,6 @@
 #include "app/templates/templates_state.h"
 #include "app/tool_settings.h"
 #include "app/tool_state.h"
-#include "app/tools/candle_block.h"
 #include "app/workers.h"
 #include "base/geometry.h"
 #include "base/rgba.h"
@@ -108,7 +107,6 @@ struct App {
     uint64_t wall_ms = 0;                     // the wall clock then (ms since 1970 UTC); names new templates
 
     ToolSettings settings;  // tool, pen or shape, colours, board, presets; every run starts with the defaults
-    BlockContinuation candle_block;  // which block the candle tool's next candle joins
 
     // Drawings and the transient drawing state.
     model::AnnotationDocument document;  // the annotations with their undo history

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "app/canvas_input.h"
-#include "app/tools/tool_input.h"
 #include "app/commands.h"
 #include "app/core.h"
 #include "app/hotkeys.h"
@@ -14,8 +13,11 @@
 #include "app/replay/ticket.h"
 #include "app/request_executor.h"
 #include "app/templates/templates.h"
-#include "app/tools/transient_ink.h"
+#include "app/tools/candle.h"
 #include "app/tools/magnet.h"
+#include "app/tools/select.h"
+#include "app/tools/stamps.h"
+#include "app/tools/transient_ink.h"
 #include "ui/bubble.h"
 
 namespace app {

@@ -4,7 +4,8 @@
 #include "app/commands.h"
 #include "app/replay/replay.h"
 #include "app/replay/trading.h"
-#include "app/tools/tool_input.h"
+#include "app/tools/candle.h"
+#include "app/tools/text_tool.h"
 
 namespace app {
 

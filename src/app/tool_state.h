@@ -45,7 +45,7 @@ struct ToolState {
     std::optional<TextEditor> editor;          // the text being typed, none when no editor is open
     SelectHover select_hover = SelectHover::Nothing;  // what the Select tool's pointer is over
     std::optional<TradeTarget> hover_target;   // the trade annotation part under the pointer while Idle
-    CandleBlockState candle_block;             // which block the next hand-drawn candle joins
+    CandleBlockState candle_block;             // which block the next hand-drawn candle joins (app/tools/candle)
     std::optional<base::Point> pointer;        // over the canvas, none when elsewhere
 };
 

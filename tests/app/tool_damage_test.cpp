@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "app/tools/tool_input.h"
+#include "app/tools/candle.h"
 #include "damage_check.h"
 #include "fixture.h"
 

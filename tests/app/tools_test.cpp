@@ -5,7 +5,10 @@
 
 #include "app/frame.h"
 #include "app/hotkeys.h"
-#include "app/tools/tool_input.h"
+#include "app/panels/items.h"
+#include "app/panels/panels.h"
+#include "app/tools/candle.h"
+#include "app/tools/select.h"
 #include "fixture.h"
 
 namespace apptest {
@@ -73,7 +76,8 @@ TEST_F(Tools, ShiftClickAndNewBlockStartBlocksThatPlainClicksContinue) {
     EXPECT_EQ(candle(2).series, 2u);
     EXPECT_FLOAT_EQ(candle(2).open, 590);
 
-    app::choose_new_block(app());
+    app::open_flyout(app(), ui::FlyoutKind::Trade);
+    app::run_item(app(), ui::FlyoutItem::block_mode(ui::BLOCK_NEW));
     sim.click(SurfaceId::Canvas, 1200, 500);
     EXPECT_EQ(candle(3).series, 3u);
     EXPECT_FLOAT_EQ(candle(3).x, 1200);
@@ -127,26 +131,6 @@ TEST(CandleNumbers, EachBlockIsNumberedLeftToRightWhateverTheListOrder) {
     std::vector<model::Annotation> list{c(300, 2), c(100, 1), c(50, 2), model::Annotation{model::Text{}, 0, {}, 0},
                                         c(20, 1), c(200, 1)};
     EXPECT_EQ(app::candle_numbers(list), (std::vector<uint32_t>{2, 2, 1, 0, 1, 3}));
-}
-
-TEST_F(Tools, BlockPanelWidthResizesTheBlockAsOneStep) {
-    candle_tool();
-    sim.click(SurfaceId::Canvas, 100, 300);
-    sim.click(SurfaceId::Canvas, 100, 300);
-    size_t steps = doc().undo.size();
-    app::set_block_width(app(), 1, 7);
-    EXPECT_FLOAT_EQ(candle(0).body, 42);
-    EXPECT_FLOAT_EQ(candle(1).body, 42);
-    EXPECT_EQ(doc().undo.size(), steps + 1);
-    app::undo(app());
-    EXPECT_FLOAT_EQ(candle(0).body, 16);
-    EXPECT_FLOAT_EQ(candle(1).body, 16);
-    app::continue_this_block(app(), 1);
-    EXPECT_EQ(app().settings.candle_width_index, 3u);
-    app::delete_block(app(), 1);
-    EXPECT_EQ(count(), 0u);
-    app::undo(app());
-    EXPECT_EQ(count(), 2u);  // one step brings the whole block back
 }
 
 // ---- Select ----

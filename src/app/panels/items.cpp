@@ -12,6 +12,8 @@
 #include "app/replay/sources.h"
 #include "app/status/status.h"
 #include "app/templates/templates.h"
+#include "app/tools/candle.h"
+#include "app/tools/stamps.h"
 #include "app/panels/colours.h"
 
 namespace app {
@@ -39,12 +41,6 @@ bool needs_replay(App& app) {
     return true;
 }
 
-void select_candle_tool(App& app) {
-    app.settings.trade_tool = model::TradeTool::Candle;
-    select_tool(app, ToolMode::Trade);
-    app.dirty.panel = true;
-}
-
 void set_drawing_tool(App& app, const ui::FlyoutItem& item) {
     // A shape replaces the pen until a pen is chosen again; the pen kind is kept meanwhile.
     app.settings.shape = ui::item_shape(item);
@@ -52,34 +48,17 @@ void set_drawing_tool(App& app, const ui::FlyoutItem& item) {
     select_tool(app, ToolMode::Draw);
 }
 
+// "Largura N": in a block's own flyout it resizes that block (the flyout stays open), in the
+// Trade flyout it is the width of the next candles.
 void candle_width(App& app, uint64_t index) {
     index = std::min<uint64_t>(index, 7);
     if (auto series = open_block(app)) {
-        if (set_block_width(app.document, *series, index, app.scale)) app.dirty.canvas = true;
+        set_block_width(app, *series, index);
         app.dirty.panel = true;
         return;
     }
     app.settings.candle_width_index = index;
-    select_candle_tool(app);
-}
-
-void continue_this_block(App& app) {
-    auto series = open_block(app);
-    if (!series) return;
-    app.candle_block = {BlockMode::Continue, *series};
-    if (auto preset = block_width_preset(app.document, *series, app.scale)) app.settings.candle_width_index = *preset;
-    select_candle_tool(app);
-}
-
-void delete_block(App& app) {
-    auto series = open_block(app);
-    if (!series) return;
-    auto ids = block_candle_ids(app.document, *series);
-    if (model::remove_ids(app.document, ids)) {
-        app.dirty.canvas = true;
-        app.dirty.toolbar = true;
-    }
-    close_panels(app);
+    choose_candle_tool(app);
 }
 
 }  // namespace
@@ -91,18 +70,14 @@ ui::FlyoutState flyout_state(const App& app) {
     s.pen = app.settings.pen;
     s.width_index = app.settings.width_index;
     s.trade_tool = app.settings.trade_tool;
-    s.new_block = app.candle_block.mode == BlockMode::New;
+    s.new_block = next_candle_starts_block(app);
     s.candle_numbering = app.settings.candle_numbering;
     s.candle_width_index = app.settings.candle_width_index;
     if (auto series = open_block(app)) s.block_width_index = block_width_preset(app.document, *series, app.scale);
     s.template_cutting = app.settings.tool == ToolMode::TemplateCut && !region_for_replay(app);
     s.stamp = app.settings.stamp;
     s.stamp_size_index = app.settings.stamp_size_index;
-    uint32_t last_number = 0;
-    for (const auto& a : app.document.annotations)
-        if (const auto* st = std::get_if<model::Stamp>(&a.kind); st && st->stamp == model::StampKind::Number)
-            last_number = std::max(last_number, st->number);
-    s.next_number = last_number + 1;
+    s.next_number = next_stamp_number(app.document);
     s.text_size_index = app.settings.text_size_index;
     s.ink = app.settings.ink;
     if (app.settings.board_on) s.board = app.settings.board_colour;
@@ -158,22 +133,22 @@ void run_item(App& app, const ui::FlyoutItem& item) {
             app.settings.trade_tool = model::TradeTool(std::min<uint8_t>(item.e0, 6));
             select_tool(app, ToolMode::Trade);
             return;
-        case K::BlockMode:
-            if (item.e0 == ui::BLOCK_NEW) app.candle_block = {BlockMode::New, 0};
-            else if (app.candle_block.mode == BlockMode::New) app.candle_block = {BlockMode::Last, 0};
-            select_candle_tool(app);
-            return;
+        case K::BlockMode: choose_block_mode(app, item.e0 == ui::BLOCK_NEW); return;
         case K::NumberCandles:
             app.settings.candle_numbering = !app.settings.candle_numbering;
             app.dirty.canvas = true;
             repaint_in_place(app);
             return;
-        case K::ContinueThisBlock: continue_this_block(app); return;
+        case K::ContinueThisBlock:
+            if (auto series = open_block(app)) continue_this_block(app, *series);
+            return;
         case K::SaveBlockAsTemplate:
             if (auto series = open_block(app)) save_block_as_template(app, *series);
             close_panels(app);
             return;
-        case K::DeleteBlock: delete_block(app); return;
+        case K::DeleteBlock:
+            if (auto series = open_block(app)) delete_block(app, *series);
+            return;
         case K::GoToDate:
             // The calendar opens in place of this flyout.
             close_panels(app);

@@ -10,7 +10,7 @@
 #include "app/replay/replay.h"
 #include "app/status/status.h"
 #include "app/templates/templates.h"
-#include "app/tools/candle_block.h"
+#include "app/tools/candle.h"
 #include "ui/about_panel.h"
 #include "ui/calendar.h"
 

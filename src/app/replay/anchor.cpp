@@ -142,26 +142,25 @@ std::optional<base::RectF> annotation_bounds(const model::Annotation& a) {
 
 namespace {
 
-void map_record(model::EditRecord& record, const std::unordered_set<uint64_t>& ids, const AxisMap& map) {
-    auto one = [&](model::Annotation& a) {
-        if (ids.contains(a.id)) apply_map(a, map);
-    };
+// Calls f on every annotation a record holds.
+template <typename F>
+void each_in_record(model::EditRecord& record, const F& f) {
     std::visit(
         [&](auto& r) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, model::edit::Added>) {
-                one(r.annotation);
+                f(r.annotation);
             } else if constexpr (std::is_same_v<R, model::edit::Removed>) {
-                for (auto& [index, a] : r.items) one(a);
+                for (auto& [index, a] : r.items) f(a);
             } else if constexpr (std::is_same_v<R, model::edit::Cleared> ||
                                  std::is_same_v<R, model::edit::AddedMany>) {
-                for (auto& a : r.annotations) one(a);
+                for (auto& a : r.annotations) f(a);
             } else if constexpr (std::is_same_v<R, model::edit::Changed>) {
-                one(r.before);
-                one(r.after);
+                f(r.before);
+                f(r.after);
             } else if constexpr (std::is_same_v<R, model::edit::ChangedMany>) {
-                for (auto& a : r.before) one(a);
-                for (auto& a : r.after) one(a);
+                for (auto& a : r.before) f(a);
+                for (auto& a : r.after) f(a);
             } else {
                 // A move is a pixel offset: it holds no position of its own to map.
                 static_assert(std::is_same_v<R, model::edit::Moved>);
@@ -170,18 +169,29 @@ void map_record(model::EditRecord& record, const std::unordered_set<uint64_t>& i
         record);
 }
 
+void map_record(model::EditRecord& record, const std::unordered_set<uint64_t>& ids, const AxisMap& map) {
+    each_in_record(record, [&](model::Annotation& a) {
+        if (ids.contains(a.id)) apply_map(a, map);
+    });
+}
+
 }  // namespace
 
-bool adopt_drawings(ChartAnchor& anchor, const model::AnnotationDocument& doc, const base::RectF& chart_rect) {
+bool adopt_drawings(ChartAnchor& anchor, model::AnnotationDocument& doc, const base::RectF& chart_rect) {
     bool adopted = false;
     if (doc.next_id != anchor.next_id) {
-        for (const auto& a : doc.annotations) {
-            if (a.id < anchor.next_id) continue;
+        auto adopt = [&](const model::Annotation& a) {
+            if (a.id < anchor.next_id) return;
             if (auto box = annotation_bounds(a); box && chart_rect.contains(box->centre())) {
                 anchor.ids.insert(a.id);
                 adopted = true;
             }
-        }
+        };
+        for (const auto& a : doc.annotations) adopt(a);
+        // A drawing made and undone since the last call lives only in the history: it is on the
+        // chart all the same, and its redo must bring it back at its price and time.
+        for (auto* history : {&doc.undo, &doc.redo})
+            for (auto& r : *history) each_in_record(r, adopt);
     }
     anchor.next_id = doc.next_id;
     return adopted;

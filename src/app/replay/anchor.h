@@ -57,7 +57,7 @@ struct ChartAnchor {
 
 // Adopts the drawings made since the last adoption whose centre lies on the chart.
 // True when any was. Anchored drawings are painted inside the chart's area only.
-bool adopt_drawings(ChartAnchor& anchor, const model::AnnotationDocument& doc, const base::RectF& chart_rect);
+bool adopt_drawings(ChartAnchor& anchor, model::AnnotationDocument& doc, const base::RectF& chart_rect);
 
 // Adopts the drawings made since the last call whose centre lies on the chart,
 // then moves every anchored drawing (and its copies in the undo and redo

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "app/app.h"
+#include "app/commands.h"
+#include "app/panels/panels.h"
+#include "app/status/status.h"
+#include "app/tools/select.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
 #include "render/text/text_renderer.h"
@@ -104,6 +109,13 @@ std::optional<base::RectF> block_box(const model::AnnotationDocument& doc, uint3
     return box;
 }
 
+std::optional<uint64_t> block_width_preset(const model::AnnotationDocument& doc, uint32_t series, float s) {
+    for (const model::Annotation& a : doc.annotations)
+        if (const auto* c = std::get_if<model::Candle>(&a.kind); c && c->series == series)
+            return nearest_candle_width(c->body, s);
+    return std::nullopt;
+}
+
 void candle_drag(gesture::Candle& g, float pointer_y) {
     model::Candle& c = g.candle;
     c.close = c.open + (pointer_y - g.press_y);
@@ -192,6 +204,131 @@ void draw_candle_preview(render::PixmapView target, const CandlePlan& plan, bool
         jump.line_to(c.x, c.open);
         render::stroke_path(target, jump, dash, yellow.with_alpha(153));
     }
+}
+
+// ---- the tool in the App ----
+
+namespace {
+
+void commit_candle(App& app, const gesture::Candle& g) {
+    model::add(app.document, g.candle, app.settings.ink, model::preset_width(app.settings.width_index, app.scale));
+    app.tools.candle_block = {BlockMode::Continue, g.candle.series};
+    app.settings.gap_armed = false;
+    app.dirty.toolbar = true;
+    app.dirty.panel = true;
+    damage_live_layers(app);
+}
+
+void candle_press(App& app, const platform::Event& e) {
+    base::Point p = e.client;
+    if (e.ctrl) {
+        if (auto series = candle_block_at(app.document, p, 6 * app.scale)) {
+            app.tools.candle_block = {BlockMode::Continue, *series};
+            show_status(app, "Continuando este bloco de candles", ToolbarButton::Trade);
+            app.dirty.panel = true;
+            damage_live_layers(app);
+        }
+        return;
+    }
+    CandlePlan plan = make_candle(app.document, app.tools.candle_block, p, e.shift, app.settings.gap_armed,
+                                  candle_body(app.settings.candle_width_index, app.scale));
+    app.tools.gesture = gesture::Candle{plan.candle, p.y};
+    damage_live_layers(app);
+}
+
+}  // namespace
+
+bool candle_tool_active(const App& app) {
+    return app.settings.tool == ToolMode::Trade && app.settings.trade_tool == model::TradeTool::Candle;
+}
+
+void candle_pointer(App& app, const platform::Event& e) {
+    auto& t = app.tools;
+    switch (e.phase) {
+        case platform::PointerPhase::Press: candle_press(app, e); return;
+        case platform::PointerPhase::Move:
+            if (auto* c = std::get_if<gesture::Candle>(&t.gesture)) {
+                candle_drag(*c, e.client.y);
+                damage_live_layers(app);
+            } else if (!drag_edit(app, e.client, e.shift) && std::holds_alternative<gesture::Idle>(t.gesture)) {
+                // The preview of the next candle follows the pointer.
+                damage_live_layers(app);
+            }
+            return;
+        case platform::PointerPhase::Release:
+            if (!release_candle(app)) release_edit(app);
+            return;
+    }
+}
+
+bool release_candle(App& app) {
+    auto* g = std::get_if<gesture::Candle>(&app.tools.gesture);
+    if (!g) return false;
+    const gesture::Candle done = *g;
+    app.tools.gesture = gesture::Idle{};
+    commit_candle(app, done);
+    // The preview goes; the painter finds the appended candle.
+    damage_live_layers(app);
+    app.dirty.toolbar = true;
+    return true;
+}
+
+void choose_candle_tool(App& app) {
+    app.settings.trade_tool = model::TradeTool::Candle;
+    select_tool(app, ToolMode::Trade);
+    app.dirty.panel = true;
+}
+
+void choose_block_mode(App& app, bool new_block) {
+    auto& block = app.tools.candle_block;
+    if (new_block) block = {BlockMode::New, 0};
+    else if (block.mode == BlockMode::New) block = {BlockMode::Last, 0};
+    choose_candle_tool(app);
+}
+
+bool next_candle_starts_block(const App& app) { return app.tools.candle_block.mode == BlockMode::New; }
+
+void continue_this_block(App& app, uint32_t series) {
+    if (auto preset = block_width_preset(app.document, series, app.scale)) app.settings.candle_width_index = *preset;
+    choose_candle_tool(app);
+    app.tools.candle_block = {BlockMode::Continue, series};
+}
+
+void delete_block(App& app, uint32_t series) {
+    finish_gesture_and_text(app);
+    std::vector<uint64_t> ids = block_ids(app.document, series);
+    if (model::remove_ids(app.document, ids)) app.dirty.toolbar = true;
+    drop_selected_block(app);
+    close_panels(app);
+    app.dirty.canvas = true;
+}
+
+void set_block_width(App& app, uint32_t series, uint64_t width_index) {
+    finish_gesture_and_text(app);
+    const float body = candle_body(width_index, app.scale);
+    std::vector<model::Annotation> before;
+    for (const model::Annotation& a : app.document.annotations)
+        if (const auto* c = std::get_if<model::Candle>(&a.kind); c && c->series == series && c->body != body)
+            before.push_back(a);
+    if (before.empty()) return;
+    const uint64_t revision = app.document.revision;
+    base::RectF changed;
+    for (const model::Annotation& a : before) {
+        model::Candle c = std::get<model::Candle>(a.kind);
+        c.body = body;
+        model::replace_kind(app.document, a.id, c);
+        changed = base::union_rect(changed, painted_bounds(app, a));
+        if (const model::Annotation* now = model::find(app.document, a.id))
+            changed = base::union_rect(changed, painted_bounds(app, *now));
+    }
+    // One step for the whole block, as a block resize leaves.
+    model::record_change_many(app.document, before);
+    // The bodies changed in place: their old and new boxes are painted again, and the
+    // selection box around the block follows its new width.
+    damage_edited(app, changed, revision);
+    damage_live_layers(app);
+    app.dirty.toolbar = true;
+    app.dirty.panel = true;
 }
 
 }  // namespace app

@@ -2,7 +2,9 @@
 // The hand-drawn candle tool: where the next candle goes (its block, its open), the drag that
 // pulls it open, blocks as a whole (ids, box, width) and the painting of candles, their
 // numbers and the preview of the next one. draw_candle takes a bare record so that any chart
-// can paint its candles the same way.
+// can paint its candles the same way. On the App side the tool owns its pointer handling,
+// which block the next candle joins (ToolState::candle_block, written here only) and the
+// commands of the block panels: the Trade flyout's block mode and a block's own flyout.
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +20,13 @@
 namespace render {
 class TextRenderer;
 }
+namespace platform {
+struct Event;
+}
 
 namespace app {
+
+struct App;
 
 // Which block the next candle joins.
 enum class BlockMode : uint8_t {
@@ -28,6 +35,7 @@ enum class BlockMode : uint8_t {
     New = 2,       // a new block where the user clicks
 };
 
+// Which block the candle tool's next candle joins.
 struct CandleBlockState {
     BlockMode mode = BlockMode::Last;
     uint32_t series = 0;  // meaningful with Continue
@@ -58,6 +66,9 @@ std::optional<uint32_t> candle_block_at(const model::AnnotationDocument& doc, ba
 std::vector<uint64_t> block_ids(const model::AnnotationDocument& doc, uint32_t series);
 // The union of the boxes of a block's candles; none when the block has no candle.
 std::optional<base::RectF> block_box(const model::AnnotationDocument& doc, uint32_t series);
+// The width preset of a block: the one nearest to its first candle's body; none for an
+// empty block.
+std::optional<uint64_t> block_width_preset(const model::AnnotationDocument& doc, uint32_t series, float s);
 
 // The drag: the close follows the pointer's vertical travel since the press, the wick
 // grows to the extremes reached. x and open never change.
@@ -75,5 +86,30 @@ void draw_candle_numbers(render::PixmapView target, std::span<const model::Annot
 // The dashed line where the next candle would open; with the gap armed it turns yellow and
 // a vertical line shows the jump from the previous close.
 void draw_candle_preview(render::PixmapView target, const CandlePlan& plan, bool gap_armed, float s);
+
+// ---- the tool in the App ----
+
+// Whether the active tool is the candle tool (the Trade tool with its Candle instrument).
+bool candle_tool_active(const App& app);
+// A pointer event on the canvas for the candle tool: a press starts the next candle (Shift:
+// a new block; Ctrl: continue the block under the pointer instead), a drag pulls it open,
+// the release commits it.
+void candle_pointer(App& app, const platform::Event& e);
+// Commits the candle being pulled open as its release would; false for any other gesture.
+bool release_candle(App& app);
+
+// Chooses the candle tool (the Trade tool with its Candle instrument).
+void choose_candle_tool(App& app);
+// The Trade flyout's block items: "Novo bloco de candles" (new_block) starts a block where
+// the next click is, "Continuar o bloco" goes on with the last block drawn. Both choose
+// the candle tool.
+void choose_block_mode(App& app, bool new_block);
+// Whether the candle tool's next candle starts a block (the Trade flyout shows it).
+bool next_candle_starts_block(const App& app);
+// A block's own flyout: continue it with its width, delete it in one step, or give every
+// candle of it a width preset in one step.
+void continue_this_block(App& app, uint32_t series);
+void delete_block(App& app, uint32_t series);
+void set_block_width(App& app, uint32_t series, uint64_t width_index);
 
 }  // namespace app

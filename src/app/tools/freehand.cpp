@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app.h"
+#include "app/tools/merged_moves.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
 
@@ -146,6 +148,72 @@ base::RectF stroke_tail_bounds(std::span<const base::Point> points) {
     const float top = std::min({from.y, before.y, last.y}), bottom = std::max({from.y, before.y, last.y});
     const base::RectF all = stroke_bounds(points);
     return {all.x, top, all.width, bottom - top};
+}
+
+// ---- the tool in the App ----
+
+namespace {
+
+PenStyle pen_style(const App& app) { return {app.settings.ink, app.settings.width_index, app.scale}; }
+
+// The width the stroke being drawn is previewed with.
+float preview_width(const App& app, model::PenKind pen) { return pen_width(pen, app.settings.width_index, app.scale); }
+
+// Adds a point to the stroke being drawn and reports what its new end changed.
+void add_stroke_point(App& app, base::Point p) {
+    auto& t = app.tools;
+    if (!stroke_move(t.gesture, p, app.scale)) return;
+    const auto& stroke = std::get<gesture::Stroke>(t.gesture);
+    damage_canvas(app, stroke_tail_bounds(stroke.points), preview_width(app, stroke.pen));
+}
+
+}  // namespace
+
+bool release_stroke(App& app) {
+    auto& t = app.tools;
+    const auto* stroke = std::get_if<gesture::Stroke>(&t.gesture);
+    if (!stroke) return false;
+    const base::RectF bounds = stroke_bounds(stroke->points);
+    const float width = preview_width(app, stroke->pen);
+    if (!stroke_release(t.gesture, app.document, t.freehand, pen_style(app), app.now)) return false;
+    damage_canvas(app, bounds, width);
+    app.dirty.toolbar = true;
+    return true;
+}
+
+void freehand_pointer(App& app, const platform::Event& e) {
+    auto& t = app.tools;
+    const base::Point p = e.client;
+    switch (e.phase) {
+        case platform::PointerPhase::Press: {
+            // A gesture of another kind in progress may show anywhere.
+            if (!std::holds_alternative<gesture::Idle>(t.gesture)) damage_canvas_all(app);
+            const model::PenKind pen = app.settings.pen;
+            stroke_press(t.gesture, p, pen);
+            reset_move_history(t.move_history, e);
+            damage_canvas(app, {p.x, p.y, 0, 0}, preview_width(app, pen));
+            return;
+        }
+        case platform::PointerPhase::Move: {
+            if (!std::holds_alternative<gesture::Stroke>(t.gesture)) return;
+            // Positions the system merged while the program was busy come first.
+            for (base::Point q : recover_merged_moves(t.move_history, e.history, e.screen - e.client))
+                add_stroke_point(app, q);
+            if (e.history.empty())
+                t.move_history.last_seen = platform::MovePoint{int32_t(std::lround(e.screen.x)),
+                                                               int32_t(std::lround(e.screen.y)), e.time};
+            add_stroke_point(app, p);
+            return;
+        }
+        case platform::PointerPhase::Release:
+            // Moves merged into the release still belong to the stroke (the release itself
+            // adds no point).
+            if (std::holds_alternative<gesture::Stroke>(t.gesture))
+                for (base::Point q : recover_merged_moves(t.move_history, e.history, e.screen - e.client))
+                    add_stroke_point(app, q);
+            release_stroke(app);
+            return;
+    }
 }
 
 }  // namespace app

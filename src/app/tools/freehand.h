@@ -1,6 +1,7 @@
 #pragma once
-// Freehand pens: capturing a stroke from the pointer, committing it, the vanishing ink that
-// fades out by itself, and painting a stroke.
+// Freehand pens: on the App side the Draw tool's pointer handling while it draws with a pen
+// (the stroke, with the positions the system merged while the program was busy); capturing
+// a stroke, committing it, the vanishing ink that fades out by itself, and painting a stroke.
 
 #include <cstdint>
 #include <span>
@@ -14,7 +15,19 @@
 #include "render/raster/pixmap.h"
 #include "render/raster/raster.h"
 
+namespace platform {
+struct Event;
+}
+
 namespace app {
+
+struct App;
+
+// A pointer event on the canvas for the Draw tool with a pen.
+void freehand_pointer(App& app, const platform::Event& e);
+// Ends the stroke in progress as its release would: it leaves the preview for the document
+// or the vanishing ink, in the same place and look. False for any other gesture.
+bool release_stroke(App& app);
 
 // A stroke of vanishing ink: kept outside the document, never undone.
 struct VanishingStroke {

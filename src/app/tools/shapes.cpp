@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/app.h"
+#include "app/tools/magnet.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
 
@@ -182,6 +184,39 @@ void draw_shape(render::PixmapView target, model::ShapeKind shape, Point start, 
         case ShapeForm::DoubleArrow: return;
     }
     fill_and_stroke(target, path, shape.fill, colour, w);
+}
+
+// ---- the tool in the App ----
+
+model::ShapeKind current_shape(const App& app) {
+    return app.settings.shape.value_or(model::ShapeKind(model::ShapeForm::Line));
+}
+
+bool release_shape(App& app) {
+    if (!shape_release(app.tools.gesture, app.document, app.settings.ink,
+                       model::preset_width(app.settings.width_index, app.scale), app.scale))
+        return false;
+    // The preview goes; the painter finds the appended drawing.
+    damage_live_layers(app);
+    app.dirty.toolbar = true;
+    return true;
+}
+
+void shape_pointer(App& app, const platform::Event& e) {
+    auto& t = app.tools;
+    const Point p = e.client;
+    switch (e.phase) {
+        case platform::PointerPhase::Press: shape_press(t.gesture, snap(app, p), current_shape(app)); break;
+        case platform::PointerPhase::Move:
+            if (const auto* g = std::get_if<gesture::Shape>(&t.gesture)) {
+                // Shift locks the shape; only without it do the ends stick to candles.
+                shape_move(t.gesture, e.shift ? shift_locked_end(g->shape, g->start, p) : snap(app, p));
+            }
+            break;
+        case platform::PointerPhase::Release: release_shape(app); break;
+    }
+    // The preview and the magnet's indicator follow the pointer.
+    damage_live_layers(app);
 }
 
 }  // namespace app

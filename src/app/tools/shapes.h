@@ -1,6 +1,8 @@
 #pragma once
-// Shapes: lines, arrows and boxes dragged out from the press point, with the Shift locks
-// (45° for lines and arrows, squares and circles for boxes), and their painting.
+// Shapes: on the App side the Draw tool's pointer handling while it draws a shape (the ends
+// stick to candles through the magnet); lines, arrows and boxes dragged out from the press
+// point, with the Shift locks (45° for lines and arrows, squares and circles for boxes), and
+// their painting.
 
 #include <array>
 #include <optional>
@@ -11,7 +13,20 @@
 #include "model/annotation.h"
 #include "render/raster/pixmap.h"
 
+namespace platform {
+struct Event;
+}
+
 namespace app {
+
+struct App;
+
+// The shape the Draw tool makes when it is not drawing freehand.
+model::ShapeKind current_shape(const App& app);
+// A pointer event on the canvas for the Draw tool with a shape.
+void shape_pointer(App& app, const platform::Event& e);
+// Ends the shape in progress as its release would; false for any other gesture.
+bool release_shape(App& app);
 
 // The end a Shift-held drag gives: boxes become squares on the pointer's side, lines and
 // arrows turn to the nearest multiple of 45° keeping their length.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app.h"
 #include "render/raster/raster.h"
 #include "ui/stamp_paint.h"
 
@@ -75,6 +76,31 @@ void draw_stamp_preview(render::PixmapView target, const StampStyle& style, uint
     const int32_t x = int32_t(std::lround(pointer.x - cx));
     const int32_t y = int32_t(std::lround(pointer.y - cy));
     render::draw_pixmap(target, art.view(), x, y, 0.5f);
+}
+
+// ---- the tool in the App ----
+
+StampStyle current_stamp_style(const App& app) {
+    return {app.settings.stamp, model::stamp_size(app.settings.stamp_size_index, app.scale), app.settings.ink};
+}
+
+bool release_stamp(App& app) {
+    if (!stamp_release(app.tools.gesture, app.document, current_stamp_style(app), &app.text)) return false;
+    // The preview goes; the painter finds the appended stamp.
+    damage_live_layers(app);
+    app.dirty.toolbar = true;
+    return true;
+}
+
+void stamps_pointer(App& app, const platform::Event& e) {
+    auto& t = app.tools;
+    switch (e.phase) {
+        case platform::PointerPhase::Press: stamp_press(t.gesture, e.client); break;
+        case platform::PointerPhase::Move: stamp_move(t.gesture, e.client); break;
+        case platform::PointerPhase::Release: release_stamp(app); break;
+    }
+    // The held stamp or the hover preview follows the pointer.
+    damage_live_layers(app);
 }
 
 }  // namespace app

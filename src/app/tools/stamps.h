@@ -1,6 +1,7 @@
 #pragma once
 // The Stamps tool: a press takes the stamp under the pointer, it can be dragged into place
-// and the release leaves it; the numerator counts on from the largest number drawn.
+// and the release leaves it; the numerator counts on from the largest number drawn (the
+// Numerador cell of the Stamps flyout shows the same number).
 
 #include <cstdint>
 
@@ -13,8 +14,13 @@
 namespace render {
 class TextRenderer;
 }
+namespace platform {
+struct Event;
+}
 
 namespace app {
+
+struct App;
 
 // What a click of the Stamps tool places.
 struct StampStyle {
@@ -22,6 +28,13 @@ struct StampStyle {
     float size = 32;  // nominal size in surface pixels
     base::Rgba colour;
 };
+
+// The stamp a click of the Stamps tool places.
+StampStyle current_stamp_style(const App& app);
+// A pointer event on the canvas for the Stamps tool.
+void stamps_pointer(App& app, const platform::Event& e);
+// Leaves the held stamp as its release would; false for any other gesture.
+bool release_stamp(App& app);
 
 // One more than the largest number of any stamp in the document (1 when there is none).
 uint32_t next_stamp_number(const model::AnnotationDocument& doc);

@@ -68,6 +68,12 @@ void text_press(App& app, base::Point p) {
     damage_live_layers(app);
 }
 
+void text_pointer(App& app, const platform::Event& e) {
+    if (e.phase == platform::PointerPhase::Press) text_press(app, e.client);
+}
+
+bool editing_text(const App& app) { return app.tools.editor.has_value(); }
+
 void text_char(App& app, char32_t c) {
     if (!app.tools.editor) return;
     switch (editor_input(*app.tools.editor, c)) {

@@ -10,6 +10,10 @@ namespace app {
 // opens a new editor with the click near the middle of its first line. Asks for the
 // keyboard.
 void text_press(App& app, base::Point p);
+// A pointer event on the canvas for the Text tool: only a press does anything.
+void text_pointer(App& app, const platform::Event& e);
+// Whether a text is being edited (Delete then belongs to the editor).
+bool editing_text(const App& app);
 
 // One typed code point for the open editor (nothing without one). Enter commits; Escape
 // commits too and returns to the Mouse tool, as the Escape hotkey does.

@@ -8,6 +8,10 @@
 #include <span>
 #include <string>
 
+#include "app/app.h"
+#include "app/commands.h"
+#include "app/tools/magnet.h"
+#include "app/tools/select.h"
 #include "app/paint.h"
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
@@ -197,6 +201,69 @@ void draw_trade_handles(render::PixmapView target, const model::Trade& trade, fl
     if (!has_end_handles(trade.tool)) return;
     draw_handle(target, trade.start, s);
     draw_handle(target, trade.end, s);
+}
+
+// ---- the tool in the App ----
+
+namespace {
+
+// Commits the instrument being dragged out; true when a new Fibonacci asks for Select.
+bool commit_trade(App& app, const gesture::Trade& g) {
+    using model::TradeTool;
+    bool line = g.tool == TradeTool::HorizontalLine || g.tool == TradeTool::VerticalLine;
+    if (!line && base::distance(g.start, g.end) < 3 * app.scale) return false;
+    model::add(app.document, model::Trade{g.tool, g.start, g.end}, app.settings.ink,
+               model::preset_width(app.settings.width_index, app.scale));
+    app.dirty.toolbar = true;
+    return g.tool == TradeTool::Fibonacci || g.tool == TradeTool::FibHalf;
+}
+
+}  // namespace
+
+bool release_trade(App& app) {
+    auto* g = std::get_if<gesture::Trade>(&app.tools.gesture);
+    if (!g) return false;
+    const gesture::Trade done = *g;
+    app.tools.gesture = gesture::Idle{};
+    commit_trade(app, done);
+    // The preview goes; the painter finds the appended instrument.
+    damage_live_layers(app);
+    app.dirty.toolbar = true;
+    return true;
+}
+
+void trade_pointer(App& app, const platform::Event& e) {
+    auto& t = app.tools;
+    base::Point p = e.client;
+    switch (e.phase) {
+        case platform::PointerPhase::Press:
+            if (press_on_instrument(app, p)) return;
+            t.gesture = gesture::Trade{snap(app, p), snap(app, p), app.settings.trade_tool};
+            damage_live_layers(app);
+            return;
+        case platform::PointerPhase::Move:
+            if (auto* g = std::get_if<gesture::Trade>(&t.gesture)) {
+                g->end = g->tool == model::TradeTool::Ray && e.shift ? lock45(g->start, p) : snap(app, p);
+                damage_live_layers(app);
+            } else if (!drag_edit(app, p, e.shift) && std::holds_alternative<gesture::Idle>(t.gesture)) {
+                update_instrument_hover(app, p);
+            }
+            return;
+        case platform::PointerPhase::Release: {
+            bool fibonacci = false;
+            if (auto* g = std::get_if<gesture::Trade>(&t.gesture)) {
+                gesture::Trade done = *g;
+                t.gesture = gesture::Idle{};
+                fibonacci = commit_trade(app, done);
+                damage_live_layers(app);
+            } else {
+                release_edit(app);
+            }
+            // A Fibonacci is usually adjusted right after it is drawn.
+            if (fibonacci) select_tool(app, ToolMode::Select);
+            return;
+        }
+    }
 }
 
 }  // namespace app

@@ -1,6 +1,8 @@
 #pragma once
-// The trading instruments: the 45° lock of rays, picking an end handle or a body, and the
-// painting of the six tools with their labels and handles.
+// The trading instruments: on the App side the Trade tool's pointer handling (an instrument
+// dragged out, or one already drawn picked up by a handle or its body); the 45° lock of rays,
+// picking an end handle or a body, and the painting of the six tools with their labels and
+// handles. The Candle instrument is the candle tool (app/tools/candle).
 
 #include <cstdint>
 #include <optional>
@@ -13,8 +15,18 @@
 namespace render {
 class TextRenderer;
 }
+namespace platform {
+struct Event;
+}
 
 namespace app {
+
+struct App;
+
+// A pointer event on the canvas for the Trade tool with an instrument other than the candle.
+void trade_pointer(App& app, const platform::Event& e);
+// Commits the instrument being dragged out as its release would; false for any other gesture.
+bool release_trade(App& app);
 
 // What of a trade annotation the pointer is over.
 enum class TradePart : uint8_t { StartHandle = 0, EndHandle = 1, Body = 2 };

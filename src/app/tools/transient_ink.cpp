@@ -4,6 +4,35 @@
 
 namespace app {
 
+namespace {
+
+// What the laser changes when it moves to p: the dot at its old and new place and the
+// trail's newest segment (the dot is the widest of them).
+void damage_laser_move(App& app, base::Point p) {
+    const auto& t = app.tools;
+    const float reach = LASER_DOT_RADIUS * app.scale * 2;
+    base::RectF changed{p.x, p.y, 0, 0};
+    if (t.laser_active) changed = base::union_rect(changed, base::rect_from_corners(t.laser_position, p));
+    if (!t.laser_trail.empty()) changed = base::union_rect(changed, base::rect_from_corners(t.laser_trail.back().position, p));
+    damage_canvas(app, changed, reach);
+}
+
+}  // namespace
+
+void laser_pointer(App& app, const platform::Event& e) {
+    auto& t = app.tools;
+    const base::Point p = e.client;
+    damage_laser_move(app, p);
+    t.laser_active = true;
+    t.laser_position = p;
+    t.laser_trail.push_back({p, app.now});
+}
+
+void stop_laser(App& app) {
+    app.tools.laser_active = false;
+    app.tools.laser_trail.clear();
+}
+
 void drop_transient_ink(App& app) {
     app.tools.freehand.vanishing.clear();
     app.tools.laser_trail.clear();

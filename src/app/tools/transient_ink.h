@@ -1,10 +1,17 @@
 #pragma once
 // The short-lived ink the animation timer drives: vanishing freehand strokes and the
-// laser trail. Neither is part of the document nor of its undo history.
+// laser with its trail (the Laser tool's pointer handling lives here). Neither is part of
+// the document nor of its undo history.
 
 #include "app/app.h"
 
 namespace app {
+
+// A pointer event on the canvas for the Laser tool: the dot follows the pointer and leaves
+// a trail.
+void laser_pointer(App& app, const platform::Event& e);
+// Puts the laser out: no dot, no trail (the tool changes to another).
+void stop_laser(App& app);
 
 // Drops vanishing strokes and the laser trail.
 void drop_transient_ink(App& app);
