@@ -57,11 +57,18 @@ done
 [ -n "$dialog" ] || e2e_fail "no open-file dialog after the calendar's link"
 sleep 1
 e2e_screenshot "$LV_E2E_OUT/dialog.png"
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+# A click in the name field gives the dialog the keyboard (its place from the dialog's own
+# corner: 200 px in, 325 px down at 96 dpi).
+read -r dx dy < <(xdotool getwindowgeometry "$dialog" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+e2e_click $((dx + 320)) $((dy + 280))
 xdotool type --delay 20 "Z:${file//\//\\}"
-sleep 0.3
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/typed.png"
 xdotool key Return
-sleep 1.5
+for _ in $(seq 1 20); do
+  cmp -s "$file" "$kept" && break
+  sleep 0.25
+done
 cmp -s "$file" "$kept" || e2e_fail "the file was not kept whole in %APPDATA%\\Lousaviva\\candles"
 e2e_log "kept: $kept"
 

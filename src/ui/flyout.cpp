@@ -144,8 +144,8 @@ std::vector<Section> sections_of(FlyoutKind kind, const FlyoutState& state) {
                      {FlyoutItem::plain(K::ContinueThisBlock), FlyoutItem::plain(K::NumberCandles),
                       FlyoutItem::plain(K::SaveBlockAsTemplate), FlyoutItem::plain(K::DeleteBlock)}},
                     {"Largura do candle", indexed(K::CandleWidth, 8)}};
-        case FlyoutKind::Replay:
-            return {{"Replay",
+        case FlyoutKind::Replay: {
+            std::vector<Section> sections = {{"Replay",
                      {FlyoutItem::plain(K::GoToDate), FlyoutItem::plain(K::StepBack), FlyoutItem::plain(K::PlayPause),
                       FlyoutItem::plain(K::StepForward)}},
                     {"Navegar",
@@ -157,8 +157,11 @@ std::vector<Section> sections_of(FlyoutKind kind, const FlyoutState& state) {
                     {"Velocidade do play", indexed(K::Speed, 4)},
                     {"Gráfico",
                      {FlyoutItem::plain(K::ChartArea), FlyoutItem::plain(K::NumberDayCandles),
-                      FlyoutItem::plain(K::PointValue), FlyoutItem::plain(K::EndReplay)}},
-                    {"Arquivos de candles", source_cells(state), 2}};
+                      FlyoutItem::plain(K::PointValue), FlyoutItem::plain(K::EndReplay)}}};
+            // The candle sources, when the program names them (the carried tape at least).
+            if (!state.sources.empty()) sections.push_back({"Arquivos de candles", source_cells(state), 2});
+            return sections;
+        }
         case FlyoutKind::Bot:
             return {{"Bot", {FlyoutItem::plain(K::BotToggle), FlyoutItem::plain(K::ObserveToggle)}},
                     {"Alvo (pontos)", indexed(K::BotTarget, 4)},
