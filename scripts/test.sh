@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds both presets and runs every test: native (plain and sanitized), a minute of
-# fuzzing the template reader, and the end-to-end checks of Lousaviva.exe under Wine
+# Builds both presets and runs every test: native (plain and sanitized), fuzzing of
+# the template and candle-file readers, and the end-to-end checks of Lousaviva.exe under Wine
 # on a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +19,9 @@ cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset linux-asan -j"$jobs"
 
-echo "== fuzzing the template reader"
-scripts/fuzz.sh 60
+echo "== fuzzing the template and candle-file readers"
+scripts/fuzz.sh 60 template_reader
+scripts/fuzz.sh 30 candle_reader
 
 echo "== Windows build"
 cmake --preset windows >/dev/null
