@@ -47,6 +47,10 @@ public:
     // Runs `work` in one transaction, committed when it returns and rolled back when it
     // throws (the exception goes on). Throws DatabaseError when the database fails.
     virtual void transact(const std::function<void(Transaction&)>& work) = 0;
+    // One statement on its own, committed when it ends: no BEGIN and COMMIT to wait for,
+    // for reads and for single writes that need nothing else to hold with them. Throws
+    // DatabaseError when the database fails.
+    virtual Rows run(std::string_view sql, std::initializer_list<Value> params = {}) = 0;
     virtual bool is_postgres() const = 0;
 };
 
