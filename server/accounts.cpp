@@ -162,12 +162,13 @@ void sign_out_device(Service& s, const model::DeviceRequest& r) {
 std::string ai_answer_for(Service& s, const model::DeviceRequest& r) {
     const std::string hash = secret_hash(r.token.reveal_for_wire());
     const int64_t now = s.now();
-    // The device, its account and the account's AI (or the default one) in one read.
+    // The device, its account, the account's own AI and the default one, in one read.
     const Rows found = s.db.run(
-        "SELECT d.id, d.maquina, d.ultimo_uso, i.ligada, i.motivo, i.endereco, i.modelo, i.chave_selada, i.pensar, "
-        "i.tempo, i.instrucoes, i.formato FROM dispositivos d JOIN usuarios u ON u.email = d.email "
-        "LEFT JOIN ia i ON i.conta = (SELECT conta FROM ia WHERE conta = d.email OR conta = $2 "
-        "ORDER BY CASE WHEN conta = d.email THEN 0 ELSE 1 END LIMIT 1) "
+        "SELECT d.id, d.maquina, d.ultimo_uso, "
+        "o.ligada, o.motivo, o.endereco, o.modelo, o.chave_selada, o.pensar, o.tempo, o.instrucoes, o.formato, "
+        "p.ligada, p.motivo, p.endereco, p.modelo, p.chave_selada, p.pensar, p.tempo, p.instrucoes, p.formato "
+        "FROM dispositivos d JOIN usuarios u ON u.email = d.email "
+        "LEFT JOIN ia o ON o.conta = d.email LEFT JOIN ia p ON p.conta = $2 "
         "WHERE d.token_hash = $1 AND d.revogado = 0 AND u.ativo = 1",
         {hash, std::string(DEFAULT_AI_ACCOUNT)});
     if (found.empty() || !same_secret(found[0].text(1), r.maquina)) return model::ai_switched_off_answer(NOT_SIGNED_IN);
@@ -176,19 +177,22 @@ std::string ai_answer_for(Service& s, const model::DeviceRequest& r) {
     if (row.integer(2) < now - s.settings.device_use_step_seconds)
         s.db.run("UPDATE dispositivos SET ultimo_uso = $2 WHERE id = $1 AND ultimo_uso < $3",
                  {row.text(0), now, now - s.settings.device_use_step_seconds});
-    if (row.is_null(3)) return model::ai_switched_off_answer("nenhuma IA configurada para esta conta");
-    if (row.integer(3) == 0)
-        return model::ai_switched_off_answer(row.text(4).empty() ? "IA desligada para esta conta" : row.text(4));
-    auto key = unseal(s.key, row.text(7));
+    // The account's own AI when it has one, else the default.
+    const size_t c = row.is_null(3) ? 12 : 3;
+    if (row.is_null(c)) return model::ai_switched_off_answer("nenhuma IA configurada para esta conta");
+    if (row.integer(c) == 0)
+        return model::ai_switched_off_answer(row.text(c + 1).empty() ? "IA desligada para esta conta"
+                                                                     : row.text(c + 1));
+    auto key = unseal(s.key, row.text(c + 4));
     if (!key) return model::ai_switched_off_answer("a configuração de IA desta conta não pôde ser lida no servidor");
     model::AiConfig config;
-    config.endereco = row.text(5);
-    config.modelo = row.text(6);
+    config.endereco = row.text(c + 2);
+    config.modelo = row.text(c + 3);
     config.chave = base::Secret(std::move(*key));
-    config.pensar = row.integer(8) != 0;
-    config.tempoLimiteSegundos = uint32_t(std::clamp<int64_t>(row.integer(9), 0, UINT32_MAX));
-    config.instrucoes = row.text(10);
-    config.formato = row.text(11);
+    config.pensar = row.integer(c + 5) != 0;
+    config.tempoLimiteSegundos = uint32_t(std::clamp<int64_t>(row.integer(c + 6), 0, UINT32_MAX));
+    config.instrucoes = row.text(c + 7);
+    config.formato = row.text(c + 8);
     return model::ai_config_answer(config);
 }
 
