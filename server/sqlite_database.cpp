@@ -28,11 +28,13 @@ public:
         try {
             InTransaction t(*this);
             work(t);
+            // A COMMIT that fails (the file busy) leaves the transaction open: it is rolled
+            // back like any other failure, or every later BEGIN would fail on this connection.
+            exec("COMMIT");
         } catch (...) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
-        exec("COMMIT");
     }
 
     Rows run(std::string_view sql, std::initializer_list<Value> params = {}) override {
