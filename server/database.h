@@ -1,5 +1,5 @@
 #pragma once
-// The storage interface of the service: parameterised statements inside transactions,
+// The storage interface of the service: parameterised statements, in transactions or alone,
 // over SQLite (the embedded default) or PostgreSQL. Statements are written once, with
 // $1, $2… placeholders and only TEXT and BIGINT columns, so both backends run the same
 // text; values never become part of a statement's text.
