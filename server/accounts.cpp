@@ -17,7 +17,9 @@ const std::string NOT_SIGNED_IN = "este computador não está conectado a uma co
 Refusal too_many() { return {429, std::string(model::TOO_MANY_ATTEMPTS_TEXT)}; }
 
 // Counts one more event under `key` in the current window; true when that passes `limit`.
-bool count_over(Transaction& t, const Service& s, const std::string& key, int64_t limit) {
+// `t` is a transaction, or the database itself when the count stands alone.
+template <class Statements>
+bool count_over(Statements& t, const Service& s, const std::string& key, int64_t limit) {
     const int64_t window = s.now() / std::max<int64_t>(s.settings.limits.window_seconds, 1);
     const Rows rows = t.run(
         "INSERT INTO limites (chave, janela, contagem) VALUES ($1, $2, 1) "
@@ -118,40 +120,33 @@ std::expected<model::LoginStart, Refusal> start_login(Service& s, const model::L
 std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginCompleteRequest& r) {
     const std::string hash = secret_hash(r.codigo);
     const int64_t now = s.now();
-    std::expected<LoginPoll, Refusal> out = std::unexpected(Refusal{404, "código de entrada desconhecido"});
+    // The poll that finds the code still waiting (nearly all of them) reads it and counts
+    // itself, each a statement of its own; only spending an authorised code needs a transaction.
+    const Rows rows = s.db.run("SELECT maquina, estado, expira, email, versao FROM codigos WHERE hash = $1", {hash});
+    // A code started by another computer is answered as if it did not exist.
+    if (rows.empty() || !same_secret(rows[0].text(0), r.maquina))
+        return std::unexpected(Refusal{404, "código de entrada desconhecido"});
+    if (count_over(s.db, s, "consulta-codigo:" + hash, s.settings.limits.polls_per_code))
+        return std::unexpected(too_many());
+    const std::string& state = rows[0].text(1);
+    if (rows[0].integer(2) <= now) return LoginPoll{model::LOGIN_EXPIRED, {}};
+    if (state == PENDING) return LoginPoll{model::LOGIN_PENDING, {}};
+    if (state == REFUSED) return LoginPoll{model::LOGIN_REFUSED, {}};
+    if (state != AUTHORIZED) return LoginPoll{model::LOGIN_EXPIRED, {}};
+    LoginPoll out{model::LOGIN_REFUSED, {}};
     s.db.transact([&](Transaction& t) {
-        const Rows rows = t.run("SELECT maquina, estado, expira, email, versao FROM codigos WHERE hash = $1", {hash});
-        // A code started by another computer is answered as if it did not exist.
-        if (rows.empty() || !same_secret(rows[0].text(0), r.maquina)) return;
-        if (count_over(t, s, "consulta-codigo:" + hash, s.settings.limits.polls_per_code)) {
-            out = std::unexpected(too_many());
-            return;
-        }
-        const std::string& state = rows[0].text(1);
-        if (rows[0].integer(2) <= now) {
-            out = LoginPoll{model::LOGIN_EXPIRED, {}};
-        } else if (state == PENDING) {
-            out = LoginPoll{model::LOGIN_PENDING, {}};
-        } else if (state == REFUSED) {
-            out = LoginPoll{model::LOGIN_REFUSED, {}};
-        } else if (state == AUTHORIZED) {
-            // The code is spent in the same transaction that makes the device.
-            const Rows spent = t.run(
-                "UPDATE codigos SET estado = $2 WHERE hash = $1 AND estado = $3 AND email IN "
-                "(SELECT email FROM usuarios WHERE ativo = 1) RETURNING email",
-                {hash, std::string(USED), std::string(AUTHORIZED)});
-            if (spent.empty()) {
-                out = LoginPoll{model::LOGIN_REFUSED, {}};
-                return;
-            }
-            std::string token = new_device_token();
-            t.run("INSERT INTO dispositivos (id, token_hash, email, maquina, versao, criado, ultimo_uso, revogado) "
-                  "VALUES ($1, $2, $3, $4, $5, $6, $6, 0)",
-                  {new_device_id(), secret_hash(token), spent[0].text(0), r.maquina, rows[0].text(4), now});
-            out = LoginPoll{model::LOGIN_AUTHORIZED, std::move(token)};
-        } else {
-            out = LoginPoll{model::LOGIN_EXPIRED, {}};
-        }
+        // The code is spent in the same transaction that makes the device; the update checks
+        // the state again, so two polls cannot both spend it.
+        const Rows spent = t.run(
+            "UPDATE codigos SET estado = $2 WHERE hash = $1 AND estado = $3 AND email IN "
+            "(SELECT email FROM usuarios WHERE ativo = 1) RETURNING email",
+            {hash, std::string(USED), std::string(AUTHORIZED)});
+        if (spent.empty()) return;
+        std::string token = new_device_token();
+        t.run("INSERT INTO dispositivos (id, token_hash, email, maquina, versao, criado, ultimo_uso, revogado) "
+              "VALUES ($1, $2, $3, $4, $5, $6, $6, 0)",
+              {new_device_id(), secret_hash(token), spent[0].text(0), r.maquina, rows[0].text(4), now});
+        out = LoginPoll{model::LOGIN_AUTHORIZED, std::move(token)};
     });
     return out;
 }
@@ -167,58 +162,46 @@ void sign_out_device(Service& s, const model::DeviceRequest& r) {
 std::string ai_answer_for(Service& s, const model::DeviceRequest& r) {
     const std::string hash = secret_hash(r.token.reveal_for_wire());
     const int64_t now = s.now();
-    std::string answer;
-    s.db.transact([&](Transaction& t) {
-        const Rows device = t.run(
-            "SELECT d.id, d.email, d.maquina FROM dispositivos d JOIN usuarios u ON u.email = d.email "
-            "WHERE d.token_hash = $1 AND d.revogado = 0 AND u.ativo = 1",
-            {hash});
-        if (device.empty() || !same_secret(device[0].text(2), r.maquina)) {
-            answer = model::ai_switched_off_answer(NOT_SIGNED_IN);
-            return;
-        }
-        t.run("UPDATE dispositivos SET ultimo_uso = $2 WHERE id = $1 AND ultimo_uso < $3",
-              {device[0].text(0), now, now - s.settings.device_use_step_seconds});
-        const Rows ai = t.run(
-            "SELECT ligada, motivo, endereco, modelo, chave_selada, pensar, tempo, instrucoes, formato FROM ia "
-            "WHERE conta = $1 OR conta = $2 ORDER BY CASE WHEN conta = $1 THEN 0 ELSE 1 END LIMIT 1",
-            {device[0].text(1), std::string(DEFAULT_AI_ACCOUNT)});
-        if (ai.empty()) {
-            answer = model::ai_switched_off_answer("nenhuma IA configurada para esta conta");
-            return;
-        }
-        const Row& row = ai[0];
-        if (row.integer(0) == 0) {
-            answer = model::ai_switched_off_answer(row.text(1).empty() ? "IA desligada para esta conta" : row.text(1));
-            return;
-        }
-        auto key = unseal(s.key, row.text(4));
-        if (!key) {
-            answer = model::ai_switched_off_answer("a configuração de IA desta conta não pôde ser lida no servidor");
-            return;
-        }
-        model::AiConfig config;
-        config.endereco = row.text(2);
-        config.modelo = row.text(3);
-        config.chave = base::Secret(std::move(*key));
-        config.pensar = row.integer(5) != 0;
-        config.tempoLimiteSegundos = uint32_t(std::clamp<int64_t>(row.integer(6), 0, UINT32_MAX));
-        config.instrucoes = row.text(7);
-        config.formato = row.text(8);
-        answer = model::ai_config_answer(config);
-    });
-    return answer;
+    // The device, its account, the account's own AI and the default one, in one read.
+    const Rows found = s.db.run(
+        "SELECT d.id, d.maquina, d.ultimo_uso, "
+        "o.ligada, o.motivo, o.endereco, o.modelo, o.chave_selada, o.pensar, o.tempo, o.instrucoes, o.formato, "
+        "p.ligada, p.motivo, p.endereco, p.modelo, p.chave_selada, p.pensar, p.tempo, p.instrucoes, p.formato "
+        "FROM dispositivos d JOIN usuarios u ON u.email = d.email "
+        "LEFT JOIN ia o ON o.conta = d.email LEFT JOIN ia p ON p.conta = $2 "
+        "WHERE d.token_hash = $1 AND d.revogado = 0 AND u.ativo = 1",
+        {hash, std::string(DEFAULT_AI_ACCOUNT)});
+    if (found.empty() || !same_secret(found[0].text(1), r.maquina)) return model::ai_switched_off_answer(NOT_SIGNED_IN);
+    const Row& row = found[0];
+    // The time of last use moves in steps, so most fetches write nothing.
+    if (row.integer(2) < now - s.settings.device_use_step_seconds)
+        s.db.run("UPDATE dispositivos SET ultimo_uso = $2 WHERE id = $1 AND ultimo_uso < $3",
+                 {row.text(0), now, now - s.settings.device_use_step_seconds});
+    // The account's own AI when it has one, else the default.
+    const size_t c = row.is_null(3) ? 12 : 3;
+    if (row.is_null(c)) return model::ai_switched_off_answer("nenhuma IA configurada para esta conta");
+    if (row.integer(c) == 0)
+        return model::ai_switched_off_answer(row.text(c + 1).empty() ? "IA desligada para esta conta"
+                                                                     : row.text(c + 1));
+    auto key = unseal(s.key, row.text(c + 4));
+    if (!key) return model::ai_switched_off_answer("a configuração de IA desta conta não pôde ser lida no servidor");
+    model::AiConfig config;
+    config.endereco = row.text(c + 2);
+    config.modelo = row.text(c + 3);
+    config.chave = base::Secret(std::move(*key));
+    config.pensar = row.integer(c + 5) != 0;
+    config.tempoLimiteSegundos = uint32_t(std::clamp<int64_t>(row.integer(c + 6), 0, UINT32_MAX));
+    config.instrucoes = row.text(c + 7);
+    config.formato = row.text(c + 8);
+    return model::ai_config_answer(config);
 }
 
 std::optional<CodeRequest> pending_code(Service& s, std::string_view code) {
     if (code.empty() || code.size() > 128) return std::nullopt;
-    std::optional<CodeRequest> out;
-    s.db.transact([&](Transaction& t) {
-        const Rows rows = t.run("SELECT maquina, versao FROM codigos WHERE hash = $1 AND estado = $2 AND expira > $3",
-                                {secret_hash(code), std::string(PENDING), s.now()});
-        if (!rows.empty()) out = CodeRequest{rows[0].text(0), rows[0].text(1)};
-    });
-    return out;
+    const Rows rows = s.db.run("SELECT maquina, versao FROM codigos WHERE hash = $1 AND estado = $2 AND expira > $3",
+                               {secret_hash(code), std::string(PENDING), s.now()});
+    if (rows.empty()) return std::nullopt;
+    return CodeRequest{rows[0].text(0), rows[0].text(1)};
 }
 
 std::expected<std::string, Refusal> sign_in(Service& s, std::string_view email_text, std::string_view password,
@@ -238,15 +221,12 @@ std::expected<std::string, Refusal> sign_in(Service& s, std::string_view email_t
 
 std::optional<std::string> session_email(Service& s, std::string_view session) {
     if (session.empty() || session.size() > 128) return std::nullopt;
-    std::optional<std::string> out;
-    s.db.transact([&](Transaction& t) {
-        const Rows rows = t.run(
-            "SELECT s.email FROM sessoes s JOIN usuarios u ON u.email = s.email "
-            "WHERE s.hash = $1 AND s.expira > $2 AND u.ativo = 1",
-            {secret_hash(session), s.now()});
-        if (!rows.empty()) out = rows[0].text(0);
-    });
-    return out;
+    const Rows rows = s.db.run(
+        "SELECT s.email FROM sessoes s JOIN usuarios u ON u.email = s.email "
+        "WHERE s.hash = $1 AND s.expira > $2 AND u.ativo = 1",
+        {secret_hash(session), s.now()});
+    if (rows.empty()) return std::nullopt;
+    return rows[0].text(0);
 }
 
 void end_session(Service& s, std::string_view session) {

@@ -1,5 +1,5 @@
 #pragma once
-// The storage interface of the service: parameterised statements inside transactions,
+// The storage interface of the service: parameterised statements, in transactions or alone,
 // over SQLite (the embedded default) or PostgreSQL. Statements are written once, with
 // $1, $2… placeholders and only TEXT and BIGINT columns, so both backends run the same
 // text; values never become part of a statement's text.
@@ -47,6 +47,10 @@ public:
     // Runs `work` in one transaction, committed when it returns and rolled back when it
     // throws (the exception goes on). Throws DatabaseError when the database fails.
     virtual void transact(const std::function<void(Transaction&)>& work) = 0;
+    // One statement on its own, committed when it ends: no BEGIN and COMMIT to wait for,
+    // for reads and for single writes that need nothing else to hold with them. Throws
+    // DatabaseError when the database fails.
+    virtual Rows run(std::string_view sql, std::initializer_list<Value> params = {}) = 0;
     virtual bool is_postgres() const = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "server/listener.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,9 @@ namespace server {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Connections waiting to be accepted; the kernel caps it at net.core.somaxconn.
+constexpr int LISTEN_BACKLOG = 4096;
 
 thread_local Clock::time_point request_start;
 std::atomic<uint64_t> request_counter{0};
@@ -123,16 +127,26 @@ std::expected<int, std::string> Listener::bind() {
         out.set_content(model::error_answer(text), "application/json; charset=utf-8");
     });
     server.set_logger([&m](const httplib::Request& in, const httplib::Response& out) { m.log(in, out); });
+    // The library listens with a backlog of 5: a few hundred computers connecting at once
+    // would overflow it and see their connections reset. The socket is kept so that it can
+    // be listened on again with a queue that holds them.
+    int listening = -1;
+    server.set_socket_options([&listening](socket_t s) {
+        listening = int(s);
+        httplib::default_socket_options(s);
+    });
     const std::string host = m.https ? "0.0.0.0" : "127.0.0.1";
-    if (m.options.port == 0) {
-        const int port = server.bind_to_any_port(host);
+    int port = m.options.port;
+    if (port == 0) {
+        port = server.bind_to_any_port(host);
         if (port <= 0) return std::unexpected("não foi possível abrir uma porta em " + host);
-        return port;
-    }
-    if (!server.bind_to_port(host, m.options.port))
-        return std::unexpected("não foi possível abrir a porta " + std::to_string(m.options.port) + " em " + host +
+    } else if (!server.bind_to_port(host, port)) {
+        return std::unexpected("não foi possível abrir a porta " + std::to_string(port) + " em " + host +
                                " (já está em uso?)");
-    return m.options.port;
+    }
+    if (listening >= 0 && ::listen(listening, LISTEN_BACKLOG) != 0)
+        return std::unexpected("não foi possível escutar na porta " + std::to_string(port) + " em " + host);
+    return port;
 }
 
 bool Listener::run() { return impl_->server && impl_->server->listen_after_bind(); }

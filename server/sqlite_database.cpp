@@ -12,7 +12,7 @@ namespace server {
 
 namespace {
 
-class SqliteDatabase final : public Database, Transaction {
+class SqliteDatabase final : public Database {
 public:
     explicit SqliteDatabase(sqlite3* db) : db_(db) {}
     ~SqliteDatabase() override {
@@ -26,15 +26,38 @@ public:
         std::lock_guard lock(mutex_);
         exec("BEGIN IMMEDIATE");
         try {
-            work(*this);
+            InTransaction t(*this);
+            work(t);
+            // A COMMIT that fails (the file busy) leaves the transaction open: it is rolled
+            // back like any other failure, or every later BEGIN would fail on this connection.
+            exec("COMMIT");
         } catch (...) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
-        exec("COMMIT");
     }
 
     Rows run(std::string_view sql, std::initializer_list<Value> params = {}) override {
+        std::lock_guard lock(mutex_);
+        return step(sql, params);
+    }
+
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
+    }
+
+private:
+    // Statements inside `transact`, which already holds the lock.
+    struct InTransaction final : Transaction {
+        SqliteDatabase& db;
+        explicit InTransaction(SqliteDatabase& d) : db(d) {}
+        Rows run(std::string_view sql, std::initializer_list<Value> params = {}) override {
+            return db.step(sql, params);
+        }
+    };
+
+    // Runs one statement; the caller holds the lock.
+    Rows step(std::string_view sql, std::initializer_list<Value> params) {
         sqlite3_stmt* stmt = prepared(sql);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
@@ -75,11 +98,6 @@ public:
         return rows;
     }
 
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
-    }
-
-private:
     sqlite3_stmt* prepared(std::string_view sql) {
         const std::string key(sql);
         if (auto it = statements_.find(key); it != statements_.end()) return it->second;

@@ -11,6 +11,7 @@ account must still sign in; and a sign-in a browser saw confirmed must end in a 
 usage: conta_faults_test.py LOUSAVIVA_CONTA [PG_STATE_FILE]
 """
 
+import http.client
 import json
 import os
 import secrets
@@ -42,11 +43,13 @@ def post(base, path, body):
     request = urllib.request.Request(f"{base}/api/app/{path}", data=data, method="POST", headers={
         "Content-Type": "application/json; charset=utf-8", "User-Agent": "Lousaviva/1.4.0"})
     try:
-        with urllib.request.urlopen(request, timeout=15) as r:
-            status, raw = r.status, r.read()
-    except urllib.error.HTTPError as e:
-        status, raw = e.code, e.read()
-    except (OSError, urllib.error.URLError):
+        try:
+            with urllib.request.urlopen(request, timeout=15) as r:
+                status, raw = r.status, r.read()
+        except urllib.error.HTTPError as e:
+            status, raw = e.code, e.read()
+    except (OSError, urllib.error.URLError, http.client.HTTPException):
+        # No answer, or one the kill cut off after its headers: no answer either.
         return None
     try:
         answer = json.loads(raw)

@@ -120,6 +120,24 @@ TEST_P(ServiceTest, AiSettingsFollowTheAccountTheDefaultAndTheSwitch) {
     EXPECT_FALSE(answer().value("ligada", true));
 }
 
+// The time of last use is written only once it is a minute old, so that most fetches of
+// the AI write nothing; a fetch from another computer with the token moves nothing.
+TEST_P(ServiceTest, LastUseMovesInStepsOfAMinute) {
+    const std::string token = sign_in_device();
+    const int64_t start = now_;
+    const auto fetch_and_read = [&](const std::string& machine) {
+        post_json("/api/app/bot/ia", device_body(token, machine));
+        return server::devices_of(*service_, EMAIL).at(0).ultimo_uso;
+    };
+    now_ += 60;
+    EXPECT_EQ(fetch_and_read(MACHINE), start);
+    now_ += 1;
+    EXPECT_EQ(fetch_and_read(OTHER_MACHINE), start);
+    EXPECT_EQ(fetch_and_read(MACHINE), start + 61);
+    now_ += 30;
+    EXPECT_EQ(fetch_and_read(MACHINE), start + 61);
+}
+
 TEST_P(ServiceTest, CodesLiveTenMinutesServeOneMachineAndOneSignIn) {
     // Expired: the page says so, the poll reads "expirado", and a late authorisation does nothing.
     const std::string old_code = start_code();
