@@ -104,7 +104,7 @@ TEST_F(CandleSources, AnAcceptedFileIsKeptWholeAndComesBackAtTheNextStart) {
     EXPECT_EQ(r.point_value, 10.0);
     EXPECT_EQ(r.tick_size, 0.5);
     EXPECT_EQ(r.base_timeframe, 1);
-    EXPECT_EQ(toast(), "Replay: Ctrl+Alt+→ avança, Espaço dá play · 1 linha repetida descartada");
+    EXPECT_EQ(toast(), "Replay: Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play · 1 linha repetida descartada");
     EXPECT_EQ(read_whole(candles_dir() + "/wdo_marco.csv"), text);
     EXPECT_EQ(app::source_line(app(), 1), "WDOFUT · 05/03/2026 a 06/03/2026");
 
