@@ -144,6 +144,8 @@ std::expected<int, std::string> Listener::bind() {
         return std::unexpected("não foi possível abrir a porta " + std::to_string(port) + " em " + host +
                                " (já está em uso?)");
     }
+    // `listening` ends with this call: a later bind must not write through the capture.
+    server.set_socket_options(httplib::default_socket_options);
     if (listening >= 0 && ::listen(listening, LISTEN_BACKLOG) != 0)
         return std::unexpected("não foi possível escutar na porta " + std::to_string(port) + " em " + host);
     return port;

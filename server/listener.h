@@ -19,6 +19,8 @@ struct ListenOptions {
     // Behind a reverse proxy: the client's address is the last one the proxy appended to
     // X-Forwarded-For (the per-address limits would otherwise count every user as one).
     bool trust_proxy = false;
+    // Written from the serving threads, after each answer is sent: it must stay open
+    // until run() has returned.
     FILE* log = stderr;
 };
 

@@ -69,6 +69,8 @@ TEST(Listener, BoundsBodiesAndLogsOneLinePerRequestWithoutSecrets) {
     ASSERT_TRUE(server::migrate(**db));
     FILE* log = std::tmpfile();
     server::Service s{**db, test_key(), {}, [] { return int64_t(std::time(nullptr)); }};
+    std::string code;
+    bool huge_answered = false;
     {
         Running running(s, log);
         s.settings.public_base = "http://127.0.0.1:" + std::to_string(running.port);
@@ -76,7 +78,7 @@ TEST(Listener, BoundsBodiesAndLogsOneLinePerRequestWithoutSecrets) {
         const auto started = c.Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json");
         ASSERT_TRUE(started);
         ASSERT_EQ(started->status, 200);
-        const std::string code = json::parse(started->body)["codigo"];
+        code = json::parse(started->body)["codigo"];
         EXPECT_EQ(json::parse(started->body)["url"], s.settings.public_base + "/conta/entrar?codigo=" + code);
         const auto page = c.Get("/conta/entrar?codigo=" + code);
         ASSERT_TRUE(page);
@@ -84,6 +86,7 @@ TEST(Listener, BoundsBodiesAndLogsOneLinePerRequestWithoutSecrets) {
         EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
 
         const auto huge = c.Post("/api/app/bot/ia", std::string(10 * 1024 * 1024, 'x'), "application/json");
+        huge_answered = bool(huge);
         if (huge) {  // the service may close the connection before the whole body is sent
             EXPECT_EQ(huge->status, 413);
             EXPECT_EQ(huge->body, model::error_answer("pedido grande demais"));
@@ -96,19 +99,19 @@ TEST(Listener, BoundsBodiesAndLogsOneLinePerRequestWithoutSecrets) {
         ASSERT_TRUE(missing);
         EXPECT_EQ(missing->status, 404);
         EXPECT_EQ(missing->body, R"({"erro":"não encontrado"})");
-
-        const std::string lines = read_all(log);
-        EXPECT_EQ(lines.find(code), std::string::npos) << lines;
-        EXPECT_NE(lines.find(" POST /api/app/login/iniciar 200 "), std::string::npos) << lines;
-        EXPECT_NE(lines.find(" GET /conta/entrar 200 "), std::string::npos) << lines;
-        EXPECT_NE(lines.find(" POST /api/app/login/concluir 200 "), std::string::npos) << lines;
-        EXPECT_NE(lines.find(" GET /api/app/nada 404 "), std::string::npos) << lines;
-        size_t count = 0;
-        for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; ++at) ++count;
-        EXPECT_EQ(count, huge ? 5u : 4u) << lines;
-        EXPECT_NE(lines.find(" req="), std::string::npos);
-        EXPECT_NE(lines.find("ms\n"), std::string::npos);
     }
+    // Read once the listener has stopped: a line is written after its answer is sent.
+    const std::string lines = read_all(log);
+    EXPECT_EQ(lines.find(code), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" POST /api/app/login/iniciar 200 "), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" GET /conta/entrar 200 "), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" POST /api/app/login/concluir 200 "), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" GET /api/app/nada 404 "), std::string::npos) << lines;
+    size_t count = 0;
+    for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, huge_answered ? 5u : 4u) << lines;
+    EXPECT_NE(lines.find(" req="), std::string::npos);
+    EXPECT_NE(lines.find("ms\n"), std::string::npos);
     std::fclose(log);
     db->reset();
     std::filesystem::remove_all(folder);
@@ -134,48 +137,52 @@ TEST(Listener, TwoInstancesServeOneUser_postgresql) {
     server::Service b{**db_b, test_key(), settings, [] { return int64_t(std::time(nullptr)); }};
     ASSERT_TRUE(server::create_account(a, EMAIL, PASSWORD));
     FILE* log = std::tmpfile();
-    Running one(a, log);
-    Running two(b, log);
+    // The log outlives both listeners: a request's line is written after its answer is
+    // sent, so a client can hold the answer before the line is out.
+    {
+        Running one(a, log);
+        Running two(b, log);
 
-    const auto started = one.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json");
-    ASSERT_TRUE(started);
-    const std::string code = json::parse(started->body)["codigo"];
-    // The browser talks to the second instance.
-    httplib::Client browser = two.client();
-    const auto form = browser.Get("/conta/entrar?codigo=" + code);
-    ASSERT_TRUE(form);
-    std::string cookie = form->get_header_value("Set-Cookie");
-    cookie = cookie.substr(0, cookie.find(';'));
-    httplib::Headers with_cookie = {{"Cookie", cookie}};
-    httplib::Params sign_in = {{"csrf", csrf_of(form->body)}, {"codigo", code}, {"email", EMAIL}, {"senha", PASSWORD}};
-    const auto confirm = browser.Post("/conta/entrar", with_cookie, sign_in);
-    ASSERT_TRUE(confirm);
-    ASSERT_EQ(confirm->status, 200) << confirm->body;
-    std::string session = confirm->get_header_value("Set-Cookie");
-    session = session.substr(0, session.find(';'));
-    // ...and authorises on the first.
-    const auto done = one.client().Post("/conta/autorizar", {{"Cookie", session}},
-                                        httplib::Params{{"csrf", csrf_of(confirm->body)}, {"codigo", code}, {"decisao", "autorizar"}});
-    ASSERT_TRUE(done);
-    EXPECT_NE(done->body.find("Pronto — pode voltar ao Lousaviva."), std::string::npos);
-    const auto poll = two.client().Post("/api/app/login/concluir", model::login_complete_body(code, MACHINE), "application/json");
-    ASSERT_TRUE(poll);
-    const std::string token = json::parse(poll->body).value("token", "");
-    ASSERT_TRUE(model::is_device_token(token)) << poll->body;
-    const std::string device = R"({"produto":"lousaviva","maquina":")" + std::string(MACHINE) + R"(","token":")" + token + R"("})";
-    EXPECT_EQ(json::parse(one.client().Post("/api/app/bot/ia", device, "application/json")->body)["motivo"],
-              "nenhuma IA configurada para esta conta");
-    EXPECT_EQ(two.client().Post("/api/app/sair", device, "application/json")->status, 200);
-    EXPECT_EQ(json::parse(one.client().Post("/api/app/bot/ia", device, "application/json")->body)["motivo"],
-              "este computador não está conectado a uma conta — entre de novo");
+        const auto started = one.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json");
+        ASSERT_TRUE(started);
+        const std::string code = json::parse(started->body)["codigo"];
+        // The browser talks to the second instance.
+        httplib::Client browser = two.client();
+        const auto form = browser.Get("/conta/entrar?codigo=" + code);
+        ASSERT_TRUE(form);
+        std::string cookie = form->get_header_value("Set-Cookie");
+        cookie = cookie.substr(0, cookie.find(';'));
+        httplib::Headers with_cookie = {{"Cookie", cookie}};
+        httplib::Params sign_in = {{"csrf", csrf_of(form->body)}, {"codigo", code}, {"email", EMAIL}, {"senha", PASSWORD}};
+        const auto confirm = browser.Post("/conta/entrar", with_cookie, sign_in);
+        ASSERT_TRUE(confirm);
+        ASSERT_EQ(confirm->status, 200) << confirm->body;
+        std::string session = confirm->get_header_value("Set-Cookie");
+        session = session.substr(0, session.find(';'));
+        // ...and authorises on the first.
+        const auto done = one.client().Post("/conta/autorizar", {{"Cookie", session}},
+                                            httplib::Params{{"csrf", csrf_of(confirm->body)}, {"codigo", code}, {"decisao", "autorizar"}});
+        ASSERT_TRUE(done);
+        EXPECT_NE(done->body.find("Pronto — pode voltar ao Lousaviva."), std::string::npos);
+        const auto poll = two.client().Post("/api/app/login/concluir", model::login_complete_body(code, MACHINE), "application/json");
+        ASSERT_TRUE(poll);
+        const std::string token = json::parse(poll->body).value("token", "");
+        ASSERT_TRUE(model::is_device_token(token)) << poll->body;
+        const std::string device = R"({"produto":"lousaviva","maquina":")" + std::string(MACHINE) + R"(","token":")" + token + R"("})";
+        EXPECT_EQ(json::parse(one.client().Post("/api/app/bot/ia", device, "application/json")->body)["motivo"],
+                  "nenhuma IA configurada para esta conta");
+        EXPECT_EQ(two.client().Post("/api/app/sair", device, "application/json")->status, 200);
+        EXPECT_EQ(json::parse(one.client().Post("/api/app/bot/ia", device, "application/json")->body)["motivo"],
+                  "este computador não está conectado a uma conta — entre de novo");
 
-    // The per-machine limit counts on both: three more starts pass, the fifth in all is refused.
-    EXPECT_EQ(two.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json")->status, 200);
-    EXPECT_EQ(one.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json")->status, 200);
-    EXPECT_EQ(two.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json")->status, 200);
-    const auto refused = one.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json");
-    EXPECT_EQ(refused->status, 429);
-    EXPECT_EQ(refused->body, model::error_answer("muitas tentativas — aguarde alguns minutos"));
+        // The per-machine limit counts on both: three more starts pass, the fifth in all is refused.
+        EXPECT_EQ(two.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json")->status, 200);
+        EXPECT_EQ(one.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json")->status, 200);
+        EXPECT_EQ(two.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json")->status, 200);
+        const auto refused = one.client().Post("/api/app/login/iniciar", model::login_start_body(MACHINE), "application/json");
+        EXPECT_EQ(refused->status, 429);
+        EXPECT_EQ(refused->body, model::error_answer("muitas tentativas — aguarde alguns minutos"));
+    }
     std::fclose(log);
 }
 
