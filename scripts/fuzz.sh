@@ -92,7 +92,7 @@ for target in "${targets[@]}"; do
   bin="$out/${target}_fuzz"
   if [ ! -x "$bin" ] || [ "$archive" -nt "$bin" ] || [ "$source_file" -nt "$bin" ] || [ scripts/fuzz.sh -nt "$bin" ]; then
     echo "fuzz: building $bin"
-    "$CXX" "${flags[@]}" -isystem /usr/include/stb "$source_file" "$archive" -lpthread -o "$bin"
+    "$CXX" "${flags[@]}" -isystem /usr/include/stb "$source_file" "$archive" -lpthread -lz -o "$bin"
   fi
   work="$out/$target"
   mkdir -p "$work/corpus"
