@@ -1,6 +1,29 @@
 # Shared CMake helpers: warning flags for our own code, module libraries,
 # test executables and the third-party include folders.
 
+# A developer's second build costs little: objects go through ccache when it is installed
+# (LV_CCACHE=OFF turns it off), and native links use mold, or lld, when either is there.
+macro(lv_build_speedups)
+  option(LV_CCACHE "Compile through ccache when it is installed" ON)
+  find_program(LV_CCACHE_PROGRAM ccache)
+  if(LV_CCACHE AND LV_CCACHE_PROGRAM)
+    # Paths below the checkout are hashed relative to it, so another clone of the tree hits too.
+    set(lv_ccache_env ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${LV_CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${lv_ccache_env})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${lv_ccache_env})
+  endif()
+  if(NOT WIN32)
+    find_program(LV_MOLD mold)
+    find_program(LV_LLD ld.lld)
+    if(LV_MOLD)
+      add_link_options(-fuse-ld=mold)
+    elseif(LV_LLD)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
+endmacro()
+
 function(lv_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(WIN32)
