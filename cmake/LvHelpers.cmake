@@ -8,7 +8,9 @@ macro(lv_build_speedups)
   find_program(LV_CCACHE_PROGRAM ccache)
   if(LV_CCACHE AND LV_CCACHE_PROGRAM)
     # Paths below the checkout are hashed relative to it, so another clone of the tree hits too.
-    set(lv_ccache_env ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+    # (The build folder is left out of the hash: debug information then names the folder of
+    # whichever clone compiled the object first.)
+    set(lv_ccache_env ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${LV_CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${lv_ccache_env})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${lv_ccache_env})
@@ -23,6 +25,26 @@ macro(lv_build_speedups)
     endif()
   endif()
 endmacro()
+
+# Precompiled headers: the standard headers nearly every file includes, parsed once per target
+# instead of once per file (and GoogleTest's for the test programs). LV_PCH=OFF builds
+# without them, as the fuzz build always does, which shows a file missing an include.
+option(LV_PCH "Precompile the common standard headers per target" ON)
+set(LV_PCH_STD <algorithm> <array> <cmath> <cstddef> <cstdint> <cstring> <expected> <functional>
+    <memory> <optional> <span> <string> <string_view> <utility> <vector>)
+function(lv_pch target)
+  if(LV_PCH)
+    target_precompile_headers(${target} PRIVATE ${LV_PCH_STD} ${ARGN})
+  endif()
+endfunction()
+
+# Test programs are compiled without optimisation: what they test is the libraries, built
+# as the product is; the tests' own code compiles in half the time at -O0.
+function(lv_test_defaults target)
+  lv_defaults(${target})
+  lv_pch(${target} <gtest/gtest.h>)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
 
 function(lv_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -42,6 +64,7 @@ function(lv_module name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${M_DEPS} ${M_PUBLIC_LIBS} lv_third_party)
     lv_defaults(${name})
+    lv_pch(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -55,7 +78,7 @@ function(lv_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main lv_test_support)
-  lv_defaults(${name})
+  lv_test_defaults(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT
       "LV_SOURCE_DIR=${PROJECT_SOURCE_DIR};LV_FONT_DIR=${LV_FONT_DIR};XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data")

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake --preset linux >/dev/null
+scripts/configure.sh linux
 cmake --build --preset linux --target lousaviva-conta -j"$(nproc 2>/dev/null || echo 2)"
 
 bin="$PWD/build/linux/server/lousaviva-conta"

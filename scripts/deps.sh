@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake git pkg-config ca-certificates
+  build-essential cmake ninja-build ccache mold git pkg-config ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   libstb-dev nlohmann-json3-dev

@@ -19,7 +19,7 @@ out=build/fuzz
 # feature macro at 202002; clang 16 implements what <expected> needs but still reports
 # 201907, so the fuzz build states the value itself.
 CXX=${FUZZ_CXX:-clang++-16}
-flags=(-std=c++2b -O1 -g -fno-omit-frame-pointer
+flags=(-std=c++2b -O1 -gline-tables-only -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
        -Wall -Wextra -Werror -Wno-builtin-macro-redefined -Wno-macro-redefined -D__cpp_concepts=202002L
        -Isrc -isystem build/fuzz/include)

@@ -56,7 +56,7 @@ fi
 
 start=$(date +%s)
 cd "$root"
-if [ ! -f build/linux/CMakeCache.txt ]; then cmake --preset linux >/dev/null; fi
+if [ ! -f build/linux/build.ninja ]; then scripts/configure.sh linux; fi
 cmake --build --preset linux --target lousaviva-sim -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 work=$(mktemp -d)

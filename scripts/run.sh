@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake --preset windows >/dev/null
+scripts/configure.sh windows
 cmake --build --preset windows -j"$(nproc 2>/dev/null || echo 2)"
 
 source e2e/lib.sh
