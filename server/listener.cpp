@@ -41,6 +41,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int LISTEN_BACKLOG = 1024;
 // Complete requests waiting for a worker, per worker; past that the answer is 503 at once.
 constexpr size_t QUEUE_PER_WORKER = 16;
+// Connections an address may have waiting behind its cap, per connection of the cap; more
+// are closed at once. Many computers behind one school's router share an address: they
+// wait their turn instead of failing.
+constexpr int WAITING_PER_CAPPED = 8;
 // Requests served on one connection before it is closed.
 constexpr int REQUESTS_PER_CONNECTION = 100;
 // After a refusal the rest of what the client sends is read and dropped for this long, so
@@ -64,6 +68,7 @@ std::string address_text(const sockaddr_storage& a) {
 }
 
 enum class Phase : unsigned char {
+    Waiting,    // its address has its cap of connections being read: not read until one ends
     Handshake,  // TLS handshake under way
     Reading,    // reading a request (or waiting for the next one)
     Working,    // a worker has the request
@@ -130,7 +135,8 @@ struct Listener::Impl {
     // The serving thread's own.
     uint64_t next_id = 1;
     std::unordered_map<uint64_t, Connection> connections;
-    std::unordered_map<std::string, int> per_address;
+    std::unordered_map<std::string, int> per_address;  // connections being read or answered
+    std::unordered_map<std::string, std::deque<uint64_t>> waiting;  // oldest first
 
     Impl(Service& s, ListenOptions o) : service(s), options(std::move(o)) {}
     ~Impl() {
@@ -202,10 +208,28 @@ struct Listener::Impl {
         auto it = connections.find(id);
         if (it == connections.end()) return;
         Connection& c = it->second;
-        if (c.ssl && c.phase != Phase::Handshake) SSL_shutdown(c.ssl);  // best effort, never waits
+        if (c.ssl && c.phase != Phase::Handshake && c.phase != Phase::Waiting) SSL_shutdown(c.ssl);  // never waits
         release(c);
-        if (auto a = per_address.find(c.peer); a != per_address.end() && --a->second <= 0) per_address.erase(a);
+        const std::string peer = c.peer;
+        if (c.phase == Phase::Waiting) {
+            auto& queue = waiting[peer];
+            queue.erase(std::remove(queue.begin(), queue.end(), id), queue.end());
+            if (queue.empty()) waiting.erase(peer);
+            connections.erase(it);
+            return;
+        }
         connections.erase(it);
+        if (auto a = per_address.find(peer); a != per_address.end() && --a->second <= 0) per_address.erase(a);
+        // The address's oldest waiting connection takes the place (its deadline runs from
+        // its arrival); the next poll reads it.
+        if (auto w = waiting.find(peer); w != waiting.end()) {
+            const uint64_t next = w->second.front();
+            w->second.pop_front();
+            if (w->second.empty()) waiting.erase(w);
+            Connection& n = connections.at(next);
+            n.phase = n.ssl ? Phase::Handshake : Phase::Reading;
+            ++per_address[peer];
+        }
     }
 
     // Whether a connection comes from the reverse proxy the service is told to trust: its
@@ -219,9 +243,13 @@ struct Listener::Impl {
             const int fd = ::accept4(listen_fd, reinterpret_cast<sockaddr*>(&from), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) return;  // EAGAIN, or a connection that went away meanwhile
             std::string peer = address_text(from);
-            const int from_peer = per_address.count(peer) ? per_address[peer] : 0;
-            const bool over_address = !proxy_address(peer) && from_peer >= options.connections_per_address;
-            if (over_address || int(connections.size()) >= options.connections) {
+            const auto active = per_address.find(peer);
+            const bool capped = !proxy_address(peer) && active != per_address.end() &&
+                                active->second >= options.connections_per_address;
+            const auto queued = waiting.find(peer);
+            const bool queue_full = capped && queued != waiting.end() &&
+                                    queued->second.size() >= size_t(options.connections_per_address) * WAITING_PER_CAPPED;
+            if (queue_full || int(connections.size()) >= options.connections) {
                 // Closed before a byte is read: the client sees the connection end at once.
                 ::close(fd);
                 continue;
@@ -243,8 +271,14 @@ struct Listener::Impl {
                 SSL_set_accept_state(c.ssl);
                 c.phase = Phase::Handshake;
             }
-            ++per_address[c.peer];
-            connections.emplace(next_id++, std::move(c));
+            const uint64_t id = next_id++;
+            if (capped) {
+                c.phase = Phase::Waiting;
+                waiting[c.peer].push_back(id);
+            } else {
+                ++per_address[c.peer];
+            }
+            connections.emplace(id, std::move(c));
         }
     }
 
@@ -429,6 +463,7 @@ struct Listener::Impl {
                     return;
                 }
                 case Phase::Working:
+                case Phase::Waiting:
                     return;
                 case Phase::Writing: {
                     const Io w = send_out(c);
@@ -522,6 +557,7 @@ struct Listener::Impl {
             for (auto& [id, c] : connections) {
                 if (c.phase == Phase::Working) continue;
                 next = std::min(next, c.deadline);
+                if (c.phase == Phase::Waiting) continue;
                 short events = c.want;
                 if (c.phase == Phase::Reading && !c.out.empty()) events |= POLLOUT;
                 polled.push_back({c.fd, events, 0});
@@ -539,7 +575,8 @@ struct Listener::Impl {
             for (size_t i = 2; i < polled.size(); ++i) {
                 if (!polled[i].revents) continue;
                 auto it = connections.find(ids[i - 2]);
-                if (it == connections.end() || it->second.phase == Phase::Working) continue;
+                if (it == connections.end() || it->second.phase == Phase::Working || it->second.phase == Phase::Waiting)
+                    continue;
                 step(it->first, it->second);
             }
             if (polled[0].revents) accept_all();

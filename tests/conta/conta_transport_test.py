@@ -11,7 +11,8 @@ real executable on 127.0.0.1, bounded in count and time (about 40 s in all).
 2. Slow clients do not take the service down: while one address holds hundreds of slow
    connections (headers a line a second, a body a few bytes a second, TLS connections that
    never shake hands), a prober from another address is answered within 1 s every time;
-   the slow ones are held to the per-address cap and closed by the whole-request deadline.
+   the slow ones are held to the per-address cap (and a bounded queue behind it) and
+   closed by the whole-request deadline.
    In plain HTTP and in the direct HTTPS mode.
 
 usage: conta_transport_test.py LOUSAVIVA_CONTA
@@ -260,7 +261,7 @@ def probe_tls(port):
 def slow_attack(port, probe, tls, name, seconds=12):
     """Hundreds of slow connections from one address while a prober asks from another."""
     held = []
-    for i in range(300):
+    for i in range(400):
         try:
             s = connect(port, timeout=2)
         except OSError:
@@ -315,8 +316,9 @@ def slow_attack(port, probe, tls, name, seconds=12):
     check(all(st == 200 for st in statuses) and worst is not None and worst < 1.0,
           f"{name}: a prober from another address is answered within 1 s "
           f"({len(times)} probes, slowest {worst:.2f} s, {sum(1 for st in statuses if st != 200)} failed)")
-    check(open_at_end is not None and open_at_end <= 32,
-          f"{name}: one address holds at most 32 connections ({open_at_end} of {len(held)} open after 1 s)")
+    # 32 being read, and 8 times that waiting their turn: the rest are closed at once.
+    check(open_at_end is not None and open_at_end <= 32 * 9,
+          f"{name}: one address holds at most 32 + 256 connections ({open_at_end} of {len(held)} open after 1 s)")
     check(still_open == 0, f"{name}: the slow connections are closed by the request deadline "
           f"({still_open} still open after {seconds} s)")
 
