@@ -44,8 +44,8 @@ EMAIL=ataque@escola.example
 SENHA='lousa-Viva 2026!'
 MAQUINA=maquina-do-ataque-0123456789
 # High per-account limits: sqlmap must reach the SQL, not stop at the 429s.
-LIMITS=(--limite-senha-conta 100000000 --limite-senha-endereco 100000000 --limite-iniciar-maquina 100000000
-        --limite-iniciar-endereco 100000000 --limite-consultas-codigo 100000000)
+LIMITS=(--limite-senha-conta 1000000 --limite-senha-endereco 1000000 --limite-iniciar-maquina 1000000
+        --limite-iniciar-endereco 1000000 --limite-consultas-codigo 1000000)
 
 PORT=$(free_port)
 "$BIN" usuario criar "$EMAIL" --dados "$WORK/dados" <<<"$SENHA
@@ -60,7 +60,15 @@ PORT_TLS=$(free_port)
 "$BIN" --porta "$PORT_TLS" --dados "$WORK/dados-tls" --certificado "$WORK/tls.pem" --chave "$WORK/tls.key" \
   "${LIMITS[@]}" >"$WORK/https.log" 2>&1 &
 PIDS+=($!)
-sleep 1
+ready() {  # port, log
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "lousaviva-conta não começou a servir:"; cat "$2"; exit 1
+}
+ready "$PORT" "$WORK/http.log"
+ready "$PORT_TLS" "$WORK/https.log"
 BASE="http://127.0.0.1:$PORT"
 echo "lousaviva-conta em $BASE e https://127.0.0.1:$PORT_TLS ($(date -u +%H:%M:%S) UTC)"
 
@@ -71,26 +79,28 @@ CODE=$(curl -s -X POST -H 'Content-Type: application/json' \
 COOKIE=$(python3 "$HELP" cookie "$BASE" "$EMAIL" "$SENHA")
 
 # ---------------------------------------------------------------- sqlmap
-SQLMAP=(sqlmap --batch --disable-coloring --flush-session --output-dir "$WORK/sqlmap" --threads 4 --time-sec 1
-        --level 2 --risk 1)
-sqlmap_line() {  # name, then sqlmap's arguments
+SQLMAP=(sqlmap --batch --disable-coloring --flush-session --output-dir "$WORK/sqlmap" --time-sec 1 --level 3 --risk 2)
+sqlmap_line() {  # name, then sqlmap's arguments; the requests are counted in the service's log
   local name=$1; shift
+  local before; before=$(wc -l <"$WORK/http.log")
   local out; out=$("${SQLMAP[@]}" "$@" 2>&1)
-  local requests; requests=$(grep -o 'total of [0-9]* HTTP(s) requests' <<<"$out" | grep -o '[0-9]*' | paste -sd+ | bc)
-  if grep -qiE 'is vulnerable|appears to be .*injectable|sqlmap identified the following injection' <<<"$out"; then
-    say "sqlmap $name" "INJETÁVEL — veja $WORK/sqlmap (${requests:-?} pedidos)"
+  local requests=$(($(wc -l <"$WORK/http.log") - before))
+  if grep -qiE 'is vulnerable|sqlmap identified the following injection' <<<"$out"; then
+    say "sqlmap $name" "INJETÁVEL — veja $WORK/sqlmap ($requests pedidos)"
+  elif grep -qiE 'do not appear to be injectable|not injectable' <<<"$out"; then
+    say "sqlmap $name" "nada injetável ($requests pedidos)"
   else
-    say "sqlmap $name" "nada injetável (${requests:-?} pedidos)"
+    say "sqlmap $name" "INCONCLUSIVO ($requests pedidos): $(grep -E 'CRITICAL|ERROR' <<<"$out" | tail -1)"
   fi
 }
 J='application/json; charset=utf-8'
-sqlmap_line "login/iniciar" -u "$BASE/api/app/login/iniciar" -H "Content-Type: $J" \
+sqlmap_line "login/iniciar" --threads 4 -u "$BASE/api/app/login/iniciar" -H "Content-Type: $J" \
   --data "{\"produto\":\"lousaviva\",\"maquina\":\"$MAQUINA\",\"versao\":\"1.4.0\"}"
-sqlmap_line "login/concluir" -u "$BASE/api/app/login/concluir" -H "Content-Type: $J" \
+sqlmap_line "login/concluir" --threads 4 -u "$BASE/api/app/login/concluir" -H "Content-Type: $J" \
   --data "{\"codigo\":\"$CODE\",\"maquina\":\"$MAQUINA\"}"
-sqlmap_line "bot/ia" -u "$BASE/api/app/bot/ia" -H "Content-Type: $J" \
+sqlmap_line "bot/ia" --threads 4 -u "$BASE/api/app/bot/ia" -H "Content-Type: $J" \
   --data "{\"produto\":\"lousaviva\",\"maquina\":\"$MAQUINA\",\"token\":\"$TOKEN\"}"
-sqlmap_line "sair" -u "$BASE/api/app/sair" -H "Content-Type: $J" \
+sqlmap_line "sair" --threads 4 -u "$BASE/api/app/sair" -H "Content-Type: $J" \
   --data "{\"produto\":\"lousaviva\",\"maquina\":\"outra-$MAQUINA\",\"token\":\"$TOKEN\"}"
 sqlmap_line "formulário de entrada" -u "$BASE/conta/entrar?codigo=$CODE" --forms --csrf-token csrf
 sqlmap_line "formulários da conta" -u "$BASE/conta/" --forms --csrf-token csrf --cookie "$COOKIE" \
