@@ -102,8 +102,11 @@ sqlmap_line "bot/ia" --threads 4 -u "$BASE/api/app/bot/ia" -H "Content-Type: $J"
   --data "{\"produto\":\"lousaviva\",\"maquina\":\"$MAQUINA\",\"token\":\"$TOKEN\"}"
 sqlmap_line "sair" --threads 4 -u "$BASE/api/app/sair" -H "Content-Type: $J" \
   --data "{\"produto\":\"lousaviva\",\"maquina\":\"outra-$MAQUINA\",\"token\":\"$TOKEN\"}"
-sqlmap_line "formulário de entrada" -u "$BASE/conta/entrar?codigo=$CODE" --forms --csrf-token csrf
-sqlmap_line "formulários da conta" -u "$BASE/conta/" --forms --csrf-token csrf --cookie "$COOKIE" \
+# A wrong password is a 401 and a refused sign-in a 403: answers, not the end of the attack.
+sqlmap_line "formulário de entrada" -u "$BASE/conta/entrar?codigo=$CODE" --forms --csrf-token csrf \
+  --csrf-url "$BASE/conta/entrar?codigo=$CODE" --ignore-code 401
+sqlmap_line "formulários da conta" -u "$BASE/conta/" --forms --csrf-token csrf --csrf-url "$BASE/conta/" \
+  --cookie "$COOKIE" --ignore-code 401 \
   --skip "decisao"
 
 # ---------------------------------------------------------------- slowhttptest

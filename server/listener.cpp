@@ -50,6 +50,9 @@ constexpr int REQUESTS_PER_CONNECTION = 100;
 // After a refusal the rest of what the client sends is read and dropped for this long, so
 // that closing does not reset the connection before the client has read the answer.
 constexpr auto DRAIN_TIME = std::chrono::seconds(2);
+constexpr size_t DRAIN_BYTES = 32 * 1024 * 1024;
+// Bytes read from one connection before the others get their turn.
+constexpr size_t READ_PER_TURN = 256 * 1024;
 
 // Text for the log: no control characters, bounded, so that a path cannot forge lines.
 std::string loggable(std::string_view text) {
@@ -90,6 +93,7 @@ struct Connection {
     bool continue_sent = false;
     bool close_after = false;
     bool peer_closed = false;
+    size_t dropped = 0;  // read and thrown away after a refusal
     int served = 0;
     std::string log_line;  // written once the answer has been sent
 };
@@ -284,12 +288,15 @@ struct Listener::Impl {
 
     enum class Io : unsigned char { Progress, Blocked, Closed };
 
-    // Reads what is there, up to what one request may hold; Closed at the end or an error.
+    // Reads what is there, up to what one request may hold and at most READ_PER_TURN at a
+    // time, so that one fast sender cannot keep the thread from the others; Closed at the
+    // end or an error.
     Io receive(Connection& c, bool keep) {
         const size_t cap = limits.max_head_bytes + limits.max_body_bytes + 4096;
         char buffer[16384];
         bool any = false;
-        for (;;) {
+        for (size_t taken = 0;; ) {
+            if (taken >= READ_PER_TURN) return Io::Progress;  // the next poll goes on
             size_t room = sizeof buffer;
             if (keep) {
                 if (c.in.size() >= cap) return Io::Progress;  // the reader decides before more is taken
@@ -316,7 +323,9 @@ struct Listener::Impl {
                 }
             }
             any = true;
+            taken += size_t(n);
             if (keep) c.in.append(buffer, size_t(n));
+            else c.dropped += size_t(n);
         }
     }
 
@@ -490,8 +499,7 @@ struct Listener::Impl {
                     continue;
                 }
                 case Phase::Draining: {
-                    const Io r = receive(c, false);
-                    if (r == Io::Closed) return close_connection(id);
+                    if (receive(c, false) == Io::Closed || c.dropped > DRAIN_BYTES) return close_connection(id);
                     return;
                 }
             }
