@@ -59,7 +59,7 @@ chmod 600 "$WORK/tls.key"
 PORT_TLS=$(free_port)
 "$BIN" --porta "$PORT_TLS" --dados "$WORK/dados-tls" --certificado "$WORK/tls.pem" --chave "$WORK/tls.key" \
   "${LIMITS[@]}" >"$WORK/https.log" 2>&1 &
-PIDS+=($!)
+PID_TLS=$!; PIDS+=("$PID_TLS")
 ready() {  # port, log
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
@@ -77,6 +77,11 @@ CODE=$(curl -s -X POST -H 'Content-Type: application/json' \
   -d "{\"produto\":\"lousaviva\",\"maquina\":\"$MAQUINA\",\"versao\":\"1.4.0\"}" "$BASE/api/app/login/iniciar" |
   python3 -c 'import json,sys; print(json.load(sys.stdin)["codigo"])')
 COOKIE=$(python3 "$HELP" cookie "$BASE" "$EMAIL" "$SENHA")
+
+# ---------------------------------------------------------------- bodies
+# First, while the service is idle: its peak memory (VmHWM) is compared with idle.
+echo "corpos comprimidos, chunked e sem tamanho:"
+python3 "$HELP" bodies "$PORT" "$PID_HTTP"
 
 # ---------------------------------------------------------------- sqlmap
 SQLMAP=(sqlmap --batch --disable-coloring --flush-session --output-dir "$WORK/sqlmap" --time-sec 1 --level 3 --risk 2)
@@ -110,24 +115,29 @@ sqlmap_line "formulários da conta" -u "$BASE/conta/" --forms --csrf-token csrf 
   --skip "decisao"
 
 # ---------------------------------------------------------------- slowhttptest
-slow() {  # name, port, --tls or "", slowhttptest's arguments
-  local name=$1 port=$2 tls=$3; shift 3
-  python3 "$HELP" probe "$port" 40 $tls >"$WORK/probe" &
+slow() {  # name, port, --tls or "", seconds, slowhttptest's arguments
+  local name=$1 port=$2 tls=$3 seconds=$4; shift 4
+  python3 "$HELP" probe "$port" "$seconds" $tls >"$WORK/probe" &
   local prober=$!
-  slowhttptest -c 1000 -r 200 -l 40 -p 3 "$@" -o "$WORK/slow" >"$WORK/slow.out" 2>&1
+  slowhttptest -c 1000 -r 200 -l "$seconds" -p 3 "$@" -o "$WORK/slow" >"$WORK/slow.out" 2>&1
   wait "$prober"
-  local alive=up; kill -0 "$PID_HTTP" 2>/dev/null || alive="CAIU"
-  say "slowhttptest $name" "$(cat "$WORK/probe"); serviço $alive"
+  local alive="no ar"; kill -0 "$PID_HTTP" 2>/dev/null && kill -0 "$PID_TLS" 2>/dev/null || alive="CAIU"
+  # slowhttptest's own numbers: the most connections it held at once, and its own probe,
+  # which comes from the attacking address and so waits behind that address's cap.
+  local held; held=$(grep -E '^connected:' "$WORK/slow.out" | awk '{print $2}' | sort -n | tail -1)
+  local own; own=$(grep -E '^service available:' "$WORK/slow.out" | tail -1 | awk '{print $3}')
+  say "slowhttptest $name" "$(cat "$WORK/probe"); slowhttptest manteve até ${held:-?} conexões, \
+sua própria sonda (mesmo endereço) disponível: ${own:-?}; serviço $alive"
 }
-slow "cabeçalhos lentos (-H)" "$PORT" "" -H -i 5 -t GET -u "$BASE/conta/entrar"
-slow "corpo lento (-B)" "$PORT" "" -B -i 5 -s 60000 -t POST -u "$BASE/conta/entrar"
-slow "leitura lenta (-X)" "$PORT" "" -X -k 3 -n 5 -w 10 -y 20 -z 32 -t GET -u "$BASE/conta/estilo.css"
-slow "cabeçalhos lentos em HTTPS" "$PORT_TLS" --tls -H -i 5 -t GET -u "https://127.0.0.1:$PORT_TLS/conta/entrar"
+slow "cabeçalhos lentos (-H)" "$PORT" "" 90 -H -i 5 -t GET -u "$BASE/conta/entrar"
+slow "corpo lento (-B)" "$PORT" "" 60 -B -i 5 -s 60000 -t POST -u "$BASE/conta/entrar"
+slow "leitura lenta (-X)" "$PORT" "" 60 -X -k 3 -n 5 -w 10 -y 20 -z 32 -t GET -u "$BASE/conta/estilo.css"
+slow "cabeçalhos lentos em HTTPS" "$PORT_TLS" --tls 60 -H -i 5 -t GET -u "https://127.0.0.1:$PORT_TLS/conta/entrar"
 
 # ---------------------------------------------------------------- testssl.sh
-timeout 600 "$TESTSSL" --quiet --color 0 --warnings off --fast -p -f -e --jsonfile "$WORK/testssl.json" \
+timeout 600 "$TESTSSL" --quiet --color 0 --warnings off -p -P -f -e --jsonfile "$WORK/testssl.json" \
   "127.0.0.1:$PORT_TLS" >"$WORK/testssl.out" 2>&1
-say "testssl.sh" "$(python3 "$HELP" tls-suites "$WORK/testssl.json" 2>&1 | tail -1)"
+say "testssl.sh suites" "$(python3 "$HELP" tls-suites "$WORK/testssl.json" 2>&1 | tail -1)"
 say "testssl.sh protocolos" "$(grep -E '^ *(SSLv2|SSLv3|TLS 1 |TLS 1.1|TLS 1.2|TLS 1.3) ' "$WORK/testssl.out" |
   sed -E 's/ +/ /g; s/^ //' | paste -sd';')"
 
@@ -137,8 +147,6 @@ ab -q -n 4000 -c 200 -p "$WORK/ia.json" -T "$J" "$BASE/api/app/bot/ia" >"$WORK/a
 say "ab 200 clientes em bot/ia" "$(grep -E '^(Complete requests|Failed requests|Non-2xx responses)' "$WORK/ab.out" |
   sed -E 's/ +/ /g' | paste -sd';'); 99% em $(grep -E '^ +99%' "$WORK/ab.out" | awk '{print $2}') ms"
 
-# ---------------------------------------------------------------- bodies
-echo "corpos comprimidos, chunked e sem tamanho:"
-python3 "$HELP" bodies "$PORT" "$PID_HTTP"
-kill -0 "$PID_HTTP" 2>/dev/null && say "serviço ao fim" "ainda atende" || say "serviço ao fim" "CAIU"
+kill -0 "$PID_HTTP" 2>/dev/null && say "serviço ao fim" "ainda atende; $(grep VmHWM /proc/$PID_HTTP/status | \
+  sed -E 's/ +/ /g') de pico em toda a sessão" || say "serviço ao fim" "CAIU"
 echo "fim ($(date -u +%H:%M:%S) UTC)"

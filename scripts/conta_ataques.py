@@ -170,12 +170,19 @@ def bodies(port, pid):
 def tls_suites(path):
     with open(path) as f:
         findings = json.load(f)
-    if isinstance(findings, dict):
-        findings = findings.get("scanResult", [{}])[0].get("cipherTests", []) + findings.get("findings", [])
-    suites = [x.get("finding", "") for x in findings if str(x.get("id", "")).startswith("cipher-tls1_2")]
-    weak = [s for s in suites if "ECDHE" not in s or not ("GCM" in s or "CHACHA20" in s)]
-    names = sorted({s.split()[-1] for s in suites if s.split()})
-    print(f"TLS 1.2: {len(suites)} suites offered, {len(weak)} without ECDHE+AEAD: {', '.join(names)}")
+    names = []
+    order = ""
+    for x in findings:
+        ident, finding = str(x.get("id", "")), str(x.get("finding", ""))
+        if ident.startswith(("cipher_x", "cipher-tls")) and finding.split():
+            names.append(finding.split()[-1])
+        elif ident == "cipher_order" or ident.startswith("cipherorder"):
+            order = order or finding
+    tls13 = [n for n in names if n.startswith(("TLS_AES_", "TLS_CHACHA20_"))]
+    tls12 = [n for n in names if n not in tls13]
+    weak = [n for n in tls12 if not (n.startswith("TLS_ECDHE_") and ("_GCM_" in n or "CHACHA20" in n))]
+    print(f"{len(tls12)} suites TLS 1.2, {len(weak)} sem ECDHE+AEAD{': ' + ', '.join(weak) if weak else ''}; "
+          f"{len(tls13)} TLS 1.3; ordem do servidor: {order or '?'}")
 
 
 def main():
