@@ -124,6 +124,7 @@ slow() {  # name, port, --tls or "", seconds, slowhttptest's arguments
   local alive="no ar"; kill -0 "$PID_HTTP" 2>/dev/null && kill -0 "$PID_TLS" 2>/dev/null || alive="CAIU"
   # slowhttptest's own numbers: the most connections it held at once, and its own probe,
   # which comes from the attacking address and so waits behind that address's cap.
+  sed -i 's/\x1b\[[0-9;]*m//g' "$WORK/slow.out"  # its colours
   local held; held=$(grep -E '^connected:' "$WORK/slow.out" | awk '{print $2}' | sort -n | tail -1)
   local own; own=$(grep -E '^service available:' "$WORK/slow.out" | tail -1 | awk '{print $3}')
   say "slowhttptest $name" "$(cat "$WORK/probe"); slowhttptest manteve até ${held:-?} conexões, \

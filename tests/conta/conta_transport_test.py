@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The account service's transport under the attacks that need no account, against the
-real executable on 127.0.0.1, bounded in count and time (about 40 s in all).
+real executable on 127.0.0.1, bounded in count and time (about 25 s in all).
 
 1. A body over the limit is refused before it is read: compressed bodies (brotli-labelled,
    gzip of hundreds of MiB of zeros, eight at once), chunked ones, one without a length
@@ -327,18 +327,20 @@ def main():
     binary = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="conta-transporte.")
     try:
-        plain = h.Service(binary, os.path.join(folder, "plain")).start()
+        # A short request deadline keeps the test short; the product's is 10 s.
+        quick = ["--prazo-pedido", "3"]
+        plain = h.Service(binary, os.path.join(folder, "plain"), extra=quick).start()
         try:
             body_attacks(plain)
-            slow_attack(plain.port, probe_plain, False, "slow heads and bodies over HTTP", seconds=15)
+            slow_attack(plain.port, probe_plain, False, "slow heads and bodies over HTTP", seconds=7)
             check(plain.process.poll() is None, "the service is still running")
         finally:
             plain.stop()
         certs = os.path.join(folder, "certs")
         ts.make_certs(certs)
-        secure = h.Service(binary, os.path.join(folder, "tls"), tls=certs).start()
+        secure = h.Service(binary, os.path.join(folder, "tls"), tls=certs, extra=quick).start()
         try:
-            slow_attack(secure.port, probe_tls, True, "idle TCP connections over HTTPS")
+            slow_attack(secure.port, probe_tls, True, "idle TCP connections over HTTPS", seconds=6)
         finally:
             secure.stop()
     finally:
