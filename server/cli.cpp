@@ -56,8 +56,9 @@ Opções do serviço:
   --proxy-confiavel           atrás de um proxy: o endereço do cliente é o último
                               que o proxy acrescentou a X-Forwarded-For
   --prazo-pedido SEGUNDOS     tempo para um pedido chegar inteiro (padrão 10)
-  --conexoes-por-endereco N   conexões abertas de um mesmo endereço (padrão 32;
-                              não vale para o proxy confiável)
+  --conexoes-por-endereco N   conexões lidas ao mesmo tempo de um mesmo endereço
+                              (padrão 32; até 8 vezes isso esperam a vez; não vale
+                              para o proxy confiável)
   --conexoes N                conexões abertas ao todo (padrão 1000)
   --limite-senha-conta N      tentativas de senha por conta na janela (padrão 10)
   --limite-senha-endereco N   tentativas de senha por endereço na janela (padrão 30)

@@ -23,8 +23,10 @@ struct ListenOptions {
     int request_seconds = 10;
     // A kept-alive connection waits this long for its next request.
     int idle_seconds = 5;
-    // Open connections from one address, and in all; more are closed at once. A trusted
-    // proxy's own address is not held to the first (every user arrives through it).
+    // Connections read at once from one address, and open in all. Past the first cap up to
+    // eight times as many more wait their turn unread; beyond either, a new connection is
+    // closed at once. A trusted proxy's address is not held to the first (every user
+    // arrives through it).
     int connections_per_address = 32;
     int connections = 1000;
     // Behind a reverse proxy: the client's address is the last one the proxy appended to
