@@ -15,6 +15,7 @@ PACKAGES=(
   wine wine64 xvfb xauth xdotool imagemagick x11-utils procps xcompmgr
   libcpp-httplib-dev libssl-dev libsqlite3-dev sqlite3 libpq-dev postgresql libsodium-dev
   chromium chromium-driver python3-selenium
+  nginx
 )
 
 missing=()

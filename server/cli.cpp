@@ -55,6 +55,11 @@ Opções do serviço:
   --tarefas N                 tarefas que atendem pedidos (padrão 32)
   --proxy-confiavel           atrás de um proxy: o endereço do cliente é o último
                               que o proxy acrescentou a X-Forwarded-For
+  --prazo-pedido SEGUNDOS     tempo para um pedido chegar inteiro (padrão 10)
+  --conexoes-por-endereco N   conexões lidas ao mesmo tempo de um mesmo endereço
+                              (padrão 32; até 8 vezes isso esperam a vez; não vale
+                              para o proxy confiável)
+  --conexoes N                conexões abertas ao todo (padrão 1000)
   --limite-senha-conta N      tentativas de senha por conta na janela (padrão 10)
   --limite-senha-endereco N   tentativas de senha por endereço na janela (padrão 30)
   --limite-iniciar-maquina N  pedidos de entrada por computador na janela (padrão 10)
@@ -73,6 +78,9 @@ const std::map<std::string, std::set<std::string>>& value_options() {
         {"--certificado", {""}},
         {"--chave", {""}},
         {"--tarefas", {""}},
+        {"--prazo-pedido", {""}},
+        {"--conexoes-por-endereco", {""}},
+        {"--conexoes", {""}},
         {"--limite-senha-conta", {""}},
         {"--limite-senha-endereco", {""}},
         {"--limite-iniciar-maquina", {""}},
@@ -290,6 +298,10 @@ int serve(const CommandLine& c, FILE* out, FILE* err) {
     ListenOptions listen;
     listen.port = int(number_option(c, "--porta", 8787, 0, 65535));
     listen.threads = int(number_option(c, "--tarefas", 32, 2, 1024));
+    listen.request_seconds = int(number_option(c, "--prazo-pedido", listen.request_seconds, 1, 300));
+    listen.connections_per_address =
+        int(number_option(c, "--conexoes-por-endereco", listen.connections_per_address, 1, 100'000));
+    listen.connections = int(number_option(c, "--conexoes", listen.connections, 16, 100'000));
     listen.trust_proxy = c.trust_proxy;
     listen.certificate = option(c, "--certificado");
     listen.key = option(c, "--chave");

@@ -37,6 +37,10 @@ inline constexpr size_t MAX_BODY_BYTES = 64 * 1024;
 // stylesheet, and errors for everything else, with the security headers on every answer.
 Response handle(Service& s, const Request& request);
 
+// The headers every answer carries, the service's own and the transport's refusals alike:
+// content policy, framing, referrer, sniffing, caching and, over HTTPS, HSTS.
+void add_safety_headers(const Service& s, const Request& r, Response& out);
+
 // "a=1&b=%C3%A9+x" → {a: "1", b: "é x"}; the first of repeated names wins.
 std::map<std::string, std::string> parse_form(std::string_view text);
 

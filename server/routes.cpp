@@ -274,6 +274,8 @@ Response route(Service& s, const Request& r) {
     return html(404, message_page("Página não encontrada", "Esta página não existe."));
 }
 
+}  // namespace
+
 void add_safety_headers(const Service& s, const Request& r, Response& out) {
     out.headers.emplace_back("Content-Security-Policy",
                              "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
@@ -284,8 +286,6 @@ void add_safety_headers(const Service& s, const Request& r, Response& out) {
     out.headers.emplace_back("Cache-Control", r.path == "/conta/estilo.css" ? "public, max-age=3600" : "no-store");
     if (secure_cookies(s, r)) out.headers.emplace_back("Strict-Transport-Security", "max-age=31536000");
 }
-
-}  // namespace
 
 std::string Request::header(std::string_view name) const {
     for (const auto& [key, value] : headers)

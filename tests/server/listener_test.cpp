@@ -1,4 +1,4 @@
-// The service on real sockets: the body bound and the log lines through cpp-httplib, and
+// The service on real sockets: the body bound and the log lines, seen by cpp-httplib's client, and
 // two instances on one PostgreSQL serving the same user.
 
 #include <httplib.h>
@@ -70,7 +70,6 @@ TEST(Listener, BoundsBodiesAndLogsOneLinePerRequestWithoutSecrets) {
     FILE* log = std::tmpfile();
     server::Service s{**db, test_key(), {}, [] { return int64_t(std::time(nullptr)); }};
     std::string code;
-    bool huge_answered = false;
     {
         Running running(s, log);
         s.settings.public_base = "http://127.0.0.1:" + std::to_string(running.port);
@@ -85,12 +84,12 @@ TEST(Listener, BoundsBodiesAndLogsOneLinePerRequestWithoutSecrets) {
         EXPECT_EQ(page->status, 200);
         EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
 
-        const auto huge = c.Post("/api/app/bot/ia", std::string(10 * 1024 * 1024, 'x'), "application/json");
-        huge_answered = bool(huge);
-        if (huge) {  // the service may close the connection before the whole body is sent
-            EXPECT_EQ(huge->status, 413);
-            EXPECT_EQ(huge->body, model::error_answer("pedido grande demais"));
-        }
+        // Refused from its head, and answered although the client was still sending.
+        const auto huge = running.client().Post("/api/app/bot/ia", std::string(10 * 1024 * 1024, 'x'), "application/json");
+        ASSERT_TRUE(huge) << httplib::to_string(huge.error());
+        EXPECT_EQ(huge->status, 413);
+        EXPECT_EQ(huge->body, model::error_answer("pedido grande demais"));
+        EXPECT_EQ(huge->get_header_value("X-Frame-Options"), "DENY");
         const auto after = running.client().Post("/api/app/login/concluir", model::login_complete_body(code, MACHINE),
                                                  "application/json");
         ASSERT_TRUE(after);
@@ -109,7 +108,7 @@ TEST(Listener, BoundsBodiesAndLogsOneLinePerRequestWithoutSecrets) {
     EXPECT_NE(lines.find(" GET /api/app/nada 404 "), std::string::npos) << lines;
     size_t count = 0;
     for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; ++at) ++count;
-    EXPECT_EQ(count, huge_answered ? 5u : 4u) << lines;
+    EXPECT_EQ(count, 5u) << lines;
     EXPECT_NE(lines.find(" req="), std::string::npos);
     EXPECT_NE(lines.find("ms\n"), std::string::npos);
     std::fclose(log);

@@ -129,8 +129,9 @@ def free_port():
 class Service:
     """One lousaviva-conta process on a free port of 127.0.0.1."""
 
-    def __init__(self, binary, data, banco=None, tls=None, public=None, port=None, log=None):
+    def __init__(self, binary, data, banco=None, tls=None, public=None, port=None, log=None, extra=()):
         self.binary, self.data, self.banco, self.tls = binary, data, banco, tls
+        self.extra = list(extra)  # more options for serving
         self.port = port or free_port()
         self.public = public
         self.log_path = log or os.path.join(data, f"service-{self.port}.log")
@@ -152,6 +153,7 @@ class Service:
             args += ["--certificado", os.path.join(self.tls, "server.pem"), "--chave", os.path.join(self.tls, "server.key")]
         if self.public:
             args += ["--endereco-publico", self.public]
+        args += self.extra
         os.makedirs(self.data, exist_ok=True)
         log = open(self.log_path, "ab")
         self.process = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT)
