@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "server/edge.h"
 #include "server/http.h"
 #include "server/pages.h"
 
@@ -45,21 +46,15 @@ struct Listener::Impl {
 
     Impl(Service& s, ListenOptions o) : service(s), options(std::move(o)) {}
 
-    void serve(const httplib::Request& in, httplib::Response& out) {
+    void serve(const httplib::Request& in, httplib::Response& out, const std::string& id) {
         Request r;
         r.method = in.method;
         r.path = in.path;
         r.query = parse_form(query_of(in.target));
         for (const auto& [name, value] : in.headers) r.headers.emplace_back(name, value);
         r.body = in.body;
-        r.peer = in.remote_addr;
-        if (options.trust_proxy) {
-            const std::string forwarded = in.get_header_value("X-Forwarded-For");
-            const size_t comma = forwarded.rfind(',');
-            const std::string_view last =
-                model::trim_blanks(std::string_view(forwarded).substr(comma == std::string::npos ? 0 : comma + 1));
-            if (!last.empty() && last.size() <= 64) r.peer = std::string(last);
-        }
+        r.peer = client_address(in.remote_addr, in.get_header_value("X-Forwarded-For"), options.trusted_proxies);
+        r.id = id;
         r.https = https;
         Response answer = handle(service, r);
         out.status = answer.status;
@@ -89,7 +84,7 @@ std::expected<int, std::string> Listener::bind() {
     m.https = !m.options.certificate.empty();
     if (m.https) {
         auto tls = std::make_unique<httplib::SSLServer>(m.options.certificate.c_str(), m.options.key.c_str());
-        if (!tls->is_valid())
+        if (!tls->is_valid() || !apply_tls_policy(tls->ssl_context()))
             return std::unexpected("não foi possível carregar o certificado " + m.options.certificate + " e a chave " +
                                    m.options.key);
         m.server = std::move(tls);
@@ -110,7 +105,7 @@ std::expected<int, std::string> Listener::bind() {
     });
     const auto handler = [&m](const httplib::Request& in, httplib::Response& out) {
         const std::string id = m.prefix + "-" + std::to_string(++request_counter);
-        m.serve(in, out);
+        m.serve(in, out, id);
         out.set_header("X-Request-Id", id);
     };
     server.Get(".*", handler);
