@@ -55,7 +55,7 @@ bool admit(Transaction& t, Service& s, const std::vector<Bucket>& buckets) {
         std::vector<std::string> keys;
         for (const Bucket& b : buckets) keys.push_back(b.key);
         std::sort(keys.begin(), keys.end());
-        for (const std::string& key : keys) t.run("SELECT pg_advisory_xact_lock(7405220129, hashtext($1))", {key});
+        for (const std::string& key : keys) t.run("SELECT pg_advisory_xact_lock(74052, hashtext($1))", {key});
     }
     std::vector<int64_t> levels;
     for (const Bucket& b : buckets) {
@@ -63,7 +63,7 @@ bool admit(Transaction& t, Service& s, const std::vector<Bucket>& buckets) {
         const int64_t level = rows.empty() ? 0 : leaked(rows[0].integer(0), rows[0].integer(1), now, b.capacity, window);
         if (level + UNIT > b.capacity * UNIT) return false;
         if (b.growing_delay && !rows.empty() &&
-            now < rows[0].integer(1) + delay_after(level / UNIT, b.capacity, window))
+            now < rows[0].integer(1) + delay_after((level + UNIT / 2) / UNIT, b.capacity, window))
             return false;
         levels.push_back(level);
     }
@@ -166,23 +166,17 @@ std::optional<std::string> password_problem(std::string_view password, std::stri
     pwquality_set_int_value(settings, PWQ_SETTING_MIN_LENGTH, 10);
     const std::string text(password);
     const std::string user(email.substr(0, email.find('@')));
+    // The auxiliary text of a dictionary refusal is cracklib's own static text: read, never freed.
     void* aux = nullptr;
-    const int score = pwquality_check(settings, text.c_str(), nullptr, user.empty() ? nullptr : user.c_str(), &aux);
+    int score = pwquality_check(settings, text.c_str(), nullptr, user.empty() ? nullptr : user.c_str(), &aux);
     if (score == PWQ_ERROR_CRACKLIB_CHECK && aux) {
-        // No dictionary installed: judged without one rather than refusing every password.
         const std::string why = static_cast<const char*>(aux);
-        std::free(aux);
-        aux = nullptr;
+        // No dictionary installed: judged without one rather than refusing every password.
         if (why.find("dictionary") != std::string::npos && why.find("load") != std::string::npos) {
             pwquality_set_int_value(settings, PWQ_SETTING_DICT_CHECK, 0);
-            const int again = pwquality_check(settings, text.c_str(), nullptr, user.empty() ? nullptr : user.c_str(), &aux);
-            std::free(aux);
-            pwquality_free_settings(settings);
-            if (again >= 0) return std::nullopt;
-            return "a senha é fraca demais: misture letras, números e sinais, sem palavras óbvias";
+            score = pwquality_check(settings, text.c_str(), nullptr, user.empty() ? nullptr : user.c_str(), nullptr);
         }
     }
-    std::free(aux);
     pwquality_free_settings(settings);
     if (score >= 0) return std::nullopt;
     switch (score) {
