@@ -341,5 +341,122 @@ TEST_F(Cli, ExecutableServesHttpsWithCertificateAndKey) {
     EXPECT_EQ(service.stop(), 0);
 }
 
+// The page's sign-in form, posted to the real executable as coming through a proxy on
+// 127.0.0.1 from the client `forwarded` names.
+struct SiteClient {
+    httplib::Client http;
+    std::string form_cookie;
+    std::string csrf;
+    explicit SiteClient(int port) : http("127.0.0.1", port) {
+        const auto page = http.Get("/conta/");
+        if (!page) return;
+        const std::string cookie = page->get_header_value("Set-Cookie");
+        form_cookie = cookie.substr(0, cookie.find(';'));
+        csrf = csrf_of(page->body);
+    }
+    int sign_in(const std::string& forwarded, const std::string& email, const std::string& password) {
+        const httplib::Headers headers = {{"Cookie", form_cookie}, {"X-Forwarded-For", forwarded}};
+        const auto r = http.Post("/conta/entrar", headers,
+                                 "csrf=" + csrf + "&email=" + email + "&senha=" + password,
+                                 "application/x-www-form-urlencoded");
+        return r ? r->status : -1;
+    }
+};
+
+// Wrong passwords sent to the real executable from one address (through the trusted
+// proxy, each with a forged first X-Forwarded-For entry of its own) hold that address
+// back; the teacher at another address still signs in with the right password, and the
+// event log names each by the address the proxy appended.
+TEST_F(Cli, ExecutableAnyoneCouldLockATeacherOut) {
+    ASSERT_EQ(run({"usuario", "criar", "prof@escola.br"}, "lousa-Viva 2026!\n").status, 0);
+    const Spawned service = spawn(folder_, {"--proxy-confiavel", "127.0.0.1"});
+    ASSERT_NE(service.pid, 0);
+    const int port = service.port();
+    ASSERT_NE(port, 0) << service.output();
+    SiteClient attacker(port);
+    int held = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int status = attacker.sign_in("10.9.8." + std::to_string(i) + ", 203.0.113.66", "prof%40escola.br",
+                                            "chute" + std::to_string(i));
+        EXPECT_TRUE(status == 401 || status == 429) << status;
+        held += status == 429;
+    }
+    EXPECT_GE(held, 10);
+    EXPECT_EQ(attacker.sign_in("203.0.113.66", "prof%40escola.br", "lousa-Viva%202026%21"), 429);
+    SiteClient teacher(port);
+    EXPECT_EQ(teacher.sign_in("198.51.100.23", "prof%40escola.br", "lousa-Viva%202026%21"), 200);
+    // A client that is not the proxy cannot choose its address: it is 127.0.0.1 itself here,
+    // so only a connection from elsewhere would show it, which the unit test covers.
+    EXPECT_EQ(service.stop(), 0);
+    const Outcome events = run({"eventos", "--conta", "prof@escola.br"});
+    EXPECT_NE(events.out.find("\"evento\":\"entrada_limitada\",\"endereco\":\"203.0.113.66\""), std::string::npos)
+        << events.out;
+    EXPECT_NE(events.out.find("\"evento\":\"entrada_aceita\",\"endereco\":\"198.51.100.23\""), std::string::npos)
+        << events.out;
+    EXPECT_EQ(events.out.find("10.9.8."), std::string::npos) << events.out;
+}
+
+// Expired counters, codes and sessions are removed by the service's timer with no
+// request arriving (they were removed only by an accepted sign-in start).
+TEST_F(Cli, ExecutableOldRowsWereOnlyPurgedByAnAcceptedStart) {
+    ASSERT_EQ(run({"usuario", "criar", "prof@escola.br"}, "lousa-Viva 2026!\n").status, 0);
+    const Spawned service = spawn(folder_, {"--limpeza", "1", "--janela-limites", "2"});
+    ASSERT_NE(service.pid, 0);
+    const int port = service.port();
+    ASSERT_NE(port, 0) << service.output();
+    SiteClient client(port);
+    EXPECT_EQ(client.sign_in("", "prof%40escola.br", "errada-errada"), 401);
+    auto db = server::open_sqlite(folder_ + "/conta.sqlite3");
+    ASSERT_TRUE(db);
+    const auto counters = [&] { return (*db)->run("SELECT COUNT(*) FROM limites").at(0).integer(0); };
+    EXPECT_GT(counters(), 0);
+    for (int i = 0; i < 100 && counters() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(counters(), 0);
+    EXPECT_EQ(service.stop(), 0);
+}
+
+// What `openssl s_client` gets from the port: whether the handshake succeeded and its suite.
+struct Handshake {
+    bool ok = false;
+    std::string suite;
+};
+Handshake handshake(int port, const std::string& options) {
+    const std::string command = "openssl s_client -brief -connect 127.0.0.1:" + std::to_string(port) + " " + options +
+                                " </dev/null 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pipe ? ::pclose(pipe) : -1;
+    Handshake h;
+    h.ok = status == 0 && out.find("Ciphersuite: ") != std::string::npos;
+    if (const size_t at = out.find("Ciphersuite: "); at != std::string::npos)
+        h.suite = out.substr(at + 13, out.find('\n', at) - at - 13);
+    return h;
+}
+
+// TLS 1.2 offered CBC suites and let the client choose; only ECDHE with AEAD is offered
+// now, in the server's order, and TLS 1.3 as OpenSSL has it.
+TEST_F(Cli, ExecutableTlsOfferedSuitesWithoutForwardSecrecyOrAead) {
+    const std::string certs = folder_ + "/certs";
+    const std::string make = "python3 " + std::string(LV_SOURCE_DIR_FOR_SERVER) +
+                             "/tools/test_servers/lousaviva_test_server.py make-certs " + certs + " >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const Spawned service = spawn(folder_, {"--certificado", certs + "/server.pem", "--chave", certs + "/server.key"});
+    ASSERT_NE(service.pid, 0);
+    const int port = service.port();
+    ASSERT_NE(port, 0) << service.output();
+    for (const char* weak : {"ECDHE-ECDSA-AES128-SHA", "ECDHE-ECDSA-AES256-SHA384", "ECDHE-ECDSA-AES128-SHA256",
+                             "AES128-GCM-SHA256:AES128-SHA"})
+        EXPECT_FALSE(handshake(port, std::string("-tls1_2 -cipher ") + weak).ok) << weak;
+    EXPECT_TRUE(handshake(port, "-tls1_2 -cipher ECDHE-ECDSA-CHACHA20-POLY1305").ok);
+    // The server's order, not the client's.
+    EXPECT_EQ(handshake(port, "-tls1_2 -cipher ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-AES128-GCM-SHA256").suite,
+              "ECDHE-ECDSA-AES128-GCM-SHA256");
+    EXPECT_TRUE(handshake(port, "-tls1_3").ok);
+    EXPECT_FALSE(handshake(port, "-tls1_1 -cipher ALL:@SECLEVEL=0").ok);
+    EXPECT_EQ(service.stop(), 0);
+}
+
 }  // namespace
 }  // namespace server_test
