@@ -279,15 +279,20 @@ std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginC
     return out;
 }
 
-void sign_out_device(Service& s, const model::DeviceRequest& r) {
+SignedOut sign_out_device(Service& s, const model::DeviceRequest& r) {
     const std::string hash = secret_hash(r.token.reveal_for_wire());
+    SignedOut out;
     s.db.transact([&](Transaction& t) {
         std::vector<std::string> ids;
-        for (const Row& row : t.run("SELECT id FROM dispositivos WHERE token_hash = $1 AND maquina = $2 AND revogado = 0",
-                                    {hash, r.maquina}))
+        for (const Row& row : t.run("SELECT id, email FROM dispositivos WHERE token_hash = $1 AND maquina = $2 "
+                                    "AND revogado = 0",
+                                    {hash, r.maquina})) {
             ids.push_back(row.text(0));
-        end_devices(t, s.now(), ids);
+            out.email = row.text(1);
+        }
+        out.ended = end_devices(t, s.now(), ids);
     });
+    return out;
 }
 
 std::string ai_answer_for(Service& s, const model::DeviceRequest& r) {

@@ -81,7 +81,12 @@ struct LoginPoll {
     std::vector<std::string> replaced;  // devices of the same computer this sign-in ended
 };
 std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginCompleteRequest& r);
-void sign_out_device(Service& s, const model::DeviceRequest& r);
+// The device's own sign-out; the account and the device it ended, if any.
+struct SignedOut {
+    std::string email;
+    std::vector<std::string> ended;
+};
+SignedOut sign_out_device(Service& s, const model::DeviceRequest& r);
 // The "bot/ia" answer body for the device.
 std::string ai_answer_for(Service& s, const model::DeviceRequest& r);
 

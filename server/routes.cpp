@@ -117,7 +117,9 @@ Response api(Service& s, const Request& r, std::string_view what) {
     if (what == "sair") {
         auto request = model::read_device_request(r.body);
         if (!request) return json_error(400, request.error());
-        sign_out_device(s, *request);
+        const SignedOut out = sign_out_device(s, *request);
+        for (const std::string& id : out.ended)
+            record(s, source_of(r), "dispositivo_revogado", out.email, {{"dispositivo", id}, {"motivo", "saiu pelo programa"}});
         return json_ok(model::sign_out_answer());
     }
     auto request = model::read_device_request(r.body);  // "bot/ia"

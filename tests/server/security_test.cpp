@@ -344,6 +344,8 @@ TEST_P(AccountSecurity, NothingRecordedSecurityEvents) {
     send_form(b, "/conta/autorizar", {{"csrf", csrf_of(confirm.body)}, {"codigo", refused_code}, {"decisao", "recusar"}}, "r-5");
     const auto device = server::devices_of(*service_, EMAIL).at(0).id;
     send_form(b, "/conta/revogar", {{"csrf", csrf_of(confirm.body)}, {"dispositivo", device}}, "r-6");
+    const std::string later = sign_in_device(OTHER_MACHINE);
+    post_json("/api/app/sair", device_body(later, OTHER_MACHINE));
     send_form(b, "/conta/senha",
               {{"csrf", csrf_of(confirm.body)}, {"atual", PASSWORD}, {"nova", "cavalo-bateria-grampo"},
                {"confirmacao", "cavalo-bateria-grampo"}, {"desconectar", "sim"}},
@@ -362,7 +364,10 @@ TEST_P(AccountSecurity, NothingRecordedSecurityEvents) {
     for (const json& l : lines) kinds.push_back(l.value("evento", ""));
     EXPECT_EQ(kinds, (std::vector<std::string>{"entrada_falhou", "entrada_falhou", "entrada_falhou", "entrada_limitada",
                                                 "entrada_aceita", "codigo_autorizado", "dispositivo_conectado",
-                                                "codigo_recusado", "dispositivo_revogado", "senha_trocada"}));
+                                                "codigo_recusado", "dispositivo_revogado", "entrada_aceita",
+                                                "codigo_autorizado", "dispositivo_conectado", "dispositivo_revogado",
+                                                "senha_trocada"}));
+    EXPECT_EQ(lines[12].value("motivo", ""), "saiu pelo programa");
     const std::string id = server::account_id(service_->key, EMAIL);
     for (const json& l : lines) {
         EXPECT_EQ(l.value("conta", ""), id) << l;
@@ -374,7 +379,7 @@ TEST_P(AccountSecurity, NothingRecordedSecurityEvents) {
     EXPECT_EQ(lines[0].value("pedido", ""), "r-1");
     EXPECT_EQ(lines[0].value("hora", ""), "2027-01-15T08:00:00Z");
     for (const std::string& secret : {std::string(EMAIL), std::string(PASSWORD), std::string("cavalo-bateria-grampo"), token,
-                                     code, refused_code})
+                                     code, refused_code, later})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
