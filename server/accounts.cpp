@@ -80,11 +80,23 @@ bool admit(Transaction& t, Service& s, const std::vector<Bucket>& buckets) {
     return true;
 }
 
-// `admit` in a transaction of its own.
-bool admit(Service& s, const std::vector<Bucket>& buckets) {
-    bool admitted = false;
-    s.db.transact([&](Transaction& t) { admitted = admit(t, s, buckets); });
-    return admitted;
+// `admit` for one bucket without a delay, in one statement of its own and no
+// transaction (the frequent polls): the row is written only when the attempt fits.
+bool admit_alone(Service& s, const Bucket& b) {
+    const int64_t now = s.now();
+    const int64_t window = window_of(s);
+    const int64_t full = b.capacity * UNIT;
+    const std::string leaked_sql =
+        "(CASE WHEN excluded.atualizado - limites.atualizado >= $5 THEN 0 "
+        "WHEN limites.nivel - (excluded.atualizado - limites.atualizado) * $6 / $5 > 0 "
+        "THEN limites.nivel - (excluded.atualizado - limites.atualizado) * $6 / $5 ELSE 0 END)";
+    const std::string sql =
+        "INSERT INTO limites (chave, nivel, atualizado, expira) VALUES ($1, $2, $3, $4) "
+        "ON CONFLICT (chave) DO UPDATE SET nivel = " + leaked_sql + " + $2, atualizado = excluded.atualizado, "
+        "expira = excluded.atualizado + ((" + leaked_sql + " + $2) * $5 + $6 - 1) / $6 "
+        "WHERE " + leaked_sql + " + $2 <= $6 RETURNING nivel";
+    if (full < UNIT) return false;
+    return !s.db.run(sql, {b.key, UNIT, now, now + (UNIT * window + full - 1) / full, window, full}).empty();
 }
 
 std::string pair_key(const std::string& email, std::string_view peer) {
@@ -248,7 +260,7 @@ std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginC
     // A code started by another computer is answered as if it did not exist.
     if (rows.empty() || !same_secret(rows[0].text(0), r.maquina))
         return std::unexpected(Refusal{404, "código de entrada desconhecido"});
-    if (!admit(s, {{"consulta-codigo:" + hash, s.settings.limits.polls_per_code}})) return std::unexpected(too_many());
+    if (!admit_alone(s, {"consulta-codigo:" + hash, s.settings.limits.polls_per_code})) return std::unexpected(too_many());
     const std::string& state = rows[0].text(1);
     if (rows[0].integer(2) <= now) return LoginPoll{model::LOGIN_EXPIRED, {}, {}, {}};
     if (state == PENDING) return LoginPoll{model::LOGIN_PENDING, {}, {}, {}};

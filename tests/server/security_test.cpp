@@ -113,6 +113,10 @@ TEST_P(AccountSecurity, RefusedRequestsGrewTheDatabase) {
         EXPECT_EQ(post_json("/api/app/login/concluir", model::login_complete_body(code, MACHINE)).status, 429);
     }
     EXPECT_EQ(dump(), before);
+    // Once the bucket has emptied, the poll goes through again (and is counted again).
+    now_ += service_->settings.limits.window_seconds;
+    EXPECT_EQ(post_json("/api/app/login/concluir", model::login_complete_body(code, MACHINE)).status, 200);
+    EXPECT_EQ(post_json("/api/app/login/concluir", model::login_complete_body(code, MACHINE)).status, 429);
 }
 
 // Expired codes, emptied counters and ended sessions are removed by the purge alone,
