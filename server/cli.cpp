@@ -535,7 +535,7 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
         if (c.options.contains("--conta")) {
             auto wanted = normalise_email(option(c, "--conta"));
             if (!wanted) throw UsageError{"--conta: " + wanted.error()};
-            // The id is keyed with the server key: it is read, never created, here.
+            // The id is keyed with the server key of the data folder.
             auto key = load_server_key(data_folder(c));
             if (!key) return (std::fprintf(err, "lousaviva-conta: %s\n", key.error().c_str()), 1);
             account = account_id(*key, *wanted);
