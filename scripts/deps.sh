@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-liberation2
   wine wine64 xvfb xauth xdotool imagemagick x11-utils procps xcompmgr
   libcpp-httplib-dev libssl-dev libsqlite3-dev sqlite3 libpq-dev postgresql libsodium-dev
+  libpwquality-dev cracklib-runtime tzdata
   chromium chromium-driver python3-selenium
   nginx
 )

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "model/web_address.h"
+#include "server/edge.h"
 #include "server/listener.h"
 #include "server/pages.h"
 
@@ -24,14 +26,16 @@ namespace {
 constexpr std::string_view HELP = R"(lousaviva-conta — serviço de contas do Lousaviva
 
 Uso:
-  lousaviva-conta [--porta N] [--dados PASTA] [--banco postgresql://…]
+  lousaviva-conta [--porta N] [--dados PASTA] [--banco postgresql://… | --banco-arquivo ARQUIVO]
                   [--endereco-publico URL] [--certificado ARQUIVO --chave ARQUIVO]
       Serve as contas. Sem certificado, serve HTTP só em 127.0.0.1 (uso local ou
       atrás de um proxy com TLS); com --certificado e --chave, serve HTTPS.
       Para com SIGTERM ou Ctrl+C.
 
   lousaviva-conta usuario criar EMAIL        cria uma conta (senha lida da entrada padrão)
-  lousaviva-conta usuario senha EMAIL        troca a senha (lida da entrada padrão)
+  lousaviva-conta usuario senha EMAIL [--manter-dispositivos]
+      troca a senha (lida da entrada padrão); desconecta todos os computadores da
+      conta, a menos que se dê --manter-dispositivos
   lousaviva-conta usuario desativar EMAIL    desativa a conta
   lousaviva-conta dispositivos EMAIL         lista os computadores da conta
   lousaviva-conta revogar EMAIL DISPOSITIVO  desconecta um computador
@@ -41,31 +45,52 @@ Uso:
       define a IA da conta (ou, com --padrao, a de toda conta sem IA própria)
   lousaviva-conta ia desligar (EMAIL | --padrao) --motivo TEXTO
       desliga a IA da conta, com o motivo que o programa mostra
+  lousaviva-conta eventos [--conta EMAIL] [--desde DATA]
+      mostra os eventos de segurança (uma linha JSON cada), de uma conta e a partir de
+      DATA (AAAA-MM-DD ou AAAA-MM-DDTHH:MM, no fuso do serviço) quando dados
+
+A senha de uma conta precisa de pelo menos 10 caracteres e passa pelo teste de força
+do libpwquality (palavras de dicionário, sequências e o nome do e-mail são recusados).
 
 Opções comuns:
   --dados PASTA   pasta dos dados (padrão: $XDG_DATA_HOME/lousaviva-conta ou
                   ~/.local/share/lousaviva-conta); guarda a chave do servidor e o
                   banco SQLite
-  --banco URL     usa PostgreSQL (postgresql://…) em vez do SQLite da pasta
+  --banco URL     usa PostgreSQL (postgresql://…) em vez do SQLite da pasta; a senha
+                  do banco não deve ir aqui (apareceria em ps): use PGPASSFILE ou
+                  --banco-arquivo
+  --banco-arquivo ARQUIVO
+                  lê o endereço postgresql://… (com a senha) deste arquivo, que só o
+                  dono pode ler (modo 0600)
+  --eventos ARQUIVO
+                  registro dos eventos de segurança (padrão: eventos.log na pasta dos
+                  dados)
+  --fuso ZONA     fuso horário das datas mostradas (padrão America/Sao_Paulo)
 
 Opções do serviço:
   --porta N                   porta (padrão 8787; 0 escolhe uma livre)
   --endereco-publico URL      endereço pelo qual os usuários chegam ao serviço
                               (padrão http://127.0.0.1:PORTA)
   --tarefas N                 tarefas que atendem pedidos (padrão 32)
-  --proxy-confiavel           atrás de um proxy: o endereço do cliente é o último
-                              que o proxy acrescentou a X-Forwarded-For
+  --proxy-confiavel ENDERECOS atrás de um proxy nestes endereços IP (separados por
+                              vírgula, como 127.0.0.1): o endereço do cliente de uma
+                              conexão vinda deles é o último que o proxy acrescentou a
+                              X-Forwarded-For; de qualquer outro, vale o da conexão
+  --limite-senha-conta N      tentativas de senha por conta e endereço na janela,
+                              com espera crescente depois da terceira falha (padrão 10)
   --prazo-pedido SEGUNDOS     tempo para um pedido chegar inteiro (padrão 10)
   --conexoes-por-endereco N   conexões lidas ao mesmo tempo de um mesmo endereço
                               (padrão 32; até 8 vezes isso esperam a vez; não vale
                               para o proxy confiável)
   --conexoes N                conexões abertas ao todo (padrão 1000)
-  --limite-senha-conta N      tentativas de senha por conta na janela (padrão 10)
   --limite-senha-endereco N   tentativas de senha por endereço na janela (padrão 30)
   --limite-iniciar-maquina N  pedidos de entrada por computador na janela (padrão 10)
   --limite-iniciar-endereco N pedidos de entrada por endereço na janela (padrão 60)
   --limite-consultas-codigo N consultas por pedido de entrada (padrão 300)
-  --janela-limites SEGUNDOS   janela de contagem dos limites (padrão 900)
+  --janela-limites SEGUNDOS   janela de contagem dos limites, que esvaziam aos poucos
+                              ao longo dela (padrão 900)
+  --limpeza SEGUNDOS          intervalo da limpeza de códigos, contadores e sessões
+                              vencidos (padrão 60)
 )";
 
 // Options that take a value, and the commands each belongs to ("" = serving).
@@ -73,6 +98,13 @@ const std::map<std::string, std::set<std::string>>& value_options() {
     static const std::map<std::string, std::set<std::string>> options = {
         {"--dados", {"*"}},
         {"--banco", {"*"}},
+        {"--banco-arquivo", {"*"}},
+        {"--eventos", {"*"}},
+        {"--fuso", {"*"}},
+        {"--proxy-confiavel", {""}},
+        {"--limpeza", {""}},
+        {"--conta", {"eventos"}},
+        {"--desde", {"eventos"}},
         {"--porta", {""}},
         {"--endereco-publico", {""}},
         {"--certificado", {""}},
@@ -107,7 +139,7 @@ struct CommandLine {
     std::vector<std::string> words;
     std::map<std::string, std::string> options;
     bool padrao = false;
-    bool trust_proxy = false;
+    bool keep_devices = false;
     bool help = false;
 };
 
@@ -119,8 +151,8 @@ CommandLine parse(const std::vector<std::string>& args) {
             out.help = true;
         } else if (a == "--padrao") {
             out.padrao = true;
-        } else if (a == "--proxy-confiavel") {
-            out.trust_proxy = true;
+        } else if (a == "--manter-dispositivos") {
+            out.keep_devices = true;
         } else if (a.starts_with("--")) {
             std::string name = a;
             std::string value;
@@ -160,7 +192,10 @@ void check_options(const CommandLine& c, const std::string& command) {
     }
     if (c.padrao && command != "ia definir" && command != "ia desligar")
         throw UsageError{"--padrao só vale para \"ia definir\" e \"ia desligar\""};
-    if (c.trust_proxy && !command.empty()) throw UsageError{"--proxy-confiavel só vale para servir"};
+    if (c.keep_devices && command != "usuario senha")
+        throw UsageError{"--manter-dispositivos só vale para \"usuario senha\""};
+    if (c.options.contains("--banco") && c.options.contains("--banco-arquivo"))
+        throw UsageError{"dê --banco ou --banco-arquivo, não os dois"};
 }
 
 int64_t number_option(const CommandLine& c, const std::string& name, int64_t fallback, int64_t low, int64_t high) {
@@ -195,6 +230,49 @@ std::filesystem::path data_folder(const CommandLine& c) {
     return std::filesystem::path(home) / ".local" / "share" / "lousaviva-conta";
 }
 
+// The database address from a file only its owner can read: a password in it stays out
+// of the process list.
+std::expected<std::string, std::string> database_address_file(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected("--banco-arquivo: não foi possível ler " + path);
+    if ((st.st_mode & 077) != 0)
+        return std::unexpected("--banco-arquivo: " + path + " pode ser lido por outros usuários; deixe-o só para o dono "
+                               "(chmod 600 " + path + ")");
+    std::ifstream file(path);
+    std::string line;
+    if (!file || !std::getline(file, line)) return std::unexpected("--banco-arquivo: " + path + " está vazio");
+    const std::string_view address = model::trim_blanks(line);
+    if (address.empty()) return std::unexpected("--banco-arquivo: " + path + " está vazio");
+    return std::string(address);
+}
+
+// The security event file of the data folder, or the one given.
+std::filesystem::path events_file(const CommandLine& c) {
+    if (auto given = option(c, "--eventos"); !given.empty()) return given;
+    return data_folder(c) / std::string(EVENTS_FILE);
+}
+
+// The zone of the dates shown, checked and put to use.
+std::string time_zone(const CommandLine& c) {
+    std::string zone = option(c, "--fuso");
+    if (zone.empty()) zone = Settings{}.time_zone;
+    if (auto ok = use_time_zone(zone); !ok) throw UsageError{ok.error()};
+    return zone;
+}
+
+// A date given to --desde: "AAAA-MM-DD" or "AAAA-MM-DDTHH:MM" in the zone in use.
+int64_t since_option(const std::string& text) {
+    std::tm parts{};
+    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M", &parts);
+    if (!end || *end) {
+        parts = {};
+        end = strptime(text.c_str(), "%Y-%m-%d", &parts);
+    }
+    if (!end || *end) throw UsageError{"--desde precisa ser AAAA-MM-DD ou AAAA-MM-DDTHH:MM (veio \"" + text + "\")"};
+    parts.tm_isdst = -1;
+    return int64_t(std::mktime(&parts));
+}
+
 struct Opened {
     std::unique_ptr<Database> db;
     ServerKey key;
@@ -213,7 +291,12 @@ std::expected<Opened, std::string> open_storage(const CommandLine& c, size_t con
     if (!key) return std::unexpected(key.error());
     Opened out;
     out.key = *key;
-    const std::string address = option(c, "--banco");
+    std::string address = option(c, "--banco");
+    if (const std::string file = option(c, "--banco-arquivo"); !file.empty()) {
+        auto read = database_address_file(file);
+        if (!read) return std::unexpected(read.error());
+        address = *read;
+    }
     if (address.empty()) {
         const auto file = folder / "conta.sqlite3";
         auto db = open_sqlite(file);
@@ -244,7 +327,7 @@ void expect_words(const CommandLine& c, size_t count) {
 }
 
 // A password from `in`: asked twice without echo on a terminal, one line otherwise.
-std::expected<std::string, std::string> read_password(FILE* in, FILE* err) {
+std::expected<std::string, std::string> read_password(FILE* in, FILE* err, std::string_view email) {
     const bool terminal = ::isatty(fileno(in));
     termios saved{};
     const auto read_line = [&](const char* prompt) -> std::optional<std::string> {
@@ -272,7 +355,7 @@ std::expected<std::string, std::string> read_password(FILE* in, FILE* err) {
     if (terminal) tcsetattr(fileno(in), TCSANOW, &saved);
     if (!first) return std::unexpected("nenhuma senha na entrada padrão");
     if (second != first) return std::unexpected("as duas senhas não conferem");
-    if (auto problem = password_problem(*first)) return std::unexpected(*problem);
+    if (auto problem = password_problem(*first, email)) return std::unexpected(*problem);
     return *first;
 }
 
@@ -291,7 +374,7 @@ std::expected<std::string, std::string> read_text_file(const std::string& path, 
 
 std::string date_text(int64_t seconds) {
     if (seconds <= 0) return "-";
-    return utc_time(seconds, "%Y-%m-%d %H:%M");
+    return local_time(seconds, "%Y-%m-%d %H:%M");
 }
 
 int serve(const CommandLine& c, FILE* out, FILE* err) {
@@ -302,7 +385,12 @@ int serve(const CommandLine& c, FILE* out, FILE* err) {
     listen.connections_per_address =
         int(number_option(c, "--conexoes-por-endereco", listen.connections_per_address, 1, 100'000));
     listen.connections = int(number_option(c, "--conexoes", listen.connections, 16, 100'000));
-    listen.trust_proxy = c.trust_proxy;
+    if (const std::string proxies = option(c, "--proxy-confiavel"); !proxies.empty()) {
+        std::string why;
+        listen.trusted_proxies = parse_proxy_list(proxies, &why);
+        if (listen.trusted_proxies.empty()) throw UsageError{why};
+    }
+    const int64_t purge_every = number_option(c, "--limpeza", 60, 1, 86400);
     listen.certificate = option(c, "--certificado");
     listen.key = option(c, "--chave");
     if (listen.certificate.empty() != listen.key.empty())
@@ -315,6 +403,7 @@ int serve(const CommandLine& c, FILE* out, FILE* err) {
     l.start_per_address = number_option(c, "--limite-iniciar-endereco", l.start_per_address, 1, 1'000'000);
     l.polls_per_code = number_option(c, "--limite-consultas-codigo", l.polls_per_code, 1, 1'000'000);
     l.window_seconds = number_option(c, "--janela-limites", l.window_seconds, 1, 86400 * 7);
+    settings.time_zone = time_zone(c);
     std::string public_base = option(c, "--endereco-publico");
     if (!public_base.empty()) {
         const auto parsed = model::parse_web_address(public_base);
@@ -337,7 +426,12 @@ int serve(const CommandLine& c, FILE* out, FILE* err) {
         std::fprintf(err, "lousaviva-conta: %s\n", storage.error().c_str());
         return 1;
     }
-    Service service{*storage->db, storage->key, settings, [] { return int64_t(std::time(nullptr)); }};
+    auto events = SecurityLog::open(events_file(c));
+    if (!events) {
+        std::fprintf(err, "lousaviva-conta: %s\n", events.error().c_str());
+        return 1;
+    }
+    Service service{*storage->db, storage->key, settings, [] { return int64_t(std::time(nullptr)); }, events->get()};
     Listener listener(service, listen);
     auto port = listener.bind();
     if (!port) {
@@ -357,10 +451,32 @@ int serve(const CommandLine& c, FILE* out, FILE* err) {
         sigwait(&stop_signals, &signal);
         listener.stop();
     });
+    // What has run out is removed on a timer of its own, whether requests come or not.
+    std::mutex purge_mutex;
+    std::condition_variable purge_wake;
+    bool stopping = false;
+    std::thread purger([&] {
+        std::unique_lock lock(purge_mutex);
+        while (!purge_wake.wait_for(lock, std::chrono::seconds(purge_every), [&] { return stopping; })) {
+            lock.unlock();
+            try {
+                purge_expired(service);
+            } catch (const DatabaseError& e) {
+                std::fprintf(err, "lousaviva-conta: limpeza adiada, banco indisponível: %s\n", e.what());
+            }
+            lock.lock();
+        }
+    });
     const bool served = listener.run();
     // When the listener ended by itself, wake the waiter.
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
+    {
+        std::lock_guard lock(purge_mutex);
+        stopping = true;
+    }
+    purge_wake.notify_all();
+    purger.join();
     std::fprintf(out, "lousaviva-conta: parado\n");
     std::fflush(out);
     return served ? 0 : 1;
@@ -378,6 +494,8 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
     } else if (command == "dispositivos") {
         email = email_word(c, 1);
         expect_words(c, 2);
+    } else if (command == "eventos") {
+        expect_words(c, 1);
     } else if (command == "revogar") {
         email = email_word(c, 1);
         if (c.words.size() < 3) throw UsageError{"falta o DISPOSITIVO (veja a lista com: lousaviva-conta dispositivos EMAIL)"};
@@ -421,9 +539,28 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
         throw UsageError{"comando desconhecido: \"" + command + "\""};
     }
 
+    const std::string zone = time_zone(c);
+    if (command == "eventos") {
+        std::optional<int64_t> since;
+        if (c.options.contains("--desde")) since = since_option(option(c, "--desde"));
+        std::optional<std::string> account;
+        if (c.options.contains("--conta")) {
+            auto wanted = normalise_email(option(c, "--conta"));
+            if (!wanted) throw UsageError{"--conta: " + wanted.error()};
+            // The id is keyed with the server key of the data folder.
+            auto key = load_server_key(data_folder(c));
+            if (!key) return (std::fprintf(err, "lousaviva-conta: %s\n", key.error().c_str()), 1);
+            account = account_id(*key, *wanted);
+        }
+        auto lines = read_events(events_file(c), account, since);
+        if (!lines) return (std::fprintf(err, "lousaviva-conta: %s\n", lines.error().c_str()), 1);
+        for (const std::string& line : *lines) std::fprintf(out, "%s\n", line.c_str());
+        return 0;
+    }
+
     std::string password;
     if (command == "usuario criar" || command == "usuario senha") {
-        auto read = read_password(in, err);
+        auto read = read_password(in, err, email);
         if (!read) {
             std::fprintf(err, "lousaviva-conta: %s\n", read.error().c_str());
             return 1;
@@ -436,7 +573,15 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
         std::fprintf(err, "lousaviva-conta: %s\n", storage.error().c_str());
         return 1;
     }
-    Service s{*storage->db, storage->key, Settings{}, [] { return int64_t(std::time(nullptr)); }};
+    auto events = SecurityLog::open(events_file(c));
+    if (!events) {
+        std::fprintf(err, "lousaviva-conta: %s\n", events.error().c_str());
+        return 1;
+    }
+    Settings settings;
+    settings.time_zone = zone;
+    Service s{*storage->db, storage->key, settings, [] { return int64_t(std::time(nullptr)); }, events->get()};
+    const EventSource here{"linha de comando", "-"};
     const auto fail = [&](const std::string& text) {
         std::fprintf(err, "lousaviva-conta: %s\n", text.c_str());
         return 1;
@@ -446,10 +591,16 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
             if (auto ok = create_account(s, email, password); !ok) return fail(ok.error());
             std::fprintf(out, "conta criada: %s\n", email.c_str());
         } else if (command == "usuario senha") {
-            if (auto ok = set_account_password(s, email, password); !ok) return fail(ok.error());
-            std::fprintf(out, "senha trocada: %s\n", email.c_str());
+            auto ok = set_account_password(s, email, password, !c.keep_devices);
+            if (!ok) return fail(ok.error());
+            record(s, here, "senha_trocada", email,
+                   {{"por", "linha de comando"}, {"computadores", c.keep_devices ? "mantidos" : "desconectados"}});
+            if (c.keep_devices) std::fprintf(out, "senha trocada: %s (computadores mantidos)\n", email.c_str());
+            else std::fprintf(out, "senha trocada: %s (%zu computador(es) desconectado(s))\n", email.c_str(), *ok);
         } else if (command == "usuario desativar") {
-            if (auto ok = deactivate_account(s, email); !ok) return fail(ok.error());
+            auto ok = deactivate_account(s, email);
+            if (!ok) return fail(ok.error());
+            record(s, here, "conta_desativada", email, {{"computadores_desconectados", std::to_string(*ok)}});
             std::fprintf(out, "conta desativada: %s\n", email.c_str());
         } else if (email != DEFAULT_AI_ACCOUNT && !account_exists(s, email)) {
             return fail("não existe conta com o e-mail " + email);
@@ -465,12 +616,17 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
         } else if (command == "revogar") {
             if (!revoke_device(s, email, device))
                 return fail("a conta " + email + " não tem o dispositivo ativo \"" + device + "\"");
+            record(s, here, "dispositivo_revogado", email, {{"dispositivo", device}, {"motivo", "linha de comando"}});
             std::fprintf(out, "dispositivo revogado: %s\n", device.c_str());
         } else if (command == "ia definir") {
             set_ai(s, email, config);
+            record(s, here, "ia_alterada", email == DEFAULT_AI_ACCOUNT ? std::string() : email,
+                   {{"mudanca", "definida"}, {"alcance", email == DEFAULT_AI_ACCOUNT ? "padrao" : "conta"}});
             std::fprintf(out, "IA definida para %s\n", email == DEFAULT_AI_ACCOUNT ? "as contas sem IA própria" : email.c_str());
         } else {
             switch_ai_off(s, email, motivo);
+            record(s, here, "ia_alterada", email == DEFAULT_AI_ACCOUNT ? std::string() : email,
+                   {{"mudanca", "desligada"}, {"alcance", email == DEFAULT_AI_ACCOUNT ? "padrao" : "conta"}});
             std::fprintf(out, "IA desligada para %s\n", email == DEFAULT_AI_ACCOUNT ? "as contas sem IA própria" : email.c_str());
         }
     } catch (const DatabaseError& e) {

@@ -67,6 +67,18 @@ constexpr std::string_view MIGRATIONS[] = {
         chave TEXT PRIMARY KEY,
         janela BIGINT NOT NULL,
         contagem BIGINT NOT NULL);)",
+    // 2: counters as leaky buckets that say when they are empty again; the last use of a
+    // browser session, which ends after a while unused; devices looked up by computer.
+    R"(DROP TABLE limites;
+    CREATE TABLE limites (
+        chave TEXT PRIMARY KEY,
+        nivel BIGINT NOT NULL,
+        atualizado BIGINT NOT NULL,
+        expira BIGINT NOT NULL);
+    CREATE INDEX limites_expira ON limites(expira);
+    ALTER TABLE sessoes ADD COLUMN usado BIGINT NOT NULL DEFAULT 0;
+    CREATE INDEX sessoes_expira ON sessoes(expira);
+    CREATE INDEX dispositivos_maquina ON dispositivos(email, maquina);)",
 };
 
 // Statements of one migration, split at ";" (the schema holds no ";" inside a statement).

@@ -20,6 +20,7 @@ struct Request {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string peer;  // the client's address
+    std::string id;    // of the request, in the logs ("" when none)
     bool https = false;
     std::string header(std::string_view name) const;  // "" when absent; names compared ignoring case
 };

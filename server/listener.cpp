@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "model/account_protocol.h"
+#include "server/edge.h"
 #include "server/http.h"
 #include "server/pages.h"
 #include "server/request_reader.h"
@@ -178,6 +179,8 @@ struct Listener::Impl {
                 job = std::move(jobs.front());
                 jobs.pop_front();
             }
+            const std::string id = next_request_id();
+            job.request.id = id;
             Response answer;
             try {
                 answer = handle(service, job.request);
@@ -187,7 +190,6 @@ struct Listener::Impl {
                 answer = json_error(500, "erro interno");
                 add_safety_headers(service, job.request, answer);
             }
-            const std::string id = next_request_id();
             answer.headers.emplace_back("X-Request-Id", id);
             Done d{job.connection, serialize_response(answer, job.close, job.head_only), job.close,
                    log_text(id, job.request.method, job.request.path, answer.status, job.started)};
@@ -238,7 +240,10 @@ struct Listener::Impl {
 
     // Whether a connection comes from the reverse proxy the service is told to trust: its
     // X-Forwarded-For names the client, and its address is not held to the per-address cap.
-    bool proxy_address(const std::string&) const { return options.trust_proxy; }
+    bool proxy_address(const std::string& peer) const {
+        return std::find(options.trusted_proxies.begin(), options.trusted_proxies.end(), peer) !=
+               options.trusted_proxies.end();
+    }
 
     void accept_all() {
         for (;;) {
@@ -402,14 +407,7 @@ struct Listener::Impl {
         r.headers = h.headers;
         r.body = c.in.substr(h.head_bytes, h.content_length);
         c.in.erase(0, whole);
-        r.peer = c.peer;
-        if (proxy_address(c.peer)) {
-            const std::string forwarded = r.header("X-Forwarded-For");
-            const size_t comma = forwarded.rfind(',');
-            const std::string_view last =
-                model::trim_blanks(std::string_view(forwarded).substr(comma == std::string::npos ? 0 : comma + 1));
-            if (!last.empty() && last.size() <= 64) r.peer = std::string(last);
-        }
+        r.peer = client_address(c.peer, r.header("X-Forwarded-For"), options.trusted_proxies);
         r.https = https;
         job.head_only = h.method == "HEAD";
         job.close = !h.keep_alive || c.peer_closed || c.served + 1 >= REQUESTS_PER_CONNECTION || stopping;
@@ -605,14 +603,11 @@ std::expected<int, std::string> Listener::bind() {
         m.tls = SSL_CTX_new(TLS_server_method());
         const bool loaded = m.tls && SSL_CTX_use_certificate_chain_file(m.tls, m.options.certificate.c_str()) == 1 &&
                             SSL_CTX_use_PrivateKey_file(m.tls, m.options.key.c_str(), SSL_FILETYPE_PEM) == 1 &&
-                            SSL_CTX_check_private_key(m.tls) == 1;
+                            SSL_CTX_check_private_key(m.tls) == 1 && apply_tls_policy(m.tls);
         if (!loaded)
             return std::unexpected("não foi possível carregar o certificado " + m.options.certificate + " e a chave " +
                                    m.options.key);
-        SSL_CTX_set_min_proto_version(m.tls, TLS1_2_VERSION);
-        // Under TLS 1.2 only forward-secret AEAD suites, in the server's order; TLS 1.3 as it comes.
-        SSL_CTX_set_cipher_list(m.tls, "ECDHE+AESGCM:ECDHE+CHACHA20");
-        SSL_CTX_set_options(m.tls, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+        SSL_CTX_set_options(m.tls, SSL_OP_NO_COMPRESSION);
         SSL_CTX_set_mode(m.tls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     }
     m.prefix = random_urlsafe(3);

@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/accounts.h"
 
@@ -29,9 +30,11 @@ struct ListenOptions {
     // arrives through it).
     int connections_per_address = 32;
     int connections = 1000;
-    // Behind a reverse proxy: the client's address is the last one the proxy appended to
-    // X-Forwarded-For (the per-address limits would otherwise count every user as one).
-    bool trust_proxy = false;
+    // Behind a reverse proxy at these addresses: the client's address of a connection from
+    // one of them is the last one it appended to X-Forwarded-For (the per-address limits
+    // would otherwise count every user as one). Connections from anywhere else are
+    // counted under their own address whatever they send.
+    std::vector<std::string> trusted_proxies;
     // Written from the serving threads, after each answer is sent: it must stay open
     // until run() has returned.
     FILE* log = stderr;

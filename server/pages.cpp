@@ -1,6 +1,9 @@
 #include "server/pages.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 namespace server {
 
@@ -30,10 +33,11 @@ std::string error_box(std::string_view error) {
     return "<p class=\"erro\" role=\"alert\">" + escape(error) + "</p>";
 }
 
-std::string when(int64_t seconds, int64_t now) {
+// A time on the pages, in the service's zone, named so that nobody takes it for their own.
+std::string when(int64_t seconds, int64_t now, std::string_view zone) {
     if (seconds <= 0) return "nunca";
     if (now - seconds < 120) return "agora há pouco";
-    return utc_time(seconds, "%d/%m/%Y %H:%M UTC");
+    return local_time(seconds, "%d/%m/%Y %H:%M") + " (horário de " + std::string(zone) + ")";
 }
 
 }  // namespace
@@ -42,6 +46,33 @@ std::string utc_time(int64_t seconds, const char* format) {
     const std::time_t t = std::time_t(seconds);
     std::tm parts{};
     gmtime_r(&t, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, format, &parts);
+    return text;
+}
+
+std::expected<void, std::string> use_time_zone(std::string_view zone) {
+    const auto bad = [&] {
+        return std::unexpected("fuso horário desconhecido: \"" + std::string(zone) +
+                               "\" (use um nome como America/Sao_Paulo ou UTC)");
+    };
+    // A name of the zone database, never a path of one's own.
+    if (zone.empty() || zone.size() > 64 || zone.front() == '/' || zone.find("..") != std::string_view::npos) return bad();
+    for (char c : zone)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-' || c == '+')) return bad();
+    const char* dir = std::getenv("TZDIR");
+    const std::filesystem::path folder = dir && *dir ? dir : "/usr/share/zoneinfo";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(folder / std::string(zone), ec)) return bad();
+    ::setenv("TZ", (":" + std::string(zone)).c_str(), 1);
+    ::tzset();
+    return {};
+}
+
+std::string local_time(int64_t seconds, const char* format) {
+    const std::time_t t = std::time_t(seconds);
+    std::tm parts{};
+    localtime_r(&t, &parts);
     char text[64];
     std::strftime(text, sizeof text, format, &parts);
     return text;
@@ -78,7 +109,7 @@ std::string_view stylesheet() {
            ".botoes{display:flex;gap:.75rem;flex-wrap:wrap}"
            ".erro{background:#fde2e2;border:1px solid #e02b2b;padding:.6rem;border-radius:.4rem}"
            ".aviso{background:#e2f0fd;border:1px solid #0e71eb;padding:.6rem;border-radius:.4rem}"
-           "ul.dispositivos{list-style:none;padding:0}"
+           "label.opcao{font-weight:400}ul.dispositivos{list-style:none;padding:0}"
            "ul.dispositivos li{background:#fff;border:1px solid #d8d3cf;border-radius:.4rem;padding:.75rem;"
            "margin:.5rem 0}"
            ".detalhe{color:#5a5550;font-size:.9rem}code{font-size:1.05rem}\n";
@@ -128,7 +159,7 @@ std::string bad_code_page() {
 }
 
 std::string account_page(std::string_view email, const std::vector<Device>& devices, std::string_view csrf,
-                         std::string_view notice, std::string_view error, int64_t now) {
+                         std::string_view notice, std::string_view error, int64_t now, std::string_view zone) {
     std::string body;
     if (!notice.empty()) body += "<p class=\"aviso\">" + escape(notice) + "</p>";
     body += error_box(error);
@@ -139,8 +170,8 @@ std::string account_page(std::string_view email, const std::vector<Device>& devi
         if (d.revogado != 0) continue;
         any = true;
         list += "<li><code>" + escape(short_machine(d.maquina)) + "</code> · Lousaviva " + escape(d.versao) +
-                "<br><span class=\"detalhe\">Último uso: " + escape(when(d.ultimo_uso, now)) +
-                " · conectado em " + escape(when(d.criado, now)) + "</span>" +
+                "<br><span class=\"detalhe\">Último uso: " + escape(when(d.ultimo_uso, now, zone)) +
+                " · conectado em " + escape(when(d.criado, now, zone)) + "</span>" +
                 "<form method=\"post\" action=\"/conta/revogar\">" + hidden("csrf", csrf) +
                 hidden("dispositivo", d.id) +
                 "<button type=\"submit\" class=\"secundario\">Desconectar</button></form></li>";
@@ -151,9 +182,13 @@ std::string account_page(std::string_view email, const std::vector<Device>& devi
             "<label for=\"atual\">Senha atual</label><input id=\"atual\" type=\"password\" name=\"atual\" "
             "autocomplete=\"current-password\" required>"
             "<label for=\"nova\">Nova senha</label><input id=\"nova\" type=\"password\" name=\"nova\" "
-            "autocomplete=\"new-password\" minlength=\"8\" required>"
+            "autocomplete=\"new-password\" minlength=\"10\" required>"
             "<label for=\"confirmacao\">Repita a nova senha</label><input id=\"confirmacao\" type=\"password\" "
-            "name=\"confirmacao\" autocomplete=\"new-password\" minlength=\"8\" required>"
+            "name=\"confirmacao\" autocomplete=\"new-password\" minlength=\"10\" required>"
+            "<p class=\"detalhe\">Pelo menos 10 caracteres; uma frase de várias palavras é mais fácil de lembrar e "
+            "difícil de adivinhar.</p>"
+            "<label class=\"opcao\"><input type=\"checkbox\" name=\"desconectar\" value=\"sim\" checked> "
+            "Desconectar também todos os computadores (cada um precisará entrar de novo)</label>"
             "<button type=\"submit\">Trocar a senha</button></form>";
     body += "<h2>Sair</h2><form method=\"post\" action=\"/conta/sair\">" + hidden("csrf", csrf) +
             "<button type=\"submit\" class=\"secundario\">Sair do site</button></form>";

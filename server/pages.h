@@ -2,6 +2,7 @@
 // The service's web pages, rendered on the server as plain HTML with one stylesheet and
 // no script. Every value from outside goes through `escape`.
 
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,16 @@ std::string refused_page();
 std::string bad_code_page();
 // The account: its devices, the password change, the sign-out of the site.
 std::string account_page(std::string_view email, const std::vector<Device>& devices, std::string_view csrf,
-                         std::string_view notice, std::string_view error, int64_t now);
+                         std::string_view notice, std::string_view error, int64_t now, std::string_view zone);
 std::string message_page(std::string_view title, std::string_view text);
 
 // A time in UTC as strftime writes it with `format`.
 std::string utc_time(int64_t seconds, const char* format);
+// Makes `zone` (an IANA name such as "America/Sao_Paulo") the zone of `local_time`; refused
+// when it is not a zone installed on the system. Call it before threads start.
+std::expected<void, std::string> use_time_zone(std::string_view zone);
+// A time in the zone set by `use_time_zone` as strftime writes it with `format`.
+std::string local_time(int64_t seconds, const char* format);
 
 // The short form of a computer identifier shown to people.
 std::string short_machine(std::string_view machine);

@@ -85,6 +85,8 @@ Response json_ok(std::string body) {
     return out;
 }
 
+EventSource source_of(const Request& r) { return {r.peer, r.id}; }
+
 // --- the program's requests ---
 
 Response api(Service& s, const Request& r, std::string_view what) {
@@ -92,7 +94,10 @@ Response api(Service& s, const Request& r, std::string_view what) {
         auto request = model::read_login_start_request(r.body);
         if (!request) return json_error(400, request.error());
         auto started = start_login(s, *request, r.peer);
-        if (!started) return json_error(started.error().status, started.error().text);
+        if (!started) {
+            if (started.error().status == 429) record(s, source_of(r), "entrada_limitada", {}, {{"pedido_de", "iniciar"}});
+            return json_error(started.error().status, started.error().text);
+        }
         return json_ok(model::login_start_answer(*started));
     }
     if (what == "login/concluir") {
@@ -100,7 +105,10 @@ Response api(Service& s, const Request& r, std::string_view what) {
         if (!request) return json_error(400, request.error());
         auto poll = complete_login(s, *request);
         if (!poll) return json_error(poll.error().status, poll.error().text);
+        for (const std::string& id : poll->replaced)
+            record(s, source_of(r), "dispositivo_revogado", poll->email, {{"dispositivo", id}, {"motivo", "nova entrada"}});
         if (poll->token) {
+            record(s, source_of(r), "dispositivo_conectado", poll->email, {});
             const base::Secret token(std::move(*poll->token));
             return json_ok(model::login_result_answer(poll->status, &token));
         }
@@ -109,7 +117,9 @@ Response api(Service& s, const Request& r, std::string_view what) {
     if (what == "sair") {
         auto request = model::read_device_request(r.body);
         if (!request) return json_error(400, request.error());
-        sign_out_device(s, *request);
+        const SignedOut out = sign_out_device(s, *request);
+        for (const std::string& id : out.ended)
+            record(s, source_of(r), "dispositivo_revogado", out.email, {{"dispositivo", id}, {"motivo", "saiu pelo programa"}});
         return json_ok(model::sign_out_answer());
     }
     auto request = model::read_device_request(r.body);  // "bot/ia"
@@ -154,7 +164,8 @@ Response login_form(Service& s, const Request& r, Visitor& v, std::string_view c
 
 Response account(Service& s, const std::string& email, const std::string& session, std::string_view notice,
                  std::string_view error, int status = 200) {
-    return html(status, account_page(email, devices_of(s, email), csrf_for(s, session), notice, error, s.now()));
+    return html(status, account_page(email, devices_of(s, email), csrf_for(s, session), notice, error, s.now(),
+                                    s.settings.time_zone));
 }
 
 Response stale_form() {
@@ -193,8 +204,12 @@ Response page_post(Service& s, const Request& r) {
             if (!pending) return html(404, bad_code_page());
         }
         auto session = sign_in(s, form["email"], form["senha"], r.peer);
-        if (!session) return login_form(s, r, v, code, form["email"], session.error().text, session.error().status);
         const std::string email = normalise_email(form["email"]).value_or("");
+        if (!session) {
+            record(s, source_of(r), session.error().status == 429 ? "entrada_limitada" : "entrada_falhou", email);
+            return login_form(s, r, v, code, form["email"], session.error().text, session.error().status);
+        }
+        record(s, source_of(r), "entrada_aceita", email);
         Response out = pending ? html(200, confirm_page(code, *pending, email, csrf_for(s, *session)))
                                : account(s, email, *session, {}, {});
         out.headers.emplace_back("Set-Cookie",
@@ -208,19 +223,34 @@ Response page_post(Service& s, const Request& r) {
             return html(400, message_page("Pedido inválido", "Escolha autorizar ou recusar."));
         const bool authorize = decision == "autorizar";
         if (!decide_code(s, form["codigo"], *v.email, authorize)) return html(404, bad_code_page());
+        record(s, source_of(r), authorize ? "codigo_autorizado" : "codigo_recusado", *v.email);
         return html(200, authorize ? done_page() : refused_page());
     }
     if (r.path == "/conta/revogar") {
-        if (revoke_device(s, *v.email, form["dispositivo"]))
+        if (revoke_device(s, *v.email, form["dispositivo"])) {
+            record(s, source_of(r), "dispositivo_revogado", *v.email,
+                   {{"dispositivo", form["dispositivo"]}, {"motivo", "pelo site"}});
             return account(s, *v.email, v.session, "Computador desconectado.", {});
+        }
         return account(s, *v.email, v.session, {}, "Computador não encontrado.", 404);
     }
     if (r.path == "/conta/senha") {
         if (form["nova"] != form["confirmacao"])
             return account(s, *v.email, v.session, {}, "A nova senha e a repetição não conferem.", 400);
-        auto changed = change_password(s, *v.email, form["atual"], form["nova"], r.peer);
-        if (!changed) return account(s, *v.email, v.session, {}, changed.error().text, changed.error().status);
-        Response out = html(200, message_page("Senha trocada", "Senha trocada. Entre de novo com a nova senha."));
+        const bool disconnect = form["desconectar"] == "sim";
+        auto changed = change_password(s, *v.email, form["atual"], form["nova"], r.peer, disconnect);
+        if (!changed) {
+            if (changed.error().status == 429 || changed.error().status == 401)
+                record(s, source_of(r), changed.error().status == 429 ? "entrada_limitada" : "entrada_falhou", *v.email,
+                       {{"pedido_de", "troca de senha"}});
+            return account(s, *v.email, v.session, {}, changed.error().text, changed.error().status);
+        }
+        record(s, source_of(r), "senha_trocada", *v.email,
+               {{"por", "site"}, {"computadores", disconnect ? "desconectados" : "mantidos"}});
+        Response out = html(200, message_page("Senha trocada",
+                                              disconnect ? "Senha trocada e todos os computadores desconectados. "
+                                                           "Entre de novo com a nova senha."
+                                                         : "Senha trocada. Entre de novo com a nova senha."));
         out.headers.emplace_back("Set-Cookie", set_cookie(s, r, SESSION_COOKIE, "", 0));
         return out;
     }

@@ -131,7 +131,8 @@ void ContaFlow::sign_in_ai_approval_and_sign_out() {
     const std::string code = page.substr(page.find("codigo=") + 7);
     const std::string computer = model::computer_id_from_identity(IDENTITY);
     const auto again = app::complete_login(client, base(), code, computer);
-    EXPECT_TRUE(!again || again->state == model::LoginState::Refused);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->state, model::LoginState::Refused);
 
     // A Replay stepped bar by bar with the bot on: the first signal is asked of the AI with
     // the account's key, and its approval enters the trade.

@@ -279,7 +279,7 @@ def main():
         data = os.path.join(folder, "dados")  # one folder: both instances share the server key
         for _ in range(2):
             instances.append(h.Service(binary, data, banco=banco, public=base,
-                                       extra=["--proxy-confiavel", "--limite-iniciar-endereco", "1000",
+                                       extra=["--proxy-confiavel", "127.0.0.1", "--limite-iniciar-endereco", "1000",
                                               "--limite-iniciar-maquina", "1000"]))
         instances[0].start()
         instances[1].start()

@@ -71,7 +71,8 @@ TEST_F(Cli, AdministersAccountsDevicesAndTheAi) {
     EXPECT_EQ(created.out, "conta criada: prof@escola.br\n");
     EXPECT_EQ(run({"usuario", "criar", "prof@escola.br"}, "senha-forte-1\n").err,
               "lousaviva-conta: já existe uma conta com o e-mail prof@escola.br\n");
-    EXPECT_EQ(run({"usuario", "senha", "prof@escola.br"}, "nova-senha-2\n").out, "senha trocada: prof@escola.br\n");
+    EXPECT_EQ(run({"usuario", "senha", "prof@escola.br"}, "nova-senha-2\n").out,
+              "senha trocada: prof@escola.br (0 computador(es) desconectado(s))\n");
     EXPECT_EQ(run({"dispositivos", "prof@escola.br"}).out, "nenhum computador conectado a prof@escola.br\n");
     const std::string key = file("chave.txt", "sk-da-escola\n");
     const std::string text = file("instrucoes.txt", "Avalie o sinal.\n");
@@ -127,7 +128,15 @@ TEST_F(Cli, RefusesBadInputWithAClearMessage) {
     };
     const std::vector<Case> cases = {
         {{"usuario", "criar", "sem-arroba"}, "senha-forte-1\n", 2, "e-mail inválido: use o formato nome@dominio"},
-        {{"usuario", "criar", "novo@escola.br"}, "curta\n", 1, "a senha precisa de pelo menos 8 caracteres"},
+        {{"usuario", "criar", "novo@escola.br"}, "curta\n", 1, "a senha precisa de pelo menos 10 caracteres"},
+        {{"usuario", "criar", "novo@escola.br"}, "12345678\n", 1, "a senha precisa de pelo menos 10 caracteres"},
+        {{"usuario", "criar", "novo@escola.br"}, "1234567890\n", 1, "fácil de adivinhar"},
+        {{"usuario", "desativar", "prof@escola.br", "--manter-dispositivos"}, "", 2,
+         "--manter-dispositivos só vale para \"usuario senha\""},
+        {{"--proxy-confiavel", "proxy.escola.br"}, "", 2, "--proxy-confiavel: \"proxy.escola.br\" não é um endereço IP"},
+        {{"--fuso", "../../etc/passwd"}, "", 2, "fuso horário desconhecido"},
+        {{"eventos", "--desde", "ontem"}, "", 2, "--desde precisa ser AAAA-MM-DD"},
+        {{"--banco", "postgresql://x", "--banco-arquivo", "/tmp/x"}, "", 2, "dê --banco ou --banco-arquivo"},
         {{"usuario", "criar", "novo@escola.br"}, "", 1, "nenhuma senha na entrada padrão"},
         {{"usuario", "criar"}, "", 2, "falta o EMAIL"},
         {{"usuario", "criar", "a@b.c", "extra"}, "", 2, "argumento a mais: \"extra\""},
@@ -164,14 +173,86 @@ TEST_F(Cli, RefusesBadInputWithAClearMessage) {
     EXPECT_NE(run({"--help"}).out.find("usuario criar EMAIL"), std::string::npos);
 }
 
+// Readable by the group or by everyone: refused, whichever bit it is.
 TEST_F(Cli, RefusesAServerKeyOthersCanRead) {
     ASSERT_EQ(run({"usuario", "criar", "prof@escola.br"}, "senha-forte-1\n").status, 0);
     const std::string key = folder_ + "/chave-servidor";
-    ::chmod(key.c_str(), 0644);
-    const Outcome r = run({"usuario", "desativar", "prof@escola.br"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("pode ser lida por outros usuários (modo 644); corrija com: chmod 600 " + key), std::string::npos)
-        << r.err;
+    for (const mode_t mode : {0644, 0640, 0604}) {
+        ::chmod(key.c_str(), mode);
+        const Outcome r = run({"usuario", "desativar", "prof@escola.br"});
+        EXPECT_EQ(r.status, 1) << std::oct << mode;
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%o", unsigned(mode));
+        EXPECT_NE(r.err.find(std::string("pode ser lida por outros usuários (modo ") + octal +
+                             "); corrija com: chmod 600 " + key),
+                  std::string::npos)
+            << r.err;
+    }
+    ::chmod(key.c_str(), 0600);
+    EXPECT_EQ(run({"usuario", "desativar", "prof@escola.br"}).status, 0);
+}
+
+// The database address with its password from a file only the owner reads, never from
+// a file others could read.
+TEST_F(Cli, ReadsTheDatabaseAddressFromAnOwnerOnlyFile) {
+    const std::string address = file("banco.txt", "postgresql://conta:segredo@127.0.0.1:1/conta?sslmode=verify-full\n");
+    ::chmod(address.c_str(), 0640);
+    const Outcome open_to_group = run({"dispositivos", "prof@escola.br", "--banco-arquivo", address});
+    EXPECT_EQ(open_to_group.status, 1);
+    EXPECT_NE(open_to_group.err.find("pode ser lido por outros usuários"), std::string::npos) << open_to_group.err;
+    ::chmod(address.c_str(), 0600);
+    const Outcome owner_only = run({"dispositivos", "prof@escola.br", "--banco-arquivo", address});
+    EXPECT_EQ(owner_only.status, 1);
+    EXPECT_EQ(owner_only.err.find("pode ser lido"), std::string::npos) << owner_only.err;  // read, then the connection failed
+    EXPECT_EQ(owner_only.err.find("segredo"), std::string::npos) << owner_only.err;
+}
+
+// A password change from the command line disconnects every computer unless told to keep
+// them, and ends the browser sessions; every change is a line of the event log, which
+// `eventos` reads back by account and date.
+TEST_F(Cli, PasswordChangeEndsDevicesAndEventsAreReadBack) {
+    ASSERT_EQ(run({"usuario", "criar", "prof@escola.br"}, "senha-forte-1\n").status, 0);
+    ASSERT_EQ(run({"usuario", "criar", "outra@escola.br"}, "senha-forte-1\n").status, 0);
+    {
+        auto db = server::open_sqlite(folder_ + "/conta.sqlite3");
+        ASSERT_TRUE(db);
+        (*db)->run("INSERT INTO dispositivos (id, token_hash, email, maquina, versao, criado, ultimo_uso, revogado) "
+                   "VALUES ('d1', 'h1', 'prof@escola.br', 'm1', '1.4.0', 1, 9999999999, 0)");
+        (*db)->run("INSERT INTO sessoes (hash, email, criado, expira, usado) "
+                   "VALUES ('s1', 'prof@escola.br', 1, 9999999999, 9999999999)");
+    }
+    EXPECT_EQ(run({"usuario", "senha", "prof@escola.br", "--manter-dispositivos"}, "nova-senha-2\n").out,
+              "senha trocada: prof@escola.br (computadores mantidos)\n");
+    EXPECT_NE(run({"dispositivos", "prof@escola.br"}).out.find("ativo"), std::string::npos);
+    EXPECT_EQ(run({"usuario", "senha", "prof@escola.br"}, "nova-senha-3\n").out,
+              "senha trocada: prof@escola.br (1 computador(es) desconectado(s))\n");
+    EXPECT_NE(run({"dispositivos", "prof@escola.br"}).out.find("revogado em"), std::string::npos);
+    {
+        auto db = server::open_sqlite(folder_ + "/conta.sqlite3");
+        ASSERT_TRUE(db);
+        EXPECT_EQ((*db)->run("SELECT COUNT(*) FROM sessoes").at(0).integer(0), 0);
+    }
+    ASSERT_EQ(run({"usuario", "desativar", "outra@escola.br"}).status, 0);
+
+    const Outcome all = run({"eventos"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out.find("@escola.br"), std::string::npos) << all.out;
+    EXPECT_EQ(all.out.find("nova-senha"), std::string::npos);
+    const Outcome mine = run({"eventos", "--conta", "Prof@Escola.br"});
+    ASSERT_EQ(mine.status, 0) << mine.err;
+    size_t lines = 0;
+    for (char c : mine.out) lines += c == '\n';
+    EXPECT_EQ(lines, 2u) << mine.out;
+    EXPECT_NE(mine.out.find("\"evento\":\"senha_trocada\""), std::string::npos);
+    EXPECT_NE(mine.out.find("\"computadores\":\"mantidos\""), std::string::npos);
+    EXPECT_NE(mine.out.find("\"computadores\":\"desconectados\""), std::string::npos);
+    EXPECT_EQ(mine.out.find("conta_desativada"), std::string::npos);
+    EXPECT_NE(all.out.find("conta_desativada"), std::string::npos);
+    EXPECT_EQ(run({"eventos", "--desde", "2000-01-01"}).out, all.out);
+    EXPECT_EQ(run({"eventos", "--desde", "2999-01-01T10:00"}).out, "");
+    struct stat info {};
+    ASSERT_EQ(::stat((folder_ + "/eventos.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 // The real executable, started in the background with its output in files.
@@ -257,6 +338,123 @@ TEST_F(Cli, ExecutableServesHttpsWithCertificateAndKey) {
     EXPECT_NE(started->body.find("\"url\":\"https://127.0.0.1:" + std::to_string(port) + "/conta/entrar?codigo="),
               std::string::npos)
         << started->body;
+    EXPECT_EQ(service.stop(), 0);
+}
+
+// The page's sign-in form, posted to the real executable as coming through a proxy on
+// 127.0.0.1 from the client `forwarded` names.
+struct SiteClient {
+    httplib::Client http;
+    std::string form_cookie;
+    std::string csrf;
+    explicit SiteClient(int port) : http("127.0.0.1", port) {
+        const auto page = http.Get("/conta/");
+        if (!page) return;
+        const std::string cookie = page->get_header_value("Set-Cookie");
+        form_cookie = cookie.substr(0, cookie.find(';'));
+        csrf = csrf_of(page->body);
+    }
+    int sign_in(const std::string& forwarded, const std::string& email, const std::string& password) {
+        const httplib::Headers headers = {{"Cookie", form_cookie}, {"X-Forwarded-For", forwarded}};
+        const auto r = http.Post("/conta/entrar", headers,
+                                 "csrf=" + csrf + "&email=" + email + "&senha=" + password,
+                                 "application/x-www-form-urlencoded");
+        return r ? r->status : -1;
+    }
+};
+
+// Wrong passwords sent to the real executable from one address (through the trusted
+// proxy, each with a forged first X-Forwarded-For entry of its own) hold that address
+// back; the teacher at another address still signs in with the right password, and the
+// event log names each by the address the proxy appended.
+TEST_F(Cli, ExecutableAnyoneCouldLockATeacherOut) {
+    ASSERT_EQ(run({"usuario", "criar", "prof@escola.br"}, "lousa-Viva 2026!\n").status, 0);
+    const Spawned service = spawn(folder_, {"--proxy-confiavel", "127.0.0.1"});
+    ASSERT_NE(service.pid, 0);
+    const int port = service.port();
+    ASSERT_NE(port, 0) << service.output();
+    SiteClient attacker(port);
+    int held = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int status = attacker.sign_in("10.9.8." + std::to_string(i) + ", 203.0.113.66", "prof%40escola.br",
+                                            "chute" + std::to_string(i));
+        EXPECT_TRUE(status == 401 || status == 429) << status;
+        held += status == 429;
+    }
+    EXPECT_GE(held, 10);
+    EXPECT_EQ(attacker.sign_in("203.0.113.66", "prof%40escola.br", "lousa-Viva%202026%21"), 429);
+    SiteClient teacher(port);
+    EXPECT_EQ(teacher.sign_in("198.51.100.23", "prof%40escola.br", "lousa-Viva%202026%21"), 200);
+    // A client that is not the proxy cannot choose its address: it is 127.0.0.1 itself here,
+    // so only a connection from elsewhere would show it, which the unit test covers.
+    EXPECT_EQ(service.stop(), 0);
+    const Outcome events = run({"eventos", "--conta", "prof@escola.br"});
+    EXPECT_NE(events.out.find("\"evento\":\"entrada_limitada\",\"endereco\":\"203.0.113.66\""), std::string::npos)
+        << events.out;
+    EXPECT_NE(events.out.find("\"evento\":\"entrada_aceita\",\"endereco\":\"198.51.100.23\""), std::string::npos)
+        << events.out;
+    EXPECT_EQ(events.out.find("10.9.8."), std::string::npos) << events.out;
+}
+
+// Expired counters, codes and sessions are removed by the service's timer with no
+// request arriving (they were removed only by an accepted sign-in start).
+TEST_F(Cli, ExecutableOldRowsWereOnlyPurgedByAnAcceptedStart) {
+    ASSERT_EQ(run({"usuario", "criar", "prof@escola.br"}, "lousa-Viva 2026!\n").status, 0);
+    const Spawned service = spawn(folder_, {"--limpeza", "1", "--janela-limites", "2"});
+    ASSERT_NE(service.pid, 0);
+    const int port = service.port();
+    ASSERT_NE(port, 0) << service.output();
+    SiteClient client(port);
+    EXPECT_EQ(client.sign_in("", "prof%40escola.br", "errada-errada"), 401);
+    auto db = server::open_sqlite(folder_ + "/conta.sqlite3");
+    ASSERT_TRUE(db);
+    const auto counters = [&] { return (*db)->run("SELECT COUNT(*) FROM limites").at(0).integer(0); };
+    EXPECT_GT(counters(), 0);
+    for (int i = 0; i < 100 && counters() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(counters(), 0);
+    EXPECT_EQ(service.stop(), 0);
+}
+
+// What `openssl s_client` gets from the port: whether the handshake succeeded and its suite.
+struct Handshake {
+    bool ok = false;
+    std::string suite;
+};
+Handshake handshake(int port, const std::string& options) {
+    const std::string command = "openssl s_client -brief -connect 127.0.0.1:" + std::to_string(port) + " " + options +
+                                " </dev/null 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pipe ? ::pclose(pipe) : -1;
+    Handshake h;
+    h.ok = status == 0 && out.find("Ciphersuite: ") != std::string::npos;
+    if (const size_t at = out.find("Ciphersuite: "); at != std::string::npos)
+        h.suite = out.substr(at + 13, out.find('\n', at) - at - 13);
+    return h;
+}
+
+// TLS 1.2 offered CBC suites and let the client choose; only ECDHE with AEAD is offered
+// now, in the server's order, and TLS 1.3 as OpenSSL has it.
+TEST_F(Cli, ExecutableTlsOfferedSuitesWithoutForwardSecrecyOrAead) {
+    const std::string certs = folder_ + "/certs";
+    const std::string make = "python3 " + std::string(LV_SOURCE_DIR_FOR_SERVER) +
+                             "/tools/test_servers/lousaviva_test_server.py make-certs " + certs + " >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const Spawned service = spawn(folder_, {"--certificado", certs + "/server.pem", "--chave", certs + "/server.key"});
+    ASSERT_NE(service.pid, 0);
+    const int port = service.port();
+    ASSERT_NE(port, 0) << service.output();
+    for (const char* weak : {"ECDHE-ECDSA-AES128-SHA", "ECDHE-ECDSA-AES256-SHA384", "ECDHE-ECDSA-AES128-SHA256",
+                             "AES128-GCM-SHA256:AES128-SHA"})
+        EXPECT_FALSE(handshake(port, std::string("-tls1_2 -cipher ") + weak).ok) << weak;
+    EXPECT_TRUE(handshake(port, "-tls1_2 -cipher ECDHE-ECDSA-CHACHA20-POLY1305").ok);
+    // The server's order, not the client's.
+    EXPECT_EQ(handshake(port, "-tls1_2 -cipher ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-AES128-GCM-SHA256").suite,
+              "ECDHE-ECDSA-AES128-GCM-SHA256");
+    EXPECT_TRUE(handshake(port, "-tls1_3").ok);
+    EXPECT_FALSE(handshake(port, "-tls1_1 -cipher ALL:@SECLEVEL=0").ok);
     EXPECT_EQ(service.stop(), 0);
 }
 

@@ -282,11 +282,9 @@ TEST_P(ServiceTest, UnknownPathsAndMethodsAnswerInKindWithTheSafetyHeaders) {
         EXPECT_EQ(h["Content-Security-Policy"].find("script-src"), std::string::npos);
         EXPECT_EQ(h["Content-Security-Policy"].find("unsafe-inline"), std::string::npos);
     }
-    for (const auto& [name, value] : put.headers) {
-        if (name == "Allow") {
-            EXPECT_EQ(value, "GET, POST");
-        }
-    }
+    const std::map<std::string, std::string> put_headers(put.headers.begin(), put.headers.end());
+    ASSERT_TRUE(put_headers.contains("Allow"));
+    EXPECT_EQ(put_headers.at("Allow"), "GET, POST");
     const auto css = answer("GET", "/conta/estilo.css");
     EXPECT_EQ(css.content_type, "text/css; charset=utf-8");
     EXPECT_EQ(css.body.find("<"), std::string::npos);
@@ -481,8 +479,8 @@ TEST_P(ServiceTest, AbuseLimitsAnswer429AndAreSharedThroughTheDatabase) {
     EXPECT_NE(blocked.body.find("muitas tentativas — aguarde alguns minutos"), std::string::npos);
     EXPECT_FALSE(b.cookies.contains("lv_sessao"));
 
-    // Per address: another account from the same address.
-    service_->settings.limits.password_per_address = 3;
+    // Per address: another account from the same address (two failures counted there).
+    service_->settings.limits.password_per_address = 2;
     add_account("b@escola.br");
     Browser same_address;
     const auto third = post_form(same_address, "/conta/entrar", {{"csrf", csrf_of(get(same_address, "/conta/").body)},
