@@ -91,7 +91,9 @@ ResultsPanelLayout layout_results_panel(const RectF& area, float s, size_t figur
     const float curve_top = l.box.y + PAD * s + (TITLE_PX + 10 + SOURCE_PX + 14) * s;
     // Room for the axis labels: points on the left, money on the right.
     l.curve = {left + 58 * s, curve_top, std::max(1.0f, right - left - 58 * s - 70 * s), curve_h};
-    const float bw = 120 * s, by = l.box.bottom() - PAD * s - BUTTON_H * s;
+    // Both buttons fit a narrow panel (a small chart at a large scale).
+    const float bw = std::max(1.0f, std::min(120 * s, (right - left - 10 * s) / 2));
+    const float by = l.box.bottom() - PAD * s - BUTTON_H * s;
     l.close = {right - bw, by, bw, BUTTON_H * s};
     l.save = {right - 2 * bw - 10 * s, by, bw, BUTTON_H * s};
     return l;
