@@ -314,3 +314,36 @@ TEST_F(Results, ADailyFileGetsTheBotsMessageAndNoRun) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(Results, TheClassResultCountsTradesByHandAndByTheBot) {
+    open_replay(day(2026, 3, 10));
+    ASSERT_TRUE(app().replay.open);
+    // A trade by hand: bought, a few bars, flattened.
+    ASSERT_TRUE(sim.order("buy"));
+    for (int i = 0; i < 3; ++i) sim.hotkey(13);
+    ASSERT_TRUE(sim.order("flatten"));
+    // Then the bot trades while the Replay steps on.
+    ASSERT_TRUE(sim.bot("on", ""));
+    for (int i = 0; i < 400 && app().bot.bot_trades.size() < 2; ++i) sim.hotkey(13);
+    ASSERT_GE(app().bot.bot_trades.size(), 1u);
+    const auto& r = *app().replay.open;
+    const app::ResultFigures f = app::class_figures(app());
+    ASSERT_EQ(f.trades, r.book.closed_trades().size());
+    EXPECT_EQ(f.by_hand.trades, 1u);
+    size_t by_bot = 0;
+    for (const auto& line : f.setups) by_bot += line.trades;
+    EXPECT_EQ(by_bot, f.trades - 1);
+    double points = 0;
+    for (const auto& t : r.book.closed_trades()) points += model::orders::trade_points(t);
+    EXPECT_DOUBLE_EQ(f.points, points);
+    EXPECT_DOUBLE_EQ(f.equity.back(), points);
+    app::run_item(app(), ui::FlyoutItem::plain(ui::FlyoutItemKind::ClassResults));
+    ASSERT_TRUE(app().results.panel);
+    EXPECT_EQ(app().results.panel->setups.back().rfind("À mão: 1 operação", 0), 0u) << app().results.panel->setups.back();
+}
+
+}  // namespace
+}  // namespace apptest

@@ -97,11 +97,8 @@ int backtest(int argc, char** argv) {
             std::cerr << file.error() << '\n';
             return 1;
         }
-        if (model::one_bar_per_row(file->base_timeframe)) {
-            std::cerr << (file->base_timeframe == 1440 ? std::string(app::BOT_DAILY_TEXT)
-                                                       : "O bot opera candles de 1 e 5 minutos: este arquivo é de " +
-                                                             std::to_string(file->base_timeframe) + " min")
-                      << '\n';
+        if (std::string refusal = app::bot_source_refusal(file->base_timeframe); !refusal.empty()) {
+            std::cerr << refusal << '\n';
             return 1;
         }
         tape = std::move(file->tape);
