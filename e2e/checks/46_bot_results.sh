@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # "Resultado do robô…" in the real program: a Replay of 10/11/2026, the Bot flyout's Robô…
 # cell runs the bot over the whole carried tape on a worker; the result panel appears over
-# the chart (700 × 576 at scale 1, centred in the dragged 1000 × 600 area); its "Salvar
+# the chart (700 × 566 at scale 1 with its ten lines, centred in the dragged 1000 × 600 area); its "Salvar
 # imagem" writes Pictures\Lousaviva\Lousaviva_<date>_<time>.png of the panel's size and
 # "Fechar" takes the panel away.
 set -euo pipefail
@@ -15,7 +15,7 @@ read -r _ _ _ bar_y < <(shell_wait_toolbar)
 
 shell_open_replay "$bar_y"
 # The panel box: the chart area 400,200 → 1400,800 with the panel centred in it.
-box_x=550 box_y=212 box_w=700 box_h=576
+box_x=550 box_y=217 box_w=700 box_h=566
 panel_region="600x60+$(( box_x + 20 ))+$(( box_y + 470 ))"
 panel_pixels() { e2e_count_colour "$1" 35,37,41 "$panel_region"; }
 
@@ -40,17 +40,27 @@ touch "$marker"
 sleep 1
 # "Salvar imagem", left of "Fechar" at the panel's bottom right.
 e2e_click $(( box_x + box_w - 18 - 120 - 10 - 60 )) $(( box_y + box_h - 18 - 15 ))
-file=""
+# The folder may be shared with other checks' screenshots: the panel's picture is the new
+# file of the panel's size.
+file="" newest=""
 for _ in $(seq 1 50); do
-  file=$(find "$folder" -maxdepth 1 -name 'Lousaviva_*.png' -newer "$marker" 2>/dev/null | head -n 1)
+  for f in $(find "$folder" -maxdepth 1 -name 'Lousaviva_*.png' -newer "$marker" 2>/dev/null); do
+    newest=$f
+    [ "$(identify -format '%w %h' "$f" 2>/dev/null)" = "$box_w $box_h" ] && { file=$f; break; }
+  done
   [ -n "$file" ] && break
   sleep 0.2
 done
-[ -n "$file" ] || { e2e_fail "no picture of the panel in $folder"; exit 1; }
+if [ -z "$file" ]; then
+  if [ -n "$newest" ]; then
+    e2e_fail "the new picture $newest is $(identify -format '%w %h' "$newest"), not the panel's $box_w $box_h"
+  else
+    e2e_fail "no picture of the panel in $folder"
+  fi
+  exit 1
+fi
 cp "$file" "$LV_E2E_OUT/saved-panel.png"
-size=$(identify -format '%w %h' "$file")
-e2e_log "saved $file, $size"
-[ "$size" = "$box_w $box_h" ] || e2e_fail "the saved picture is $size, not the panel's $box_w $box_h"
+e2e_log "saved $file, $box_w x $box_h"
 rm -f "$file"
 
 # "Fechar".
