@@ -233,6 +233,13 @@ TEST_F(Results, TheBotsResultOpensThePanelWithTheSimulatorsFigures) {
     // Esc first leaves the pen, then closes the panel.
     click_button(3);  // the pen
     ASSERT_NE(app().settings.tool, app::ToolMode::Mouse);
+    // The pen draws over the panel like over the chart: circling the deepest fall.
+    const base::Point fall{layout->curve.x + 40, layout->curve.y + 40};
+    const uint32_t under = canvas_pixel(int32_t(fall.x) + 60, int32_t(fall.y));
+    stroke({fall, {fall.x + 30, fall.y}, {fall.x + 60, fall.y}, {fall.x + 90, fall.y}});
+    EXPECT_EQ(app().document.annotations.size(), 1u);
+    EXPECT_NE(canvas_pixel(int32_t(fall.x) + 60, int32_t(fall.y)), under) << "the ink shows over the panel";
+    EXPECT_TRUE(app().results.panel) << "drawing leaves the panel open";
     sim.hotkey(app::HOTKEY_ESCAPE);
     EXPECT_TRUE(app().results.panel);
     sim.hotkey(app::HOTKEY_ESCAPE);
