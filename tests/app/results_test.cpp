@@ -354,3 +354,28 @@ TEST_F(Results, TheClassResultCountsTradesByHandAndByTheBot) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(Results, WithoutAChartThePanelSitsAtTheCanvasCentre) {
+    open_replay(day(2026, 3, 10), {100, 100, 700, 500});
+    app::run_item(app(), ui::FlyoutItem::plain(ui::FlyoutItemKind::ClassResults));
+    ASSERT_TRUE(app().results.panel);
+    app::close_replay(app());
+    sim.hotkey(13);  // any event: the frame after the close
+    ASSERT_TRUE(app().results.panel);
+    const auto layout = app::results_layout(app());
+    ASSERT_TRUE(layout);
+    EXPECT_NEAR(layout->box.centre().x, 960, 1);
+    EXPECT_NEAR(layout->box.centre().y, 540, 1);
+    // Painted there: the panel's own background under its title.
+    const uint32_t px = canvas_pixel(int32_t(layout->box.x + 8), int32_t(layout->box.y + 60));
+    EXPECT_EQ(px, 0xFF232529u) << std::hex << px;
+    sim.hotkey(app::HOTKEY_ESCAPE);
+    EXPECT_FALSE(app().results.panel);
+    EXPECT_EQ(canvas_pixel(int32_t(layout->box.x + 8), int32_t(layout->box.y + 60)) >> 24, 0u) << "the canvas is clear again";
+}
+
+}  // namespace
+}  // namespace apptest
