@@ -20,6 +20,7 @@
 #include "app/panels/panels_state.h"
 #include "app/replay/replay_state.h"
 #include "app/requests.h"
+#include "app/results/results_state.h"
 #include "app/status/status_state.h"
 #include "app/templates/templates_state.h"
 #include "app/tool_settings.h"
@@ -126,6 +127,7 @@ struct App {
     // Features with panels and sessions of their own (each record lives in its home).
     ReplayContext replay;      // app/replay
     BotState bot;              // app/bot
+    ResultsState results;      // app/results
     ObserveState observe;      // app/observe
     AiState ai;                // app/ai
     AccountState account;      // app/account

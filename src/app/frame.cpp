@@ -1,3 +1,5 @@
+#include "app/results/results.h"
+#include "base/hash.h"
 #include "app/frame.h"
 
 #include <algorithm>
@@ -115,6 +117,25 @@ void follow_monitor(App& app, platform::Shell& shell) {
     app.book.toolbar_rect_valid = true;
 }
 
+namespace {
+
+// The chart and the result panel over it share the cached layer's chart part: the panel
+// sits under the drawings, so the pen works over it as over the chart.
+std::optional<uint64_t> chart_layer_hash(const App& app) {
+    auto chart = replay_chart_hash(app);
+    auto panel = results_hash(app);
+    if (!chart && !panel) return std::nullopt;
+    return base::hash_combine(chart.value_or(1), panel.value_or(2));
+}
+
+base::RectF chart_layer_area(const App& app) {
+    if (app.replay.open) return replay_chart_area(app);
+    if (auto l = results_layout(app)) return l->box;
+    return {};
+}
+
+}  // namespace
+
 CanvasPaintInputs canvas_paint_inputs(const App& app) {
     CanvasPaintInputs in{
         .doc = app.document,
@@ -123,9 +144,13 @@ CanvasPaintInputs canvas_paint_inputs(const App& app) {
         .board_on = app.settings.board_on,
         .board_colour = app.settings.board_colour,
         .numbering = app.settings.candle_numbering,
-        .chart_hash = replay_chart_hash(app),
-        .draw_chart = [&app](render::PixmapView layer) { paint_replay_chart(app, layer); },
-        .chart_area = replay_chart_area(app),
+        .chart_hash = chart_layer_hash(app),
+        .draw_chart =
+            [&app](render::PixmapView layer) {
+                paint_replay_chart(app, layer);
+                paint_results(app, layer);
+            },
+        .chart_area = chart_layer_area(app),
         .on_chart = app.replay.open ? &app.replay.anchor.ids : nullptr,
         .gesture = app.tools.gesture,
         .freehand = app.tools.freehand,

@@ -2,7 +2,9 @@
 
 #include "app/canvas_input.h"
 #include "app/commands.h"
+#include "app/panels/panels.h"
 #include "app/replay/replay.h"
+#include "app/results/results.h"
 #include "app/replay/trading.h"
 #include "app/tools/candle.h"
 #include "app/tools/text_tool.h"
@@ -10,7 +12,8 @@
 namespace app {
 
 bool escape_wanted(const App& app) {
-    return app.about_panel.open || app.shortcuts_panel.open || app.flyout.has_value() || app.settings.tool != ToolMode::Mouse;
+    return app.about_panel.open || app.shortcuts_panel.open || app.flyout.has_value() ||
+           app.settings.tool != ToolMode::Mouse || results_panel_open(app);
 }
 
 bool delete_wanted(const App& app) { return app.settings.tool != ToolMode::Mouse && !editing_text(app); }
@@ -27,6 +30,11 @@ void arm_conditional_hotkeys(App& app, platform::Shell& shell) {
 }
 
 void escape_action(App& app) {
+    // The result panel goes last: Esc first puts away a flyout or the pen drawing over it.
+    if (!any_panel_open(app) && app.settings.tool == ToolMode::Mouse && !app.replay.price_click) {
+        close_results_panel(app);
+        return;
+    }
     close_panels(app);
     cancel_price_click(app);
     select_tool(app, ToolMode::Mouse);

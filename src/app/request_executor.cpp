@@ -12,6 +12,7 @@
 #include "app/observe/observe.h"
 #include "app/panels/colours.h"
 #include "app/replay/sources.h"
+#include "app/results/results.h"
 #include "app/screenshot/screenshot.h"
 #include "app/templates/templates.h"
 #include "app/workers.h"
@@ -75,6 +76,8 @@ bool execute_requests(App& app, platform::Shell& shell) {
                     board_colour_dialog(app, shell, req.initial);
                 } else if constexpr (std::is_same_v<R, request::OpenCandleFileDialog>) {
                     candle_file_dialog(app, shell);
+                } else if constexpr (std::is_same_v<R, request::SaveResultsImage>) {
+                    save_results_image(app, shell);
                 } else if constexpr (std::is_same_v<R, request::RemoveCandleFile>) {
                     remove_candle_file(shell, req.file);
                 } else if constexpr (std::is_same_v<R, request::AppendObservation>) {

@@ -37,6 +37,7 @@ struct AppendObservation {
     std::string line;
 };
 struct OpenCandleFileDialog {};
+struct SaveResultsImage {};
 struct RemoveCandleFile {
     std::string file;  // its name in the candles folder
 };
@@ -47,6 +48,6 @@ using PlatformRequest =
     std::variant<request::BeginTyping, request::EndTyping, request::Screenshot, request::BoardColourDialog,
                  request::AccountSignIn, request::AccountSignOut, request::SaveTemplate, request::DeleteTemplate,
                  request::AskAi, request::FetchAiConfig, request::AppendObservation, request::OpenCandleFileDialog,
-                 request::RemoveCandleFile>;
+                 request::RemoveCandleFile, request::SaveResultsImage>;
 
 }  // namespace app

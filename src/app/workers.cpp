@@ -7,6 +7,7 @@
 #include "app/account/account.h"
 #include "app/ai/ai.h"
 #include "app/app.h"
+#include "app/results/results.h"
 
 namespace app {
 
@@ -21,12 +22,15 @@ WorkerChannels make_worker_channels(platform::Shell& shell) {
     c.account = std::make_shared<Channel<AccountResult>>(
         [&shell] { shell.wake(platform::WorkerChannel::Account); });
     c.ai = std::make_shared<Channel<AiResult>>([&shell] { shell.wake(platform::WorkerChannel::Ai); });
+    c.backtest =
+        std::make_shared<Channel<BacktestMessage>>([&shell] { shell.wake(platform::WorkerChannel::Backtest); });
     return c;
 }
 
 void close_worker_channels(WorkerChannels& channels) {
     if (channels.account) channels.account->close();
     if (channels.ai) channels.ai->close();
+    if (channels.backtest) channels.backtest->close();
 }
 
 void spawn_worker(std::function<void()> job) {
@@ -51,6 +55,14 @@ void drain_worker_channel(App& app, platform::Shell& shell, platform::WorkerChan
         case platform::WorkerChannel::Ai: {
             if (!app.channels.ai) return;
             for (auto& r : app.channels.ai->drain()) apply_ai_result(app, std::move(r));
+            return;
+        }
+        case platform::WorkerChannel::Backtest: {
+            if (!app.channels.backtest) return;
+            for (auto& m : app.channels.backtest->drain()) {
+                if (auto* p = std::get_if<BacktestProgress>(&m)) apply_backtest_progress(app, *p);
+                else apply_backtest_done(app, std::move(std::get<BacktestDone>(m)));
+            }
             return;
         }
         case platform::WorkerChannel::Account: {

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/results/figures.h"
 #include "model/account_protocol.h"
 #include "model/ai_protocol.h"
 #include "platform/shell.h"
@@ -91,10 +92,22 @@ struct SignedOut {
 };
 using AccountResult = std::variant<SignInStarted, SignInPolled, SignedOut>;
 
+// What the backtest worker reports: the share of days done, and the end of the run.
+struct BacktestProgress {
+    uint64_t job = 0;
+    uint8_t percent = 0;
+};
+struct BacktestDone {
+    uint64_t job = 0;
+    std::expected<BacktestResult, std::string> result;
+};
+using BacktestMessage = std::variant<BacktestProgress, BacktestDone>;
+
 // The channels the workers answer through, shared with every worker that is still running.
 struct WorkerChannels {
     std::shared_ptr<Channel<AccountResult>> account;
     std::shared_ptr<Channel<AiResult>> ai;
+    std::shared_ptr<Channel<BacktestMessage>> backtest;
 };
 
 // Both channels, each waking the user-interface thread through the shell.

@@ -39,13 +39,14 @@ inline constexpr uint32_t MOD_NOREPEAT_BIT = 0x4000;
 
 // Worker result channels. A wake carries the channel's number, so a new channel is one
 // value here and one drain function in the core.
-enum class WorkerChannel : uint8_t { Account = 1, Ai = 2 };
+enum class WorkerChannel : uint8_t { Account = 1, Ai = 2, Backtest = 3 };
 
 // The channel a wake's number names; none for a number no channel has.
 constexpr std::optional<WorkerChannel> worker_channel_from_number(uint64_t number) {
     switch (number) {
         case uint64_t(WorkerChannel::Account): return WorkerChannel::Account;
         case uint64_t(WorkerChannel::Ai): return WorkerChannel::Ai;
+        case uint64_t(WorkerChannel::Backtest): return WorkerChannel::Backtest;
         default: return std::nullopt;
     }
 }

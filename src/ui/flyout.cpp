@@ -165,7 +165,11 @@ std::vector<Section> sections_of(FlyoutKind kind, const FlyoutState& state) {
         case FlyoutKind::Bot:
             return {{"Bot", {FlyoutItem::plain(K::BotToggle), FlyoutItem::plain(K::ObserveToggle)}},
                     {"Alvo (pontos)", indexed(K::BotTarget, 4)},
-                    {"Stop (pontos)", indexed(K::BotStop, 4)}};
+                    {"Stop (pontos)", indexed(K::BotStop, 4)},
+                    {"Resultados",
+                     {FlyoutItem::plain(K::BotResults), FlyoutItem::plain(K::ClassResults),
+                      FlyoutItem::plain(K::BotAverage)},
+                     2}};
         case FlyoutKind::Calendar:
             // The month grid has a layout of its own.
             return {};
@@ -246,6 +250,9 @@ std::optional<std::string_view> item_label(const FlyoutItem& item) {
         case K::OpenCandleFile: return "Abrir arquivo de candles…";
         case K::CandleSource: return v == 0 ? "Abrir os candles do programa" : "Abrir estes candles";
         case K::CandleSourceDelete: return "Apagar este arquivo";
+        case K::BotResults: return "Resultado do robô… (de novo: cancelar)";
+        case K::ClassResults: return "Resultado da aula";
+        case K::BotAverage: return "Média 20 do bot no gráfico";
     }
     std::unreachable();
 }
@@ -282,6 +289,9 @@ bool item_selected(const FlyoutItem& item, const FlyoutState& s) {
         case K::NewTemplate: return s.template_cutting;
         case K::TemplateThumb: return s.tool == model::ToolMode::TemplatePaste && s.placing_template == v;
         case K::CandleSource: return s.source_open == v;
+        case K::BotResults: return s.backtest_percent.has_value();
+        case K::BotAverage: return s.bot_average;
+        case K::ClassResults:
         case K::OpenCandleFile:
         case K::CandleSourceDelete:
         case K::ContinueThisBlock:

@@ -69,8 +69,11 @@ enum class FlyoutItemKind : uint8_t {
     OpenCandleFile = 38,
     CandleSource = 39,
     CandleSourceDelete = 40,
+    BotResults = 41,
+    ClassResults = 42,
+    BotAverage = 43,
 };
-inline constexpr uint8_t FLYOUT_ITEM_KIND_COUNT = 41;
+inline constexpr uint8_t FLYOUT_ITEM_KIND_COUNT = 44;
 
 // Block modes of the candle tool as the BlockMode item carries them.
 inline constexpr uint8_t BLOCK_CONTINUE = 0;
@@ -151,6 +154,8 @@ struct FlyoutState {
     uint8_t bot_target = 0;
     uint8_t bot_stop = 0;
     std::string bot_status;                         // first title of the Bot flyout
+    std::optional<uint8_t> backtest_percent;        // a backtest runs: its share of days done
+    bool bot_average = true;                        // the bot's average is drawn on the chart
     std::vector<uint64_t> templates;                // saved template ids, newest first
     std::optional<uint64_t> placing_template;       // armed for pasting, in the paste tool
     std::optional<uint64_t> pending_delete;         // the × clicked once

@@ -84,7 +84,10 @@ std::optional<IconSpec> item_icon(const FlyoutItem& item, const FlyoutState& sta
         case K::TemplateThumb:
         case K::TemplateDelete:
         case K::CandleSource:
-        case K::CandleSourceDelete: return std::nullopt;
+        case K::CandleSourceDelete:
+        case K::BotResults:
+        case K::ClassResults:
+        case K::BotAverage: return std::nullopt;
         case K::OpenCandleFile: return icon(16);
     }
     std::unreachable();
@@ -194,6 +197,16 @@ void paint_item(render::PixmapView pm, const FlyoutItem& item, const RectF& r, b
             // Left of the × when the source has one.
             const RectF text_box = item.value == 0 ? r : RectF{r.x, r.y, r.width - 16 * s, r.height};
             if (in.text) in.text->draw_line_centred(pm, symbol, text_box.centre(), 11 * s, BRIGHT);
+            break;
+        }
+        case K::BotResults:
+        case K::ClassResults:
+        case K::BotAverage: {
+            common_background(pm, r, selected, hovered, s);
+            std::string label = item.kind == K::ClassResults ? "Aula" : item.kind == K::BotAverage ? "média 20" : "Robô…";
+            if (item.kind == K::BotResults && state.backtest_percent)
+                label = std::to_string(*state.backtest_percent) + " %";
+            if (in.text) in.text->draw_line_centred(pm, label, r.centre(), 12 * s, BRIGHT);
             break;
         }
         case K::CandleSourceDelete:

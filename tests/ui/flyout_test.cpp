@@ -28,7 +28,7 @@ TEST(FlyoutLayout, WindowSizes) {
     const Case cases[] = {
         {FlyoutKind::Text, 1, 186, 74},      {FlyoutKind::Draw, 1, 186, 270},   {FlyoutKind::Color, 1, 186, 150},
         {FlyoutKind::Stamps, 1, 242, 210},   {FlyoutKind::Board, 1, 186, 112},  {FlyoutKind::Templates, 1, 288, 124},
-        {FlyoutKind::Bot, 1, 186, 194},      {FlyoutKind::Replay, 1, 186, 352}, {FlyoutKind::Trade, 1, 186, 330},
+        {FlyoutKind::Bot, 1, 186, 292},      {FlyoutKind::Replay, 1, 186, 352}, {FlyoutKind::Trade, 1, 186, 330},
         {FlyoutKind::CandleBlock, 1, 186, 172},
         // At 1.5 every length is rounded on its own: margin 18, band 33, gap 9, cells 54 × 48.
         {FlyoutKind::Text, 1.5f, 279, 111},  {FlyoutKind::Draw, 1.5f, 279, 405},

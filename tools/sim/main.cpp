@@ -13,6 +13,7 @@
 
 #include "app/bot/backtest.h"
 #include "app/bot/bot.h"
+#include "app/results/figures.h"
 #include "model/candle_file.h"
 #include "model/tape.h"
 #include "platform/headless/script.h"
@@ -24,7 +25,7 @@ void usage() {
     std::fputs(
         "usage: lousaviva-sim [--fonts DIR] [SCRIPT]\n"
         "       lousaviva-sim backtest [--candles FILE] [--tf 1|5|15|60] [--target 50|100|150|200]\n"
-        "                              [--stop wick|50|100|150]\n"
+        "                              [--stop wick|50|100|150] [--json]\n"
         "Runs the core headless from SCRIPT (or standard input), one event per line:\n"
         "  monitor W H DPI | press|move|release SURFACE X Y [shift] [ctrl] [middle]\n"
         "  rdown SURFACE X Y | wheel SURFACE X Y DELTA | leave SURFACE | hotkey ID\n"
@@ -36,7 +37,8 @@ void usage() {
         "SURFACE: canvas toolbar panel bubble ticket chart. '#' starts a comment.\n"
         "backtest runs the bot over every day of the carried tape (or of a candle file), bar\n"
         "by bar, without AI,\n"
-        "and prints one line per trade and a summary line.\n",
+        "and prints one line per trade, a summary line and the result panel's lines\n"
+        "(--json: one JSON object with the figures, the equity curve and the trades).\n",
         stderr);
 }
 
@@ -57,8 +59,13 @@ std::expected<model::CandleFile, std::string> read_candles(const std::string& pa
 int backtest(int argc, char** argv) {
     app::BacktestOptions options;
     std::optional<std::string> candles;
+    bool json = false;
     for (int i = 2; i < argc; ++i) {
         std::string_view flag = argv[i];
+        if (flag == "--json") {
+            json = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             usage();
             return 2;
@@ -90,11 +97,8 @@ int backtest(int argc, char** argv) {
             std::cerr << file.error() << '\n';
             return 1;
         }
-        if (model::one_bar_per_row(file->base_timeframe)) {
-            std::cerr << (file->base_timeframe == 1440 ? std::string(app::BOT_DAILY_TEXT)
-                                                       : "O bot opera candles de 1 e 5 minutos: este arquivo é de " +
-                                                             std::to_string(file->base_timeframe) + " min")
-                      << '\n';
+        if (std::string refusal = app::bot_source_refusal(file->base_timeframe); !refusal.empty()) {
+            std::cerr << refusal << '\n';
             return 1;
         }
         tape = std::move(file->tape);
@@ -106,8 +110,16 @@ int backtest(int argc, char** argv) {
         std::cerr << report.error() << '\n';
         return 1;
     }
+    const app::BacktestResult result = app::backtest_result(*report, options);
+    if (json) {
+        std::cout << app::backtest_json(*report, options, result) << '\n';
+        return 0;
+    }
     for (const auto& trade : report->trades) std::cout << app::backtest_trade_line(trade) << '\n';
     std::cout << app::backtest_summary_line(report->summary) << '\n';
+    std::cout << result.texts.source << '\n';
+    for (const auto& line : result.texts.figures) std::cout << line << '\n';
+    for (const auto& line : result.texts.setups) std::cout << line << '\n';
     return 0;
 }
 

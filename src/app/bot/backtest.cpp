@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -81,7 +82,23 @@ std::expected<BacktestReport, std::string> run_backtest(model::Tape tape, const 
     bot.on = true;
     bot.target_index = target_index(options.target_points);
     bot.stop_index = uint8_t(options.stop_mode);
-    while (step_forward(r) != END_OF_DATA_TEXT) bot_bar_closed(bot, r, AiStatus::Off);
+    const size_t total_days = r.days.size();
+    size_t day_index = 0;
+    int64_t day_seen = INT64_MIN;
+    auto report_day = [&]() {
+        if (!options.progress) return true;
+        const auto& c = r.candles[std::min<size_t>((r.cursor - 1) / model::TICKS_PER_CANDLE, r.candles.size() - 1)];
+        const int64_t day = c.has_time ? model::day_number(c.minute) : 0;
+        if (day == day_seen) return true;
+        day_seen = day;
+        return options.progress(std::min(day_index++, total_days), total_days);
+    };
+    if (!report_day()) return std::unexpected(BACKTEST_CANCELLED_TEXT);
+    while (step_forward(r) != END_OF_DATA_TEXT) {
+        bot_bar_closed(bot, r, AiStatus::Off);
+        if (!report_day()) return std::unexpected(BACKTEST_CANCELLED_TEXT);
+    }
+    if (options.progress && !options.progress(total_days, total_days)) return std::unexpected(BACKTEST_CANCELLED_TEXT);
 
     BacktestReport report;
     const auto& fills = r.book.fills();
@@ -112,10 +129,11 @@ std::expected<BacktestReport, std::string> run_backtest(model::Tape tape, const 
         BacktestSummary& s = report.summary;
         ++s.trades;
         if (t.points > 0) ++s.wins;
+        const auto& exit_candle = r.candles[std::min<size_t>(exit.tick / model::TICKS_PER_CANDLE, r.candles.size() - 1)];
+        t.exit_day = exit_candle.has_time ? model::day_number(exit_candle.minute) : -1;
         if (t.points < 0) {
             ++s.losses;
-            const auto& exit_candle = r.candles[std::min<size_t>(exit.tick / model::TICKS_PER_CANDLE, r.candles.size() - 1)];
-            ++losses_by_day[exit_candle.has_time ? model::day_number(exit_candle.minute) : -1];
+            ++losses_by_day[t.exit_day];
         }
         cumulative += t.points;
         peak = std::max(peak, cumulative);
@@ -129,6 +147,10 @@ std::expected<BacktestReport, std::string> run_backtest(model::Tape tape, const 
     s.money = cumulative * r.point_value;
     s.stopped_days = size_t(std::count_if(losses_by_day.begin(), losses_by_day.end(),
                                           [](const auto& day) { return day.second >= BOT_DAILY_LOSS_LIMIT; }));
+    report.symbol = r.symbol;
+    report.days = r.days;
+    report.point_value = r.point_value;
+    report.tick_size = r.tick_size;
     return report;
 }
 

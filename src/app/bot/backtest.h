@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,12 @@ struct BacktestOptions {
     int64_t timeframe = 5;        // minutes: 1, 5, 15 or 60
     uint32_t target_points = 100;  // 50, 100, 150 or 200
     model::StopMode stop_mode = model::StopMode::BehindWick;
+    // Told of each trading day reached (days done, days in all); returning false stops
+    // the run, which then ends with BACKTEST_CANCELLED_TEXT and no report.
+    std::function<bool(size_t, size_t)> progress{};
 };
+
+inline constexpr const char* BACKTEST_CANCELLED_TEXT = "cancelado";
 
 enum class BacktestExit : uint8_t { Stop = 0, Target = 1, Flatten = 2 };
 
@@ -31,6 +37,7 @@ struct BacktestTrade {
     double entry = 0, stop = 0, target = 0, exit = 0;
     BacktestExit reason = BacktestExit::Flatten;
     double points = 0;
+    int64_t exit_day = -1;  // day number of the exit; -1 for a tape without time
 };
 
 struct BacktestSummary {
@@ -47,6 +54,10 @@ struct BacktestSummary {
 struct BacktestReport {
     std::vector<BacktestTrade> trades;
     BacktestSummary summary;
+    std::string symbol;
+    std::vector<int64_t> days;  // day numbers of the tape's trading days, in order
+    double point_value = 1;     // money per point of the symbol
+    double tick_size = 1;
 };
 
 // Runs the bot over the whole tape; the error text when the tape cannot be

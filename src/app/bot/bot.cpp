@@ -29,6 +29,13 @@ void apply_step(App& app, BotStep step) {
 
 }  // namespace
 
+std::string bot_source_refusal(int64_t base) {
+    // Its setups read one- and five-minute bars; a bar a day (or a few an afternoon) is not that.
+    if (!model::one_bar_per_row(base)) return {};
+    return base == 1440 ? std::string(BOT_DAILY_TEXT)
+                        : "O bot opera candles de 1 e 5 minutos: este arquivo é de " + std::to_string(base) + " min";
+}
+
 void bot_toggle(App& app) {
     if (app.bot.on) {
         app.bot.on = false;
@@ -37,13 +44,8 @@ void bot_toggle(App& app) {
         show_status(app, BOT_OFF_TEXT, ANCHOR);
     } else if (!app.replay.open) {
         show_status(app, NO_REPLAY_TEXT, ANCHOR);
-    } else if (model::one_bar_per_row(app.replay.open->base_timeframe)) {
-        // Its setups read one- and five-minute bars; a bar a day (or a few an afternoon) is not that.
-        const int64_t base = app.replay.open->base_timeframe;
-        show_status(app,
-                    base == 1440 ? std::string(BOT_DAILY_TEXT)
-                                 : "O bot opera candles de 1 e 5 minutos: este arquivo é de " + std::to_string(base) + " min",
-                    ANCHOR);
+    } else if (std::string refusal = bot_source_refusal(app.replay.open->base_timeframe); !refusal.empty()) {
+        show_status(app, refusal, ANCHOR);
         return;
     } else {
         app.bot.on = true;

@@ -15,6 +15,10 @@ namespace app {
 
 inline constexpr std::string_view BOT_DAILY_TEXT = "O bot opera candles de 1 e 5 minutos: este arquivo é diário";
 
+// The bot's message for a source whose rows are this many minutes apart; empty when it
+// can trade it.
+std::string bot_source_refusal(int64_t base_timeframe);
+
 // "Ligar/desligar o bot": on only with an open Replay of bars up to 60 minutes, asking
 // for the AI configuration.
 void bot_toggle(App& app);

@@ -5,6 +5,7 @@
 
 #include "app/bot/bot.h"
 #include "app/bot/runner.h"
+#include "app/results/results.h"
 #include "app/commands.h"
 #include "app/observe/observe.h"
 #include "app/panels/panels.h"
@@ -101,7 +102,9 @@ ui::FlyoutState flyout_state(const App& app) {
     s.observe_on = app.observe.observing;
     s.bot_target = app.bot.target_index;
     s.bot_stop = app.bot.stop_index;
-    s.bot_status = bot_status_line(app);
+    s.bot_status = results_progress_text(app).value_or(bot_status_line(app));
+    if (app.results.job) s.backtest_percent = app.results.job->percent;
+    s.bot_average = app.results.average_shown;
     for (const model::Template& t : app.templates.list) s.templates.push_back(t.id);
     if (app.settings.tool == ToolMode::TemplatePaste) s.placing_template = app.templates.armed;
     s.pending_delete = app.templates.pending_delete;
@@ -242,6 +245,9 @@ void run_item(App& app, const ui::FlyoutItem& item) {
         case K::OpenCandleFile: ask_candle_file(app); return;
         case K::CandleSource: source_item_click(app, size_t(v)); return;
         case K::CandleSourceDelete: source_delete_click(app, size_t(v)); return;
+        case K::BotResults: bot_results_item(app); return;
+        case K::ClassResults: class_results_item(app); return;
+        case K::BotAverage: toggle_bot_average(app); return;
     }
 }
 

@@ -203,6 +203,36 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
         }
     }
 
+    // The bot's average over the candles, named at its right end.
+    if (!o.average.empty()) {
+        const render::PixmapView inside = t.clipped(base::RectI{int32_t(plot.left), int32_t(plot.top),
+                                                                int32_t(std::ceil(plot.width)),
+                                                                int32_t(std::ceil(plot.height))});
+        render::Path path;
+        bool pen_down = false;
+        std::optional<base::Point> end;
+        for (size_t k = 0; k < o.average.size() && k < bars.size(); ++k) {
+            if (!o.average[k]) {
+                pen_down = false;
+                continue;
+            }
+            const base::Point p{bar_centre_x(plot, slot, double(k)), y_of_price(r, plot, *o.average[k])};
+            if (pen_down) path.line_to(p);
+            else path.move_to(p);
+            pen_down = true;
+            end = p;
+        }
+        render::Stroke st;
+        st.width = 1.5f * s;
+        render::stroke_path(inside, path, st, CHART_AVERAGE);
+        if (end) {
+            const float w = text.measure_line(CHART_AVERAGE_LABEL, 10 * s);
+            const float x = std::min(end->x + 4 * s, plot.right() - w - 2 * s);
+            const float y = std::clamp(end->y - 4 * s, plot.top + 10 * s, plot.bottom() - 2 * s);
+            text.draw_line(inside, CHART_AVERAGE_LABEL, x, y, 10 * s, CHART_AVERAGE);
+        }
+    }
+
     // 6. Labels of the boxes, under a buy's box and over a sell's.
     const float box_px = 10 * s;
     for (const Box& b : boxes) {

@@ -55,7 +55,13 @@ struct ChartPaintOptions {
     std::span<const BotTrade> bot_trades;   // the bot's entries, drawn as boxes over their bars
     std::span<const BotTrade> ai_refusals;  // the signals the AI refused, drawn in grey
     std::optional<PricePreview> preview;  // a stop or target being placed
+    // The bot's average at each visible bar from the first (none where it has no value);
+    // empty when it is not drawn.
+    std::vector<std::optional<double>> average;
 };
+
+inline constexpr base::Rgba CHART_AVERAGE{0xF5, 0x9E, 0x0B, 255};
+inline constexpr const char* CHART_AVERAGE_LABEL = "média 20";
 
 inline constexpr base::Rgba CHART_REFUSAL{0x9A, 0x9E, 0xA8, 255};
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "app/bot/average.h"
 #include "app/bot/bot.h"
 #include "app/commands.h"
 #include "app/observe/observe.h"
@@ -14,6 +15,7 @@
 #include "app/replay/sources.h"
 #include "app/replay/ticket.h"
 #include "app/replay/trading.h"
+#include "app/results/results.h"
 #include "app/status/status.h"
 #include "base/hash.h"
 #include "model/money_format.h"
@@ -332,6 +334,7 @@ void replay_animation_tick(App& app) {
 
 void close_replay(App& app) {
     bot_replay_closed(app);
+    results_replay_closed(app);
     app.replay.change_area = false;
     // The carried tape's days are kept for the calendar; an opened file keeps its own.
     if (app.replay.open && app.replay.sources.opened == CARRIED_SOURCE)
@@ -376,6 +379,7 @@ void replay_pointer(App& app, const platform::Event& e) {
     if (app.replay.press != ChartPress::Pan && line_drag_pointer(app, e, p)) return;
     switch (e.phase) {
         case platform::PointerPhase::Press: {
+            if (!e.middle && e.surface == platform::SurfaceId::ChartInput && results_press(app, p)) return;
             if (!e.middle) {
                 ChartCorner corner = chart_corner_buttons(r.chart_rect, app.scale);
                 if (corner.close.contains(p)) {
@@ -475,6 +479,7 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
     mix(r.maximized ? 1 : 0);  // the corner button's icon
     mix(app.replay.number_day_candles ? 1 : 0);
     mix(app.bot.on ? 1 : 0);
+    mix(app.results.average_shown ? 1 : 0);
     mix(app.bot.bot_revision);
     mix(app.bot.bot_trades.size());
     mix(app.bot.ai_refusals.size());
@@ -501,6 +506,14 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
     return h;
 }
 
+// The bot's average for the visible bars while the bot is on and the average is shown.
+static std::vector<std::optional<double>> bot_average_values(const App& app) {
+    if (!app.replay.open || !app.bot.on || !app.results.average_shown) return {};
+    const ReplayState& r = *app.replay.open;
+    if (r.visible_count == 0) return {};
+    return bot_averages(r, r.first_visible, r.first_visible + r.visible_count - 1);
+}
+
 void paint_replay_chart(const App& app, render::PixmapView layer) {
     if (!app.replay.open) return;
     paint_chart(layer, *app.replay.open,
@@ -509,7 +522,8 @@ void paint_replay_chart(const App& app, render::PixmapView layer) {
                                   .bot_status = bot_header(app),
                                   .bot_trades = app.bot.bot_trades,
                                   .ai_refusals = app.bot.ai_refusals,
-                                  .preview = price_preview(app)},
+                                  .preview = price_preview(app),
+                                  .average = bot_average_values(app)},
                 app.text);
 }
 

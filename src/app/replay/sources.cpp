@@ -1,3 +1,4 @@
+#include "app/results/results.h"
 #include "app/replay/sources.h"
 
 #include <algorithm>
@@ -213,6 +214,7 @@ void open_source(App& app, size_t source, std::optional<int64_t> day, std::strin
     // A new tape: no order, no bot record and no followed trade carries over; the
     // drawings over the chart keep their anchor and follow the new view.
     bot_replay_closed(app);
+    results_replay_closed(app);
     app.observe.observed_side = OBSERVED_NONE;
     app.replay.price_click.reset();
     app.replay.line_drag.reset();

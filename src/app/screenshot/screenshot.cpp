@@ -38,11 +38,13 @@ bool capture_is_valid(const platform::CapturedImage& image) {
 std::expected<void, std::string> save_screenshot(platform::Shell& shell, const base::RectI& monitor) {
     auto shot = shell.capture_monitor(monitor);
     if (!shot) return Failure("captura: " + shot.error());
+    return save_picture(shell, *shot);
+}
 
+std::expected<void, std::string> save_picture(platform::Shell& shell, const platform::CapturedImage& c) {
     auto pictures = shell.known_folder(platform::KnownFolder::Pictures);
     if (!pictures) return Failure("pasta Imagens: " + pictures.error());
 
-    const platform::CapturedImage& c = *shot;
     if (!capture_is_valid(c)) return Failure(std::string("imagem inválida"));
 
     const char sep = shell.path_separator();

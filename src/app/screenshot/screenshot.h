@@ -24,6 +24,10 @@ bool capture_is_valid(const platform::CapturedImage& image);
 // Each step in turn; the error text as the toast shows it after "Falha ao salvar: ".
 std::expected<void, std::string> save_screenshot(platform::Shell& shell, const base::RectI& monitor);
 
+// The steps after the capture: a picture written as a PNG into Pictures\Lousaviva under a
+// new name, then put on the clipboard.
+std::expected<void, std::string> save_picture(platform::Shell& shell, const platform::CapturedImage& image);
+
 // Saves the screenshot and shows the outcome beside the Salvar imagem button.
 void take_screenshot(App& app, platform::Shell& shell);
 
