@@ -351,6 +351,8 @@ std::optional<double> parse_price(std::string_view s, CandleLayout layout, int& 
             }
         }
     }
+    // A program that wrote its doubles in full (2348.5950000000003) meant fewer places.
+    if (v && places > 6) places = decimals_of(*v);
     // No market quotes below a billionth or above a trillion: such a number is a slip of
     // the export, and the chart could not place it.
     if (!v || !std::isfinite(*v) || !(*v >= MIN_PRICE) || !(*v <= MAX_PRICE)) return std::nullopt;

@@ -323,6 +323,8 @@ TEST(CandleFileDecimals, PricesLostTheirDecimalsOnScreen) {
          "<DATE>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\n2024.01.02\t38600.5\t38700.0\t38500.0\t38678.2\n"
          "2024.01.03\t38678.2\t38690\t38600\t38650\n",
          1, 38678.2, "38.678,2"},
+        {"doubles written in full by the exporting program",
+         terminal_rows({"2348.205\t2348.5950000000003\t2347.74\t2348.155"}), 3, 2348.5950000000003, "2.348,595"},
         {"a whole-point index keeps none", terminal_rows({"187035\t187065\t186890\t186950"}), 0, 187035, "187.035"},
     };
     for (const Case& c : cases) {
