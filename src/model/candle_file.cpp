@@ -675,14 +675,14 @@ std::string price_text(double value, int places) { return format_price(value, pl
 // Why a row's prices cannot be a candle: the high below the low, or the open or close
 // outside them. Empty when they can.
 std::string bad_candle(double open, double high, double low, double close, const std::array<int, 4>& places) {
+    if (low <= std::min(open, close) && std::max(open, close) <= high) return {};  // the common case, no text
     const std::string o = price_text(open, places[0]), h = price_text(high, places[1]),
                       l = price_text(low, places[2]), c = price_text(close, places[3]);
     if (high < low) return "máxima " + h + " abaixo da mínima " + l;
     if (close < low) return "fechamento " + c + " abaixo da mínima " + l;
     if (close > high) return "fechamento " + c + " acima da máxima " + h;
     if (open < low) return "abertura " + o + " abaixo da mínima " + l;
-    if (open > high) return "abertura " + o + " acima da máxima " + h;
-    return {};
+    return "abertura " + o + " acima da máxima " + h;
 }
 
 }  // namespace
