@@ -1,6 +1,7 @@
 #pragma once
-// Candle files the teacher brings: the three text layouts that trading platforms and
-// charting sites export, recognised by their header line and turned into a tape the
+// Candle files the teacher brings: the text layouts that trading platforms and
+// charting sites export, recognised by their header line (or, for the terminal's
+// history-center export, by a first line that is a row) and turned into a tape the
 // Replay plays like the carried one (rows in time order, one candle per time, symbol,
 // tick size and spacing inferred). Every refusal is a Portuguese text naming the file,
 // the line and the column.
@@ -17,8 +18,12 @@
 //     low     Mínima, Mínimo, Mín, Preço mínimo, Preço mínima
 //     close   Fechamento, Fech, Último, Preço de fechamento, Preço de fech
 //     anything else (Volume, Quantidade, Negócios …) ignored; without a time the file is daily;
+//     the same header between commas (a spreadsheet's re-save) when no price has a decimal comma;
 //   charting-site export (comma): time (or date, datetime, timestamp), open, high, low,
-//     close, others (volume …) ignored.
+//     close, others (volume …) ignored;
+//   history-center export (no header): 2024.01.02,00:00,open,high,low,close,volume.
+// A row whose open or close lies outside its high and low is refused, and so is a last line
+// cut short; of rows with the same time the last in the file's own order of time stands.
 
 #include <cstddef>
 #include <cstdint>
