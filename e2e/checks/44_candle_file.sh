@@ -159,11 +159,13 @@ with open(sys.argv[1], "w", encoding="utf-8") as f:
     f.write("\n".join(rows))
 PY
 
+rm -f "$(dirname "$kept")/BMFBOVESPA_WDO1!, 1.csv"
 # Close the chart (its corner cross), then the calendar's link and the dialog again.
 e2e_click 1384 216
 sleep 0.5
 e2e_click 38 $((y + 241))
 sleep 1
+e2e_screenshot "$LV_E2E_OUT/calendar2.png"
 e2e_click $((68 + 116)) $((panel_y + 283))
 dialog=""
 for _ in $(seq 1 40); do
@@ -177,8 +179,16 @@ read -r dx dy < <(xdotool getwindowgeometry "$dialog" | sed -n 's/.*Position: \(
 e2e_click $((dx + 320)) $((dy + 280))
 xdotool type --delay 20 "Z:${file2//\//\\}"
 sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/typed2.png"
 xdotool key Return
-sleep 1
+kept2="$(dirname "$kept")/BMFBOVESPA_WDO1!, 1.csv"
+for _ in $(seq 1 20); do
+  cmp -s "$file2" "$kept2" && break
+  sleep 0.25
+done
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/opened2.png"
+cmp -s "$file2" "$kept2" || e2e_fail "the charting-site file was not opened and kept"
 e2e_drag 400 200 1400 800 12
 sleep 0.5
 SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Right

@@ -918,6 +918,9 @@ std::expected<CandleFile, std::string> read_candle_file(std::string_view path, s
     // points for months, then half points): the grid is then looked for in every row.
     if (decimals_of(out.tick_size) < places_max) out.tick_size = infer_tick_size_of_all(out.tape.candles);
     out.price_decimals = std::max(places_max, decimals_of(out.tick_size));
+    // Prices that never differ give no grid: the last decimal written is the grid, so that
+    // the tick path does not round every price to a multiple of a billion (zero).
+    if (out.tick_size >= 1e9) out.tick_size = std::pow(10.0, -out.price_decimals);
     out.tape.tick_size = out.tick_size;
     out.tape.price_decimals = out.price_decimals;
     out.base_timeframe = infer_base_timeframe(out.tape.candles);

@@ -349,6 +349,17 @@ TEST(CandleFileDecimals, HalfPointsAfterMonthsOfWholePointsSetTheGrid) {
     EXPECT_EQ(file->price_decimals, 1);
 }
 
+TEST(CandleFileDecimals, AFileWhosePricesNeverDifferStillHasAGrid) {
+    // No difference between prices gave a grid of a billion, and the tick path rounded every
+    // price to zero.
+    auto file = model::read_candle_file("WDOFUT.csv", terminal_rows({"5842.5\t5842.5\t5842.5\t5842.5", "5842.5\t5842.5\t5842.5\t5842.5"}));
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_NEAR(file->tick_size, 0.1, 1e-12);
+    const auto ticks = model::build_tick_path(file->tape.candles, file->tick_size);
+    EXPECT_NEAR(ticks.front(), 5842.5, 1e-9);
+    EXPECT_NEAR(ticks.back(), 5842.5, 1e-9);
+}
+
 TEST(CandleFileDamage, ACutLastLineIsRefusedNotDrawnAsAWick) {
     const std::string head = "Ativo;Data;Hora;Abertura;Máximo;Mínimo;Fechamento;Volume;Quantidade\n"
                              "WINFUT;19/08/2025;09:03:00;145.600;145.635;145.590;145.618;1.632,00;58\n";
