@@ -150,7 +150,7 @@ rows = ["time,open,high,low,close,Volume"]
 price = 5842.5
 for day in (5, 6):
     for m in range(9 * 60, 11 * 60):
-        step = ((m * 7 + day) % 5 - 2) * 0.5
+        step = ((m * 7 + day) % 5 - 1) * 0.5  # rising on average
         o, c = price, price + step
         price = c
         rows.append(f"2026-03-{day:02d}T{m // 60:02d}:{m % 60:02d}:00-03:00,{o:.1f},{max(o, c) + 0.5:.1f},"
