@@ -56,6 +56,7 @@ char separator_of(CandleLayout layout) {
         case CandleLayout::Terminal: return '\t';
         case CandleLayout::Brazilian: return ';';
         case CandleLayout::Charting: return ',';
+        case CandleLayout::HistoryCenter: return ',';
     }
     return ',';
 }

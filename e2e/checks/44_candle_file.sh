@@ -138,4 +138,92 @@ summary_diff=$(differ 540x24+810+200 summary)
 e2e_log "header pixels that differ from the headless reference: symbol $symbol_diff, summary $summary_diff"
 [ "${symbol_diff%% *}" -le 20 ] 2>/dev/null || e2e_fail "the header does not show WDOFUT as the headless run does ($symbol_diff)"
 [ "${summary_diff%% *}" -le 40 ] 2>/dev/null || e2e_fail "the summary's money differs from the headless run ($summary_diff)"
+
+# A second file: the mini-dollar as the charting site names and writes it, in half points
+# and without a final line feed. Its symbol is WDO1! (not the exchange BMFBOVESPA) and every
+# price keeps its decimal: after a buy the header and the ticket must read as the headless
+# run's on the same file.
+file2="$LV_E2E_OUT/BMFBOVESPA_WDO1!, 1.csv"
+python3 - "$file2" <<'PY'
+import sys
+rows = ["time,open,high,low,close,Volume"]
+price = 5842.5
+for day in (5, 6):
+    for m in range(9 * 60, 11 * 60):
+        step = ((m * 7 + day) % 5 - 1) * 0.5  # rising on average
+        o, c = price, price + step
+        price = c
+        rows.append(f"2026-03-{day:02d}T{m // 60:02d}:{m % 60:02d}:00-03:00,{o:.1f},{max(o, c) + 0.5:.1f},"
+                    f"{min(o, c) - 0.5:.1f},{c:.1f},100")
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    f.write("\n".join(rows))
+PY
+
+rm -f "$(dirname "$kept")/BMFBOVESPA_WDO1!, 1.csv"
+# Close the chart (its corner cross), then the calendar's link and the dialog again.
+e2e_click 1384 216
+sleep 0.5
+e2e_click 38 $((y + 241))
+sleep 1
+e2e_screenshot "$LV_E2E_OUT/calendar2.png"
+e2e_click $((68 + 116)) $((panel_y + 283))
+dialog=""
+for _ in $(seq 1 40); do
+  dialog=$(xdotool search --onlyvisible --name '^(Open|Abrir)$' 2>/dev/null | head -1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.25
+done
+[ -n "$dialog" ] || e2e_fail "no open-file dialog for the second file"
+sleep 1
+read -r dx dy < <(xdotool getwindowgeometry "$dialog" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+e2e_click $((dx + 320)) $((dy + 280))
+xdotool type --delay 20 "Z:${file2//\//\\}"
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/typed2.png"
+xdotool key Return
+kept2="$(dirname "$kept")/BMFBOVESPA_WDO1!, 1.csv"
+for _ in $(seq 1 20); do
+  cmp -s "$file2" "$kept2" && break
+  sleep 0.25
+done
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/opened2.png"
+cmp -s "$file2" "$kept2" || e2e_fail "the charting-site file was not opened and kept"
+e2e_drag 400 200 1400 800 12
+sleep 0.5
+SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Right
+SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Up
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/half_points.png"
+
+XDG_DATA_HOME="$LV_E2E_OUT/sim-data2" LV_FONT_DIR="$WINEPREFIX/drive_c/windows/Fonts" "$sim" >"$LV_E2E_OUT/sim2.txt" <<SIM
+monitor 1920 1080 96
+open-candles $file2
+press canvas 400 200
+move canvas 900 500
+release canvas 1400 800
+hotkey 13
+hotkey 16
+state
+snapshot canvas $LV_E2E_OUT/reference2.png
+snapshot ticket $LV_E2E_OUT/reference2-ticket.png
+SIM
+e2e_log "headless: $(grep -o 'symbol=[^ ]*' "$LV_E2E_OUT/sim2.txt") $(grep -o 'decimals=[^ ]*' "$LV_E2E_OUT/sim2.txt") $(grep -o 'toast="[^"]*"' "$LV_E2E_OUT/sim2.txt")"
+grep -q 'symbol=WDO1! ' "$LV_E2E_OUT/sim2.txt" || e2e_fail "the headless run did not read the symbol WDO1! from the charting-site name"
+grep -q 'decimals=1 ' "$LV_E2E_OUT/sim2.txt" || e2e_fail "the headless run does not show the half points' decimal"
+grep -Eq 'toast="Compra 1 @ [0-9]\.[0-9]{3},[05]"' "$LV_E2E_OUT/sim2.txt" || e2e_fail "the buy's message lost its decimal"
+read -r tx ty tw th < <(grep -o 'ticket=[0-9,]*' "$LV_E2E_OUT/sim2.txt" | sed 's/ticket=//; s/,/ /g')
+e2e_log "ticket at ($tx, $ty), ${tw}x${th}"
+
+header_diff=$("$IM_CONVERT" "$LV_E2E_OUT/half_points.png" -crop 120x24+405+200 +repage "$LV_E2E_OUT/wine-symbol2.png" &&
+  "$IM_CONVERT" "$LV_E2E_OUT/reference2.png" -background black -flatten -crop 120x24+405+200 +repage "$LV_E2E_OUT/sim-symbol2.png" &&
+  compare -metric AE -fuzz 12% "$LV_E2E_OUT/wine-symbol2.png" "$LV_E2E_OUT/sim-symbol2.png" null: 2>&1 || true)
+# The ticket's texts (its position line with the price): the window's inside, without its
+# rounded corners, which show what lies beneath on screen.
+"$IM_CONVERT" "$LV_E2E_OUT/half_points.png" -crop "$((tw - 16))x$((th - 16))+$((tx + 8))+$((ty + 8))" +repage "$LV_E2E_OUT/wine-ticket2.png"
+"$IM_CONVERT" "$LV_E2E_OUT/reference2-ticket.png" -background black -flatten -crop "$((tw - 16))x$((th - 16))+8+8" +repage "$LV_E2E_OUT/sim-ticket2.png"
+ticket_diff=$(compare -metric AE -fuzz 12% "$LV_E2E_OUT/wine-ticket2.png" "$LV_E2E_OUT/sim-ticket2.png" null: 2>&1 || true)
+e2e_log "half points: header pixels that differ $header_diff, ticket pixels that differ $ticket_diff"
+[ "${header_diff%% *}" -le 20 ] 2>/dev/null || e2e_fail "the header does not show WDO1! as the headless run does ($header_diff)"
+[ "${ticket_diff%% *}" -le 60 ] 2>/dev/null || e2e_fail "the ticket's texts differ from the headless run ($ticket_diff)"
 e2e_running || e2e_fail "the program ended"

@@ -1,6 +1,7 @@
 #pragma once
-// Candle files the teacher brings: the three text layouts that trading platforms and
-// charting sites export, recognised by their header line and turned into a tape the
+// Candle files the teacher brings: the text layouts that trading platforms and
+// charting sites export, recognised by their header line (or, for the terminal's
+// history-center export, by a first line that is a row) and turned into a tape the
 // Replay plays like the carried one (rows in time order, one candle per time, symbol,
 // tick size and spacing inferred). Every refusal is a Portuguese text naming the file,
 // the line and the column.
@@ -17,8 +18,12 @@
 //     low     Mínima, Mínimo, Mín, Preço mínimo, Preço mínima
 //     close   Fechamento, Fech, Último, Preço de fechamento, Preço de fech
 //     anything else (Volume, Quantidade, Negócios …) ignored; without a time the file is daily;
+//     the same header between commas (a spreadsheet's re-save) when no price has a decimal comma;
 //   charting-site export (comma): time (or date, datetime, timestamp), open, high, low,
-//     close, others (volume …) ignored.
+//     close, others (volume …) ignored;
+//   history-center export (no header): 2024.01.02,00:00,open,high,low,close,volume.
+// A row whose open or close lies outside its high and low is refused, and so is a last line
+// cut short; of rows with the same time the last in the file's own order of time stands.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +35,9 @@
 
 namespace model {
 
-enum class CandleLayout : uint8_t { Terminal = 0, Brazilian = 1, Charting = 2 };
+// HistoryCenter: the terminal's history-center export, without a header:
+// date (yyyy.mm.dd), time, open, high, low, close, volume.
+enum class CandleLayout : uint8_t { Terminal = 0, Brazilian = 1, Charting = 2, HistoryCenter = 3 };
 
 // The largest file read, and the row count refused before any row is parsed.
 inline constexpr size_t CANDLE_FILE_MAX_BYTES = size_t(64) << 20;
@@ -44,12 +51,15 @@ inline constexpr int64_t LONGEST_INTRADAY_SPACING = 60;
 struct CandleFile {
     CandleLayout layout = CandleLayout::Terminal;
     Tape tape;                  // rows in time order, one per time
-    size_t duplicates = 0;      // rows dropped because a later row had the same time
-    double tick_size = 1;       // inferred as for the carried tape
+    size_t duplicates = 0;      // rows dropped because a later row repeated them exactly
+    size_t conflicting = 0;     // rows dropped because a later row had the same time and other prices
+    double tick_size = 1;       // inferred as for the carried tape (from every row when the first are coarser)
+    int price_decimals = 0;     // decimals of the finest price written, at least those of the tick
     int64_t base_timeframe = 1; // minutes between rows, inferred as for the carried tape
 };
 
-// Reads a whole file; `name` (a path or a bare name) names it in the texts.
+// Reads a whole file (UTF-8 with or without its mark, Latin-1, Windows-1252, Mac Roman,
+// UTF-16 with its mark; LF, CR LF or CR line ends); `name` (a path or a bare name) names it in the texts.
 std::expected<CandleFile, std::string> read_candle_file(std::string_view name, std::string_view bytes);
 
 // The last part of a path (after the last / or \).

@@ -105,6 +105,41 @@ int price_decimals(double price_min, double price_max) {
     return 4;
 }
 
+int decimals_of(double value) {
+    const double a = std::fabs(value);
+    if (!std::isfinite(a)) return 0;
+    double scale = 1;
+    for (int d = 0; d < 9; ++d, scale *= 10) {
+        const double scaled = a * scale;
+        // A millionth of the last place absorbs the rounding of a tick taken as the
+        // difference of two prices.
+        if (std::fabs(scaled - std::round(scaled)) <= std::max(1e-6, scaled * 4e-16)) return d;
+    }
+    return 9;
+}
+
+std::vector<double> price_axis_labels(double price_min, double price_max, double tick, int decimals) {
+    std::vector<double> labels;
+    if (!std::isfinite(price_min) || !std::isfinite(price_max) || !(price_max > price_min)) return labels;
+    double unit = tick;
+    if (!(unit > 0) || unit > 1e8) unit = std::pow(10.0, -std::clamp(decimals, 0, 9));
+    const double span = price_max - price_min;
+    // tick × 1, 2, 5, 10, 20, 50, …: the first step that leaves at most five labels.
+    double step = unit;
+    for (int i = 0; i < 60 && span / step >= 5; ++i) {
+        static constexpr std::array<double, 3> FACTORS = {2.0, 2.5, 2.0};
+        step *= FACTORS[size_t(i) % 3];
+    }
+    const double first = std::ceil(price_min / step - 1e-9);
+    const double last = std::floor(price_max / step + 1e-9);
+    for (double k = first; k <= last && labels.size() < 8; k += 1) {
+        // Rounded to the decimals shown, so that the text and the grid line agree.
+        const double scale = std::pow(10.0, std::clamp(decimals, 0, 9));
+        labels.push_back(std::round(k * step * scale) / scale);
+    }
+    return labels;
+}
+
 std::string format_price(double price, int decimals) {
     std::string out;
     if (price < 0) out += '-';

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace model {
 
@@ -18,8 +19,20 @@ inline constexpr std::string_view MINUS_SIGN = "\u2212";
 std::string format_money(double amount);
 
 // Decimals of prices on a chart spanning price_min..price_max: none from 200
-// points up, two from 2 points up, else four.
+// points up, two from 2 points up, else four. (A source's own decimals, below,
+// take the place of this wherever a source is open.)
 int price_decimals(double price_min, double price_max);
+
+// The fewest decimals (0..9) that write `value` exactly, within the rounding of a
+// double: 5 → 0, 0.5 → 1, 0.005 → 3, 38678.2 → 1.
+int decimals_of(double value);
+
+// The prices where a chart's price axis puts its labels: multiples of a step that
+// is itself a multiple of the tick (tick × 1, 2, 5, 10, 20, 50 …, so 5, 10, 25, 50 …
+// for a 5-point tick), the smallest that leaves at most five labels between
+// price_min and price_max. A tick of 0 or above 1e8 (none inferred) counts as
+// 10^−decimals.
+std::vector<double> price_axis_labels(double price_min, double price_max, double tick, int decimals);
 
 // "187.035", "1.234,50", "-0,0125": |price| rounded half away from zero to
 // `decimals` places (0..9), "." between thousands, "," before the decimals,

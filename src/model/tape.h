@@ -49,6 +49,8 @@ struct TapeCandle {
 struct Tape {
     std::string symbol;
     std::vector<TapeCandle> candles;
+    double tick_size = 0;     // price grid; 0: inferred from the candles when the Replay starts
+    int price_decimals = -1;  // decimals every price is shown with; -1: those of the tick
 };
 
 // Half-open range of candle indexes that forms one bar.

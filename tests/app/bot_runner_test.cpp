@@ -51,7 +51,7 @@ TEST(BotRunner, EntersTheSignalAtTheBarCloseWithItsStopAndTarget) {
     EXPECT_EQ(t.last_candle, 12u) << "and ends at the signal bar";
     EXPECT_EQ(t.zone_low, 990);
     EXPECT_EQ(t.zone_high, 1010);
-    EXPECT_EQ(last_message(s), "Bot (violinada): compra 1 @ 1.020,00  ·  alvo 1.120,00  ·  stop 980,00");
+    EXPECT_EQ(last_message(s), "Bot (violinada): compra 1 @ 1.020  ·  alvo 1.120  ·  stop 980");
 }
 
 TEST(BotRunner, ActsOnlyWhenTheCursorStandsAtTheEndOfABar) {
@@ -293,7 +293,7 @@ TEST(BotRunner, AnUnavailableAiEntersWithTheSemIaNote) {
     app::BotStep s = step(bot, r, AiStatus::Unavailable);
     ASSERT_EQ(bot.bot_trades.size(), 1u);
     EXPECT_EQ(bot.bot_trades[0].note, "sem IA");
-    EXPECT_EQ(last_message(s), "Bot (violinada): compra 1 @ 1.020,00  ·  alvo 1.120,00  ·  stop 980,00  ·  sem IA");
+    EXPECT_EQ(last_message(s), "Bot (violinada): compra 1 @ 1.020  ·  alvo 1.120  ·  stop 980  ·  sem IA");
     EXPECT_EQ(app::bot_header_suffix(bot, r, AiStatus::Unavailable), "  ·  BOT (sem IA)");
     EXPECT_EQ(app::bot_header_suffix(bot, r, AiStatus::Ready), "  ·  BOT + IA");
     EXPECT_EQ(app::bot_header_suffix(bot, r, AiStatus::Off), "  ·  BOT");

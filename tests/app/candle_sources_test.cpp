@@ -236,6 +236,90 @@ TEST_F(CandleSources, ADailyFileOpensOneBarPerRowAndTheBotSaysWhyItStaysOff) {
     EXPECT_EQ(toast(), app::BOT_DAILY_TEXT);
     // A daily bar plays in the time a one-minute bar takes.
     EXPECT_EQ(app::tick_interval(r.base_timeframe, 3), app::tick_interval(1, 3));
+    // It shows its date, not the time of a tick within a day, and no countdown.
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    const app::ChartSeries series = app::series_of(r);
+    EXPECT_EQ(app::replay_time_text(series, r.base_timeframe).size(), 10u) << app::replay_time_text(series, r.base_timeframe);
+    EXPECT_FALSE(app::bar_seconds_left(series, r.base_timeframe, r.timeframe));
+}
+
+// A charting-site export of the mini-dollar, named as the site names it, in half points.
+std::string charting_mini_dollar() {
+    std::string text = "time,open,high,low,close,Volume\n";
+    for (int m = 0; m < 120; ++m) {
+        char row[96];
+        std::snprintf(row, sizeof row, "2026-03-05T%02d:%02d:00-03:00,5842.5,5843,5842,5842.5,10\n", 9 + m / 60, m % 60);
+        text += row;
+    }
+    return text;
+}
+
+TEST_F(CandleSources, AChartingSiteNameGivesTheSymbolAndItsPointValueAndPricesKeepTheirHalfPoints) {
+    open_file(write_file("BMFBOVESPA_WDO1!, 1.csv", charting_mini_dollar()));
+    drag_canvas({200, 150}, {1200, 750});
+    ASSERT_TRUE(app().replay.open);
+    const auto& r = *app().replay.open;
+    EXPECT_EQ(r.symbol, "WDO1!");  // not the exchange, BMFBOVESPA, which counted money 1:1
+    EXPECT_EQ(r.point_value, 10.0);
+    EXPECT_EQ(r.price_decimals, 1);
+    EXPECT_TRUE(app::header_text(r).starts_with("WDO1!  ·  5 min")) << app::header_text(r);
+    sim.order("buy");
+    EXPECT_EQ(toast(), "Compra 1 @ 5.842,5");
+    EXPECT_EQ(app::source_symbol(app(), 1), "WDO1!");
+
+    // The index's continuous names count its own point value.
+    for (const char* name : {"BMFBOVESPA_WIN1!, 1.csv", "WIN$N_M1.csv", "WIN@N.csv", "WINZ25_F_0_5min.csv", "WINFUT, 1.csv"}) {
+        SCOPED_TRACE(name);
+        open_file(write_file(name, "time,open,high,low,close\n2026-03-05T09:00,187000,187010,186995,187005\n"
+                                   "2026-03-05T09:01,187005,187020,187000,187015\n"));
+        ASSERT_TRUE(app().replay.open);
+        EXPECT_EQ(app().replay.open->point_value, 0.2) << app().replay.open->symbol;
+    }
+}
+
+TEST_F(CandleSources, RepeatedRowsWithOtherValuesAreNamedInTheOpeningMessage) {
+    open_file(write_file("win.csv", "time,open,high,low,close\n2026-03-05T09:00,100,105,95,100\n"
+                                    "2026-03-05T09:00,100,105,95,101\n2026-03-05T09:01,100,105,95,100\n"
+                                    "2026-03-05T09:01,100,105,95,100\n"));
+    drag_canvas({200, 150}, {1200, 750});
+    EXPECT_TRUE(toast().ends_with(" · 1 linha repetida com valores diferentes (vale a mais recente do arquivo)"
+                                  " · 1 linha repetida descartada"))
+        << toast();
+}
+
+TEST_F(CandleSources, RemovingOneFileKeepsTheReplayOfAnotherWithItsTrades) {
+    open_file(write_file("a_wdo.csv", mini_dollar_export()));
+    open_file(write_file("b_wdo.csv", mini_dollar_export()));
+    drag_canvas({200, 150}, {1200, 750});
+    ASSERT_TRUE(app().replay.open);
+    ASSERT_EQ(app().replay.sources.opened, 2u);
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    sim.order("buy");
+    const auto* before = &*app().replay.open;
+    const uint64_t cursor = before->cursor;
+    ASSERT_EQ(before->book.orders().size(), 1u);
+
+    const auto cross = ui::FlyoutItem::index(ui::FlyoutItemKind::CandleSourceDelete, 1);
+    app::run_item(app(), cross);
+    app::run_item(app(), cross);
+    app::sync_frame(app(), shell());
+    ASSERT_EQ(app::source_count(app()), 2u);
+    ASSERT_TRUE(app().replay.open);
+    EXPECT_EQ(app().replay.sources.opened, 1u);  // b_wdo.csv moved up into the first place
+    EXPECT_EQ(app().replay.sources.files[0].file, "b_wdo.csv");
+    EXPECT_EQ(app().replay.open->cursor, cursor);
+    EXPECT_EQ(app().replay.open->book.orders().size(), 1u);
+    EXPECT_TRUE(app().replay.open->book.position().is_open());
+    EXPECT_TRUE(ui::item_selected(ui::FlyoutItem::index(ui::FlyoutItemKind::CandleSource, 1), app::flyout_state(app())));
+}
+
+TEST_F(CandleSources, ACopyLeftHalfWrittenByACrashIsNotOffered) {
+    open_file(write_file("wdo_marco.csv", mini_dollar_export()));
+    std::ofstream(candles_dir() + "/wdo_marco.csv.tmp-Ab12Cd", std::ios::binary) << mini_dollar_export().substr(0, 400);
+    std::ofstream(candles_dir() + "/outro.csv.tmp-Zz99Yy", std::ios::binary) << mini_dollar_export();
+    Program again({full_hd()}, data_home);
+    ASSERT_EQ(app::source_count(again.app()), 2u);
+    EXPECT_EQ(again.app().replay.sources.files[0].file, "wdo_marco.csv");
 }
 
 }  // namespace

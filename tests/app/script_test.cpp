@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -317,4 +318,28 @@ TEST(Script, ATemplateCutInOneRunIsPastedInTheNext) {
     EXPECT_NE(states[0].find("templates=1"), std::string::npos) << states[0];
     EXPECT_NE(states[1].find("hovered=\"Colar este Modelo\""), std::string::npos) << states[1];
     EXPECT_NE(states[2].find("tool=Select annotations=2 undo=1"), std::string::npos) << states[2];
+}
+
+// open-candles reads a file as the open-file dialog would hand it over: a charting-site
+// export of the mini-dollar in half points, named as the site names it, opens as WDO1! at
+// R$ 10 a point, and the buy's message keeps the half point.
+TEST(Script, OpenCandlesReadsAChartingSiteFileInHalfPoints) {
+    const std::string data = testing_support::temp_dir("script-candles");
+    const std::string path = data + "/BMFBOVESPA_WDO1!, 1.csv";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "time,open,high,low,close,Volume";
+        for (int m = 0; m < 90; ++m) {
+            char row[96];
+            std::snprintf(row, sizeof row, "\n2026-03-05T%02d:%02d:00-03:00,5842.5,5843,5842,5842.5,10", 9 + m / 60, m % 60);
+            file << row;
+        }
+    }
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    auto r = run("open-candles " + path + "\npress canvas 400 200\nrelease canvas 1400 800\norder buy\nstate\n");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" toast=\"Compra 1 @ 5.842,5\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" symbol=WDO1! base=1 decimals=1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" point_value=10,00 "), std::string::npos) << r.out;
 }

@@ -4,6 +4,8 @@
   check_guia.py pictures RENDERED COMMITTED   every picture of RENDERED equals, byte for byte,
                                               the one of the same name in COMMITTED, and
                                               neither folder has a picture the other lacks
+  check_guia.py links GUIDE PICTURES          every picture GUIDE shows is in PICTURES, and every
+                                              picture of PICTURES is shown
   check_guia.py messages GUIDE SRC            every message quoted in the chapter "Quando algo
                                               dá errado" of GUIDE is in the sources under SRC
   check_guia.py all SIM ROOT                  runs every scene of ROOT/docs/guia with SIM into a
@@ -100,7 +102,8 @@ def check_all(sim, root):
 
 
 def main(argv):
-    checks = {"pictures": check_pictures, "messages": check_messages, "all": check_all}
+    checks = {"pictures": check_pictures, "links": check_picture_links, "messages": check_messages,
+              "all": check_all}
     if len(argv) != 4 or argv[1] not in checks:
         print(__doc__, file=sys.stderr)
         return 2

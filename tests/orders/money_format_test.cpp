@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "model/money_format.h"
 
@@ -37,6 +38,47 @@ TEST(PriceFormat, DecimalsFollowTheVisibleSpan) {
     EXPECT_EQ(price_decimals(186800.1, 187000), 2);
     EXPECT_EQ(price_decimals(10, 12), 2);
     EXPECT_EQ(price_decimals(10, 11.99), 4);
+}
+
+TEST(PriceFormat, DecimalsOfATickOrAPrice) {
+    struct Case {
+        double value;
+        int decimals;
+    };
+    const Case cases[] = {
+        {5, 0}, {0.5, 1}, {0.25, 2}, {0.005, 3}, {0.01, 2}, {0.00001, 5}, {38678.2, 1}, {2871.125, 3}, {187035, 0},
+        // Ticks found as the difference of two prices carry the rounding of doubles.
+        {2871.125 - 2871.12, 3}, {136644.82 - 136644.81, 2}, {1.17855 - 1.17854, 5}, {1e9, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decimals_of(c.value), c.decimals) << c.value;
+}
+
+TEST(PriceFormat, AxisLabelsSitOnTheTicksGrid) {
+    struct Case {
+        const char* what;
+        double min, max, tick;
+        int decimals;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        // A 5-point index spanning 160 points: not 171.642 and 171.218, but steps of 50.
+        {"index", 171600.4, 171760.9, 5, 0, {"171.650", "171.700", "171.750"}},
+        {"index, narrow", 171630.5, 171662.0, 5, 0, {"171.640", "171.650", "171.660"}},
+        // The mini-dollar at its opening: half points, every label with its one decimal.
+        {"mini-dollar", 5124.8, 5126.3, 0.5, 1, {"5.125,0", "5.125,5", "5.126,0"}},
+        {"a stock", 39.37, 39.46, 0.01, 2, {"39,38", "39,40", "39,42", "39,44", "39,46"}},
+        {"no tick inferred", 99.5, 101.5, 1e9, 0, {"100", "101"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> texts;
+        for (double p : price_axis_labels(c.min, c.max, c.tick, c.decimals)) {
+            EXPECT_NEAR(std::remainder(p, c.tick < 1e8 ? c.tick : 1), 0, 1e-9) << p;
+            texts.push_back(format_price(p, c.decimals));
+        }
+        EXPECT_EQ(texts, c.texts);
+    }
+    EXPECT_TRUE(price_axis_labels(5, 5, 1, 0).empty());
 }
 
 TEST(PriceFormat, ThousandsDecimalsAndSign) {

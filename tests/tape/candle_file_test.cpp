@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "candle_export.h"
 #include "model/candle_file.h"
+#include "model/money_format.h"
 #include "model/tape.h"
 #include "tapegen.h"
 
@@ -125,13 +127,36 @@ TEST(CandleFileVariants, ReadAsTheTeacherMeantThem) {
          CandleLayout::Charting, "WIN", 1, at(2026, 3, 5, 9, 0), 100, 105, 95, 100, 1, 5},
         {"a repeated time keeps the last row and counts the dropped one",
          "win.csv",
-         "time,open,high,low,close\n2026-03-05T09:01,1,1,1,1\n2026-03-05T09:00,100,105,95,100\n"
+         "time,open,high,low,close\n2026-03-05T09:00,100,105,95,100\n2026-03-05T09:01,1,1,1,1\n"
          "2026-03-05T09:00,200,205,195,200\n",
          CandleLayout::Charting, "WIN", 2, at(2026, 3, 5, 9, 0), 200, 205, 195, 200, 1, 5, 1},
-        {"open and close outside the high and low widen them, as the carried tape does",
+        {"a flat candle (open = high = low = close) is a candle",
          "win.csv",
-         "time,open,high,low,close\n2026-03-05T09:00,100,99,98,101\n",
-         CandleLayout::Charting, "WIN", 1, at(2026, 3, 5, 9, 0), 100, 101, 98, 101, 1, 1},
+         "time,open,high,low,close\n2026-03-05T09:00,100,100,100,100\n2026-03-05T09:01,100,105,100,105\n",
+         CandleLayout::Charting, "WIN", 2, at(2026, 3, 5, 9, 0), 100, 100, 100, 100, 1, 5},
+        {"Brazilian values without a decimal comma: a dot between thousands, or a lone decimal point",
+         "win.csv",
+         "Data;Hora;Abertura;Máxima;Mínima;Fechamento\n05/03/2026;09:00;187.035;187.065;186.890;186.950\n",
+         CandleLayout::Brazilian, "WIN", 1, at(2026, 3, 5, 9, 0), 187035, 187065, 186890, 186950, 1, 30},
+        {"a lone dot with two decimals is a decimal point",
+         "petr4.csv",
+         "Data;Hora;Abertura;Máxima;Mínima;Fechamento\n05/03/2026;10:00;38.10;38.40;38.00;38.35\n",
+         CandleLayout::Brazilian, "PETR4", 1, at(2026, 3, 5, 10, 0), 38.1, 38.4, 38, 38.35, 1, 0.05},
+        {"the Brazilian export re-saved with commas, prices without decimal commas",
+         "WINJ20_1min.csv",
+         "Ativo,Data,Hora,Abertura,Máximo,Mínimo,Fechamento,Volume,Quantidade\n"
+         "WINJ20,31/03/2020,17:54:00,72080,72120,71950,71950,10717936558,7445\n"
+         "WINJ20,31/03/2020,17:53:00,72020,72110,71935,72080,5834255485,4050\n",
+         CandleLayout::Brazilian, "WINJ20", 2, at(2020, 3, 31, 17, 53), 72020, 72110, 71935, 72080, 1, 10},
+        {"the terminal's history-center export, without a header",
+         "EURUSD1.csv",
+         "2024.01.02,00:00,1.1043,1.1050,1.1030,1.1045,1234\n2024.01.02,00:01,1.1045,1.1046,1.1040,1.1041,87\n",
+         CandleLayout::HistoryCenter, "EURUSD1", 2, at(2024, 1, 2, 0, 0), 1.1043, 1.1050, 1.1030, 1.1045, 1, 0.0001},
+        {"a Mac Roman header (á is 0x87) with CR-only line ends and the time in the date cell",
+         "WINFUTV_F_0_1min.csv",
+         "Data;Abertura;M\x87xima;M\x92nima;Fechamento;Estudo\r\n16/09/2025 17:37;145480;145495;145475;145490;1\r"
+         "16/09/2025 17:36;145480;145505;145475;145485;145501,75\r",
+         CandleLayout::Brazilian, "WINFUTV", 2, at(2025, 9, 16, 17, 36), 145480, 145505, 145475, 145485, 1, 5},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.what);
@@ -149,13 +174,23 @@ TEST(CandleFileVariants, ReadAsTheTeacherMeantThem) {
         EXPECT_EQ(c.close, v.first_close);
         EXPECT_EQ(file->base_timeframe, v.base);
         EXPECT_NEAR(file->tick_size, v.tick, 1e-9);
-        EXPECT_EQ(file->duplicates, v.duplicates);
+        EXPECT_EQ(file->duplicates + file->conflicting, v.duplicates);
         for (size_t i = 1; i < file->tape.candles.size(); ++i)
             EXPECT_LT(file->tape.candles[i - 1].minute, file->tape.candles[i].minute);
     }
 }
 
 TEST(CandleFileVariants, SymbolFromTheFileName) {
+    // The charting site names its files "EXCHANGE_SYMBOL, TIMEFRAME.csv": the symbol is not
+    // the exchange, and not "WINFUT,1".
+    EXPECT_EQ(model::symbol_from_file_name("C:\\Users\\p\\CME_MINI_NQ1!, 1.csv"), "NQ1!");
+    EXPECT_EQ(model::symbol_from_file_name("OANDA_XAUUSD, 5.csv"), "XAUUSD");
+    EXPECT_EQ(model::symbol_from_file_name("BMFBOVESPA_WIN1!, 1.csv"), "WIN1!");
+    EXPECT_EQ(model::symbol_from_file_name("BMFBOVESPA_WDO1!, 1D.csv"), "WDO1!");
+    EXPECT_EQ(model::symbol_from_file_name("WINFUT, 1.csv"), "WINFUT");
+    // A name in mixed case keeps it.
+    EXPECT_EQ(model::symbol_from_file_name("US30m_Daily_202401010000_202509080000.csv"), "US30m");
+    EXPECT_EQ(model::symbol_from_file_name("WIN$N_M1.txt"), "WIN$N");
     EXPECT_EQ(model::symbol_from_file_name("/home/p/candles_win.csv"), "CANDLES");
     EXPECT_EQ(model::symbol_from_file_name("C:\\dados\\wdofut-2026.txt"), "WDOFUT");
     EXPECT_EQ(model::symbol_from_file_name("petr4.csv"), "PETR4");
@@ -195,6 +230,12 @@ TEST(CandleFileRefusals, SayWhatIsWrongAndWhere) {
          "x.csv, linha 1: falta a coluna Fechamento"},
         {"a row short of a column", "x.csv", "<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>\n2026.03.05,09:00,1,2,1\n",
          "x.csv, linha 2: falta a coluna <CLOSE>"},
+        {"close above high", "x.csv", "time,open,high,low,close\n2026-03-05T09:00,100,105,95,106\n",
+         "x.csv, linha 2: fechamento 106 acima da máxima 105"},
+        {"open below low", "x.csv", "time,open,high,low,close\n2026-03-05T09:00,94.5,105,95,100\n",
+         "x.csv, linha 2: abertura 94,5 abaixo da mínima 95"},
+        {"open above high", "x.csv", "time,open,high,low,close\n2026-03-05T09:00,105.25,105,95,100\n",
+         "x.csv, linha 2: abertura 105,25 acima da máxima 105"},
         {"high below low", "x.csv", "time,open,high,low,close\n2026-03-05T09:00,100,105,95,100\n2026-03-05T09:01,100,100,105,100\n",
          "x.csv, linha 3: máxima 100 abaixo da mínima 105"},
         {"abc as a price", "candles_win.csv", many_rows_then(1232, "05/03/2026;09:00;1,00;2,00;1,00;abc\n"),
@@ -214,6 +255,15 @@ TEST(CandleFileRefusals, SayWhatIsWrongAndWhere) {
         {"a time that is neither ISO nor Unix", "x.csv", "time,open,high,low,close\nontem,1,2,1,2\n",
          "x.csv, linha 2: time 'ontem' não é um horário"},
         {"an empty file", "x.csv", "", "x.csv: o arquivo está vazio"},
+        {"the Brazilian header between commas, prices with decimal commas", "x.csv",
+         "Ativo,Data,Hora,Abertura,Máxima,Mínima,Fechamento\nWDO,05/03/2026,09:00,5120,5,5124,5119,5,5123\n",
+         "x.csv, linha 2: a linha tem 9 colunas e o cabeçalho 7: o separador é a vírgula, que também é a vírgula "
+         "decimal dos preços. Salve o arquivo com ponto e vírgula (;) como separador"},
+        {"UTF-16 without its byte-order mark names the encoding", "x.csv",
+         std::string("t\0i\0m\0e\0,\0o\0p\0e\0n\0\n\0", 20),
+         "x.csv: o arquivo parece estar em UTF-16 sem a marca de ordem dos bytes (ou não é texto); salve-o em UTF-8"},
+        {"UTF-32 names the encoding", "x.csv", std::string("\xFF\xFE\0\0t\0\0\0", 8),
+         "x.csv: o arquivo está em UTF-32, que não é lido; salve-o em UTF-8"},
         {"blank lines only", "x.csv", "\r\n  \n", "x.csv: o arquivo está vazio"},
         {"a header without rows", "x.csv", "time,open,high,low,close\n",
          "x.csv: o arquivo não tem candles depois do cabeçalho"},
@@ -236,6 +286,185 @@ TEST(CandleFileRefusals, OneRowBelowTheLimitIsCountedNotRefusedForItsSize) {
                                                       std::string(1'999'998, '\n'));
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ(file->tape.candles.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Faults met in files that traders exported with their own platforms.
+
+std::string terminal_rows(const std::vector<std::string>& prices) {
+    std::string text = "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\n";
+    int minute = 9 * 60;
+    for (const std::string& p : prices) {
+        char when[32];
+        std::snprintf(when, sizeof when, "2026.03.05\t%02d:%02d\t", minute / 60, minute % 60);
+        text += when + p + "\n";
+        ++minute;
+    }
+    return text;
+}
+
+TEST(CandleFileDecimals, PricesLostTheirDecimalsOnScreen) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int decimals;
+        double price;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"mini-dollar half points, Brazilian export with three written decimals",
+         "Ativo;Data;Hora;Abertura;Máximo;Mínimo;Fechamento\n"
+         "WDOV25;05/03/2026;09:01:00;5.842,500;5.843,000;5.842,000;5.842,500\n"
+         "WDOV25;05/03/2026;09:00:00;5.842,000;5.842,500;5.841,500;5.842,500\n",
+         1, 5842.5, "5.842,5"},
+        {"gold with three decimals", terminal_rows({"2871.125\t2871.5\t2871.12\t2871.2", "2871.2\t2871.3\t2871.1\t2871.25"}),
+         3, 2871.125, "2.871,125"},
+        {"a daily index with one decimal",
+         "<DATE>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\n2024.01.02\t38600.5\t38700.0\t38500.0\t38678.2\n"
+         "2024.01.03\t38678.2\t38690\t38600\t38650\n",
+         1, 38678.2, "38.678,2"},
+        {"doubles written in full by the exporting program",
+         terminal_rows({"2348.205\t2348.5950000000003\t2347.74\t2348.155"}), 3, 2348.5950000000003, "2.348,595"},
+        {"a whole-point index keeps none", terminal_rows({"187035\t187065\t186890\t186950"}), 0, 187035, "187.035"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = model::read_candle_file("x.csv", c.text);
+        ASSERT_TRUE(file) << file.error();
+        EXPECT_EQ(file->price_decimals, c.decimals);
+        EXPECT_EQ(file->tape.price_decimals, c.decimals);
+        EXPECT_EQ(file->tape.tick_size, file->tick_size);
+        EXPECT_EQ(model::format_price(c.price, file->price_decimals), c.shown);
+    }
+}
+
+TEST(CandleFileDecimals, HalfPointsAfterMonthsOfWholePointsSetTheGrid) {
+    // The first 500 rows alone would give a grid of 1 point, and the tick path would round
+    // every half point of the later rows away.
+    std::vector<std::string> rows;
+    for (int i = 0; i < 520; ++i) rows.push_back(i < 510 ? "5120\t5122\t5119\t5121" : "5120.5\t5122\t5119\t5121.5");
+    auto file = model::read_candle_file("WDOFUT.csv", terminal_rows(rows));
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(file->tick_size, 0.5);
+    EXPECT_EQ(file->price_decimals, 1);
+}
+
+TEST(CandleFileDecimals, AFileWhosePricesNeverDifferStillHasAGrid) {
+    // No difference between prices gave a grid of a billion, and the tick path rounded every
+    // price to zero.
+    auto file = model::read_candle_file("WDOFUT.csv", terminal_rows({"5842.5\t5842.5\t5842.5\t5842.5", "5842.5\t5842.5\t5842.5\t5842.5"}));
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_NEAR(file->tick_size, 0.1, 1e-12);
+    const auto ticks = model::build_tick_path(file->tape.candles, file->tick_size);
+    EXPECT_NEAR(ticks.front(), 5842.5, 1e-9);
+    EXPECT_NEAR(ticks.back(), 5842.5, 1e-9);
+}
+
+TEST(CandleFileDamage, ACutLastLineIsRefusedNotDrawnAsAWick) {
+    const std::string head = "Ativo;Data;Hora;Abertura;Máximo;Mínimo;Fechamento;Volume;Quantidade\n"
+                             "WINFUT;19/08/2025;09:03:00;145.600;145.635;145.590;145.618;1.632,00;58\n";
+    // Cut inside the close: 145.6 reads as a decimal point, far below the low.
+    auto cut_close = model::read_candle_file("WINFUT_F_0_1min.csv", head + "WINFUT;19/08/2025;09:02:00;145.600;145.635;145.590;145.6");
+    ASSERT_FALSE(cut_close);
+    EXPECT_EQ(cut_close.error(), "WINFUT_F_0_1min.csv, linha 3: fechamento 145,6 abaixo da mínima 145.590");
+    // Cut after the close: a row short of the header's columns.
+    auto cut_volume = model::read_candle_file("WINFUT_F_0_1min.csv", head + "WINFUT;19/08/2025;09:02:00;145.600;145.635;145.590;145.618;1.6");
+    ASSERT_FALSE(cut_volume);
+    EXPECT_EQ(cut_volume.error(), "WINFUT_F_0_1min.csv, linha 3: a última linha está cortada (8 de 9 colunas)");
+    // The same last line whole, without its line feed, is read.
+    auto whole = model::read_candle_file("WINFUT_F_0_1min.csv", head + "WINFUT;19/08/2025;09:02:00;145.600;145.635;145.590;145.618;1.632,00;58");
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(whole->tape.candles.size(), 2u);
+}
+
+TEST(CandleFileDamage, BlankLinesBeforeABadRowCountInItsLineNumber) {
+    const std::string text = "time,open,high,low,close\n\n2026-03-05T09:00,100,105,95,100\n\r\n\n2026-03-05T09:01,100,105,95,x\n";
+    auto file = model::read_candle_file("x.csv", text);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), "x.csv, linha 6: fechamento 'x' não é um preço");
+}
+
+std::string utf16(std::string_view ascii, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        if (big_endian) out.push_back('\0');
+        out.push_back(c);
+        if (!big_endian) out.push_back('\0');
+    }
+    return out;
+}
+
+TEST(CandleFileEncodings, Utf16WithItsMarkReadsAsUtf8) {
+    const std::string text = "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\r\n2026.03.05\t09:00\t5120.5\t5124\t5119.5\t5123.5\r\n";
+    const auto plain = model::read_candle_file("WDO.csv", text);
+    ASSERT_TRUE(plain) << plain.error();
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        auto file = model::read_candle_file("WDO.csv", utf16(text, big));
+        ASSERT_TRUE(file) << file.error();
+        ASSERT_EQ(file->tape.candles.size(), 1u);
+        EXPECT_EQ(file->tape.candles[0].minute, plain->tape.candles[0].minute);
+        EXPECT_EQ(file->tape.candles[0].close, 5123.5);
+    }
+    // Accents of a UTF-16 header become UTF-8 and match.
+    std::string accented = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"Data;Hora;Abertura;Máxima;Mínima;Fechamento\n05/03/2026;09:00;1;2;1;2\n")) {
+        accented.push_back(char(c & 0xFF));
+        accented.push_back(char(c >> 8));
+    }
+    auto file = model::read_candle_file("WIN.csv", accented);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(file->layout, CandleLayout::Brazilian);
+}
+
+TEST(CandleFileEncodings, LatinAndMacRomanHeadersAreToldApartByTheirAccents) {
+    for (const char* header : {"Data;Hora;Abertura;M\xE1xima;M\xEDnima;Fechamento",    // Latin-1
+                               "Data;Hora;Abertura;M\x87xima;M\x92nima;Fechamento",    // Mac Roman
+                               "Data;Hora;Abertura;M\xC3\xA1xima;M\xC3\xADnima;Fechamento"}) {  // UTF-8
+        SCOPED_TRACE(header);
+        auto file = model::read_candle_file("WIN.csv", std::string(header) + "\r05/03/2026;09:00;1;2;1;2\r05/03/2026;09:01;1;2;1;2");
+        ASSERT_TRUE(file) << file.error();
+        EXPECT_EQ(file->tape.candles.size(), 2u);
+    }
+}
+
+TEST(CandleFileRepeats, TheLastRowOfATimeWinsInTheFilesOwnOrderOfTime) {
+    // Newest first: the row nearer the top is the later one.
+    auto newest_first = model::read_candle_file(
+        "win.csv",
+        "Data;Hora;Abertura;Máxima;Mínima;Fechamento\n05/03/2026;09:01;10;12;9;11\n05/03/2026;09:01;10;12;9;10\n"
+        "05/03/2026;09:00;10;12;9;10\n05/03/2026;09:00;10;12;9;10\n");
+    ASSERT_TRUE(newest_first) << newest_first.error();
+    ASSERT_EQ(newest_first->tape.candles.size(), 2u);
+    EXPECT_EQ(newest_first->tape.candles[1].close, 11);
+    EXPECT_EQ(newest_first->duplicates, 1u);
+    EXPECT_EQ(newest_first->conflicting, 1u);
+
+    // Two exports joined, overlapping, more rows than a sort keeps in order by chance: in
+    // the overlap the row further down (the later export) wins.
+    auto export_of = [](int from, int to, int close) {
+        std::string rows;
+        for (int m = from; m < to; ++m) {
+            char row[96];
+            std::snprintf(row, sizeof row, "2026-03-05T%02d:%02d,100,105,95,%d\n", 9 + m / 60, m % 60, close);
+            rows += row;
+        }
+        return rows;
+    };
+    const std::string header = "time,open,high,low,close\n";
+    for (bool b_first : {false, true}) {
+        SCOPED_TRACE(b_first ? "later times first" : "earlier times first");
+        const std::string a = export_of(0, 30, 100), b = export_of(10, 40, 101);
+        auto joined = model::read_candle_file("win.csv", header + (b_first ? b + a : a + b));
+        ASSERT_TRUE(joined) << joined.error();
+        ASSERT_EQ(joined->tape.candles.size(), 40u);
+        for (size_t m = 0; m < 40; ++m) {
+            const double expected = m < 10 ? 100 : m >= 30 ? 101 : b_first ? 100 : 101;
+            EXPECT_EQ(joined->tape.candles[m].close, expected) << m;
+        }
+        EXPECT_EQ(joined->conflicting, 20u);
+        EXPECT_EQ(joined->duplicates, 0u);
+    }
 }
 
 }  // namespace

@@ -67,6 +67,17 @@ std::string write_candle_file(const model::Tape& tape, model::CandleLayout layou
                        plain_number(c.low) + ',' + plain_number(c.close) + ",321\n";
             }
             break;
+        case model::CandleLayout::HistoryCenter:
+            for (const model::TapeCandle& c : tape.candles) {
+                const std::string_view label = c.label.view();
+                out.append(label.substr(6, 4)).push_back('.');
+                out.append(label.substr(3, 2)).push_back('.');
+                out.append(label.substr(0, 2)).push_back(',');
+                out.append(label.substr(11, 5)).push_back(',');
+                out += plain_number(c.open) + ',' + plain_number(c.high) + ',' + plain_number(c.low) + ',' +
+                       plain_number(c.close) + ",1234\n";
+            }
+            break;
     }
     return out;
 }

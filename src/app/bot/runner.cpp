@@ -39,7 +39,7 @@ void enter(BotState& bot, ReplayState& r, const model::Signal& signal, uint64_t 
     bot_order(r, Order{.kind = OrderKind::Market, .side = order_side(signal.side), .quantity = contracts});
     bot_order(r, Order{.kind = OrderKind::Stop, .price = signal.stop});
     bot_order(r, Order{.kind = OrderKind::Target, .price = signal.target});
-    const int decimals = model::price_decimals(r.price_min, r.price_max);
+    const int decimals = r.price_decimals;
     std::string message = "Bot (" + std::string(model::setup_name(signal.setup)) + "): " +
                           std::string(model::side_name(signal.side)) + " " + std::to_string(contracts) + " @ " +
                           model::format_price(price, decimals) + "  ·  alvo " +

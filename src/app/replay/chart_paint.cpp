@@ -136,10 +136,10 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
     if (r.bars.empty() || r.cursor == 0) return;
 
     // 2. Price grid and labels.
-    const int decimals = model::price_decimals(r.price_min, r.price_max);
+    // Labels on the price grid of the source, each with exactly its decimals.
+    const int decimals = r.price_decimals;
     const float label_px = 11 * s;
-    for (int k = 0; k <= 4; ++k) {
-        double price = r.price_min + k / 4.0 * (r.price_max - r.price_min);
+    for (double price : model::price_axis_labels(r.price_min, r.price_max, r.tick_size, decimals)) {
         float y = y_of_price(r, plot, price);
         line(t, {plot.left, y}, {plot.right(), y}, thin, WHITE.with_alpha(15));
         text.draw_line(t, model::format_price(price, decimals), plot.right() + 8 * s,
@@ -196,7 +196,7 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
                            model::day_number(here.minute) != model::day_number(prev.minute);
             number = new_day ? 1 : number + 1;
         }
-        if (o.numbering && (number == 1 || number % step == 0)) {
+        if (o.numbering && !daily_tape(r.base_timeframe) && (number == 1 || number % step == 0)) {
             std::string label = std::to_string(number);
             float w = text.measure_line(label, number_px);
             text.draw_line(t, label, x - w / 2, low_y + 4 * s + number_px, number_px, CHART_GREY);

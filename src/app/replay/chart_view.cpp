@@ -229,6 +229,7 @@ std::optional<int64_t> tick_seconds(const ChartSeries& series, int64_t base_time
 }  // namespace
 
 std::optional<int64_t> bar_seconds_left(const ChartSeries& series, int64_t base_timeframe, int64_t timeframe) {
+    if (daily_tape(base_timeframe)) return std::nullopt;
     auto t = tick_seconds(series, base_timeframe);
     if (!t) return std::nullopt;
     int64_t frame = std::max<int64_t>(timeframe, 1);
@@ -252,6 +253,7 @@ std::string replay_time_text(const ChartSeries& series, int64_t base_timeframe) 
     auto t = tick_seconds(series, base_timeframe);
     if (!t) return c.label.str();
     std::string_view label = c.label.view();
+    if (daily_tape(base_timeframe)) return std::string(label.substr(0, label.find(' ')));
     std::string_view date = label.substr(0, label.find(' '));
     int64_t of_day = *t - floor_div(*t, 86400) * 86400;
     char time[16];

@@ -33,6 +33,7 @@ struct ChartView {
     bool following = true;                        // the current bar is on screen and the view follows it
     base::RectF chart_rect;                       // chart area in overlay pixels
     double tick_size = 1.0;                       // price grid
+    int price_decimals = 0;                       // decimals of every price shown (those of the source)
 };
 
 // The data the view is built from: the whole tape, its tick path, the bars of
@@ -121,6 +122,9 @@ double next_point_value(double point_value);
 // Seconds left in the forming bar at the replayed time of the current tick,
 // or nothing when the current candle has no time.
 std::optional<int64_t> bar_seconds_left(const ChartSeries& series, int64_t base_timeframe, int64_t timeframe);
+// A tape of one row a day (or longer): its bars have a date but no time of day, no
+// countdown and no number within their day.
+inline bool daily_tape(int64_t base_timeframe) { return base_timeframe >= 1440; }
 // "mm:ss".
 std::string countdown_text(int64_t seconds);
 // "DD/MM/YYYY HH:MM:SS" of the current tick, or the candle's whole label when

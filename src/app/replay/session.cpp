@@ -74,7 +74,7 @@ double current_price(const ReplayState& replay) {
 model::orders::QuoteUnits quote_units(const ReplayState& r) {
     return {.point_value = r.point_value,
             .tick_size = r.tick_size,
-            .price_decimals = model::price_decimals(r.price_min, r.price_max)};
+            .price_decimals = r.price_decimals};
 }
 
 bool area_too_small(const base::RectF& area, float scale) {
@@ -88,7 +88,9 @@ std::optional<CreatedReplay> create_replay(model::Tape tape, const base::RectF& 
     ReplayState& r = out.replay;
     r.symbol = std::move(tape.symbol);
     r.candles = std::move(tape.candles);
-    r.tick_size = model::infer_tick_size(r.candles);
+    // A file brings its own grid and decimals; the carried tape's are inferred (5 points, none).
+    r.tick_size = tape.tick_size > 0 ? tape.tick_size : model::infer_tick_size(r.candles);
+    r.price_decimals = tape.price_decimals >= 0 ? tape.price_decimals : model::decimals_of(r.tick_size);
     r.ticks = model::build_tick_path(r.candles, r.tick_size);
     r.base_timeframe = model::infer_base_timeframe(r.candles);
     r.timeframe = model::initial_timeframe(r.base_timeframe);

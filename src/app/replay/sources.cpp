@@ -65,8 +65,17 @@ model::Tape source_tape(const App& app, size_t source) {
 }
 
 std::string note_of(const model::CandleFile& read) {
-    if (read.duplicates == 0) return {};
-    return " · " + model::grouped_count(read.duplicates) + (read.duplicates == 1 ? " linha repetida descartada" : " linhas repetidas descartadas");
+    std::string note;
+    if (read.conflicting != 0) {
+        // Rows of one time with other prices: the teacher should know which one stands.
+        note += " · " + model::grouped_count(read.conflicting) +
+                (read.conflicting == 1 ? " linha repetida com valores diferentes (vale a mais recente do arquivo)"
+                                       : " linhas repetidas com valores diferentes (vale a mais recente do arquivo)");
+    }
+    if (read.duplicates != 0)
+        note += " · " + model::grouped_count(read.duplicates) +
+                (read.duplicates == 1 ? " linha repetida descartada" : " linhas repetidas descartadas");
+    return note;
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "app/panels/items.h"
 #include "app/replay/session.h"
 #include "app/replay/sources.h"
+#include "app/replay/ticket.h"
 #include "app/replay/trading.h"
 #include "base/utf8.h"
+#include "model/money_format.h"
 #include "render/png/png.h"
 #include "render/raster/raster.h"
 #include "ui/about_panel.h"
@@ -412,7 +414,15 @@ std::string Simulator::state_line() const {
         // Where the open (or waiting) Replay's candles come from.
         const size_t source = a.replay.open ? a.replay.sources.opened : a.replay.pending->source;
         out += " source=\"" + (source == app::REMOVED_SOURCE ? std::string("(apagado)") : app::source_line(a, source)) + "\"";
-        if (a.replay.open) out += " symbol=" + a.replay.open->symbol + " base=" + std::to_string(a.replay.open->base_timeframe);
+        if (a.replay.open) {
+            const app::ReplayState& r = *a.replay.open;
+            out += " symbol=" + r.symbol + " base=" + std::to_string(r.base_timeframe) +
+                   " decimals=" + std::to_string(r.price_decimals) + " bars=" + std::to_string(r.bars.size()) +
+                   " candles=" + std::to_string(r.candles.size()) + " point_value=" + model::format_price(r.point_value, 2);
+            const base::RectI t = app::ticket_rect(a);
+            out += " ticket=" + std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.width) + "," +
+                   std::to_string(t.height);
+        }
     }
     out += " templates=" + std::to_string(a.templates.list.size());
     out += std::string(" observing=") + (a.observe.observing ? "1" : "0");
