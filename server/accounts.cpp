@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "server/ai_relay.h"
+
 namespace server {
 
 namespace {
@@ -104,9 +106,10 @@ std::expected<model::LoginStart, Refusal> start_login(Service& s, const model::L
         // Counters of windows that have passed count nothing any more.
         t.run("DELETE FROM limites WHERE janela < $1",
               {now / std::max<int64_t>(s.settings.limits.window_seconds, 1) - 1});
-        t.run("INSERT INTO codigos (hash, maquina, versao, criado, expira, estado, email) "
-              "VALUES ($1, $2, $3, $4, $5, $6, NULL)",
-              {secret_hash(code), r.maquina, r.versao, now, now + s.settings.code_life_seconds, std::string(PENDING)});
+        t.run("INSERT INTO codigos (hash, maquina, versao, criado, expira, estado, email, endereco) "
+              "VALUES ($1, $2, $3, $4, $5, $6, NULL, $7)",
+              {secret_hash(code), r.maquina, r.versao, now, now + s.settings.code_life_seconds, std::string(PENDING),
+               std::string(peer)});
     });
     if (limited) return std::unexpected(too_many());
     model::LoginStart out;
@@ -122,7 +125,8 @@ std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginC
     const int64_t now = s.now();
     // The poll that finds the code still waiting (nearly all of them) reads it and counts
     // itself, each a statement of its own; only spending an authorised code needs a transaction.
-    const Rows rows = s.db.run("SELECT maquina, estado, expira, email, versao FROM codigos WHERE hash = $1", {hash});
+    const Rows rows = s.db.run(
+        "SELECT maquina, estado, expira, email, versao, endereco, autorizado_de FROM codigos WHERE hash = $1", {hash});
     // A code started by another computer is answered as if it did not exist.
     if (rows.empty() || !same_secret(rows[0].text(0), r.maquina))
         return std::unexpected(Refusal{404, "código de entrada desconhecido"});
@@ -143,9 +147,13 @@ std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginC
             {hash, std::string(USED), std::string(AUTHORIZED)});
         if (spent.empty()) return;
         std::string token = new_device_token();
-        t.run("INSERT INTO dispositivos (id, token_hash, email, maquina, versao, criado, ultimo_uso, revogado) "
-              "VALUES ($1, $2, $3, $4, $5, $6, $6, 0)",
-              {new_device_id(), secret_hash(token), spent[0].text(0), r.maquina, rows[0].text(4), now});
+        // A computer holds one sign-in: a new one ends the devices it had before, with
+        // their AI relay keys.
+        t.run("UPDATE dispositivos SET revogado = $2 WHERE maquina = $1 AND revogado = 0", {r.maquina, now});
+        t.run("INSERT INTO dispositivos (id, token_hash, email, maquina, versao, criado, ultimo_uso, revogado, "
+              "pedido_de, autorizado_de) VALUES ($1, $2, $3, $4, $5, $6, $6, 0, $7, $8)",
+              {new_device_id(), secret_hash(token), spent[0].text(0), r.maquina, rows[0].text(4), now,
+               rows[0].text(5), rows[0].text(6)});
         out = LoginPoll{model::LOGIN_AUTHORIZED, std::move(token)};
     });
     return out;
@@ -183,12 +191,14 @@ std::string ai_answer_for(Service& s, const model::DeviceRequest& r) {
     if (row.integer(c) == 0)
         return model::ai_switched_off_answer(row.text(c + 1).empty() ? "IA desligada para esta conta"
                                                                      : row.text(c + 1));
-    auto key = unseal(s.key, row.text(c + 4));
-    if (!key) return model::ai_switched_off_answer("a configuração de IA desta conta não pôde ser lida no servidor");
+    if (!unseal(s.key, row.text(c + 4)))
+        return model::ai_switched_off_answer("a configuração de IA desta conta não pôde ser lida no servidor");
+    // The provider's key stays here: the program calls the service's relay, with a key of
+    // this device alone, which each fetch replaces.
     model::AiConfig config;
-    config.endereco = row.text(c + 2);
+    config.endereco = relay_address(s);
     config.modelo = row.text(c + 3);
-    config.chave = base::Secret(std::move(*key));
+    config.chave = base::Secret(new_relay_key(s, row.text(0)));
     config.pensar = row.integer(c + 5) != 0;
     config.tempoLimiteSegundos = uint32_t(std::clamp<int64_t>(row.integer(c + 6), 0, UINT32_MAX));
     config.instrucoes = row.text(c + 7);
@@ -198,10 +208,11 @@ std::string ai_answer_for(Service& s, const model::DeviceRequest& r) {
 
 std::optional<CodeRequest> pending_code(Service& s, std::string_view code) {
     if (code.empty() || code.size() > 128) return std::nullopt;
-    const Rows rows = s.db.run("SELECT maquina, versao FROM codigos WHERE hash = $1 AND estado = $2 AND expira > $3",
-                               {secret_hash(code), std::string(PENDING), s.now()});
+    const Rows rows = s.db.run(
+        "SELECT maquina, versao, endereco, criado FROM codigos WHERE hash = $1 AND estado = $2 AND expira > $3",
+        {secret_hash(code), std::string(PENDING), s.now()});
     if (rows.empty()) return std::nullopt;
-    return CodeRequest{rows[0].text(0), rows[0].text(1)};
+    return CodeRequest{rows[0].text(0), rows[0].text(1), rows[0].text(2), rows[0].integer(3)};
 }
 
 std::expected<std::string, Refusal> sign_in(Service& s, std::string_view email_text, std::string_view password,
@@ -233,13 +244,14 @@ void end_session(Service& s, std::string_view session) {
     s.db.transact([&](Transaction& t) { t.run("DELETE FROM sessoes WHERE hash = $1", {secret_hash(session)}); });
 }
 
-bool decide_code(Service& s, std::string_view code, std::string_view email, bool authorize) {
+bool decide_code(Service& s, std::string_view code, std::string_view email, bool authorize, std::string_view peer) {
     bool done = false;
     s.db.transact([&](Transaction& t) {
         const Rows rows = t.run(
-            "UPDATE codigos SET estado = $2, email = $3 WHERE hash = $1 AND estado = $4 AND expira > $5 RETURNING hash",
+            "UPDATE codigos SET estado = $2, email = $3, autorizado_de = $6 "
+            "WHERE hash = $1 AND estado = $4 AND expira > $5 RETURNING hash",
             {secret_hash(code), std::string(authorize ? AUTHORIZED : REFUSED), std::string(email), std::string(PENDING),
-             s.now()});
+             s.now(), std::string(peer)});
         done = !rows.empty();
     });
     return done;
@@ -261,11 +273,12 @@ std::vector<Device> devices_of(Service& s, std::string_view email) {
     std::vector<Device> out;
     s.db.transact([&](Transaction& t) {
         const Rows rows = t.run(
-            "SELECT id, maquina, versao, criado, ultimo_uso, revogado FROM dispositivos WHERE email = $1 "
-            "ORDER BY revogado, ultimo_uso DESC, id",
+            "SELECT id, maquina, versao, criado, ultimo_uso, revogado, pedido_de, autorizado_de FROM dispositivos "
+            "WHERE email = $1 ORDER BY revogado, ultimo_uso DESC, id",
             {std::string(email)});
         for (const Row& r : rows)
-            out.push_back({r.text(0), r.text(1), r.text(2), r.integer(3), r.integer(4), r.integer(5)});
+            out.push_back({r.text(0), r.text(1), r.text(2), r.integer(3), r.integer(4), r.integer(5), r.text(6),
+                           r.text(7)});
     });
     return out;
 }
@@ -328,17 +341,17 @@ std::expected<void, std::string> deactivate_account(Service& s, std::string_view
     return {};
 }
 
-void set_ai(Service& s, std::string_view account, const model::AiConfig& config) {
+void set_ai(Service& s, std::string_view account, const model::AiConfig& config, int64_t daily_limit) {
     const std::string sealed = seal(s.key, config.chave.reveal_for_wire());
     s.db.transact([&](Transaction& t) {
         t.run("INSERT INTO ia (conta, ligada, motivo, endereco, modelo, chave_selada, pensar, tempo, instrucoes, "
-              "formato, atualizado) VALUES ($1, 1, '', $2, $3, $4, $5, $6, $7, $8, $9) "
+              "formato, atualizado, limite_diario) VALUES ($1, 1, '', $2, $3, $4, $5, $6, $7, $8, $9, $10) "
               "ON CONFLICT (conta) DO UPDATE SET ligada = 1, motivo = '', endereco = excluded.endereco, "
               "modelo = excluded.modelo, chave_selada = excluded.chave_selada, pensar = excluded.pensar, "
               "tempo = excluded.tempo, instrucoes = excluded.instrucoes, formato = excluded.formato, "
-              "atualizado = excluded.atualizado",
+              "atualizado = excluded.atualizado, limite_diario = excluded.limite_diario",
               {std::string(account), config.endereco, config.modelo, sealed, int64_t(config.pensar ? 1 : 0),
-               int64_t(config.tempoLimiteSegundos), config.instrucoes, config.formato, s.now()});
+               int64_t(config.tempoLimiteSegundos), config.instrucoes, config.formato, s.now(), daily_limit});
     });
 }
 

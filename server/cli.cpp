@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "model/web_address.h"
+#include "server/ai_relay.h"
 #include "server/listener.h"
 #include "server/pages.h"
 
@@ -37,10 +38,16 @@ Uso:
   lousaviva-conta revogar EMAIL DISPOSITIVO  desconecta um computador
   lousaviva-conta ia definir (EMAIL | --padrao) --endereco URL --modelo NOME
         --chave-arquivo ARQUIVO --pensar sim|nao --tempo SEGUNDOS
-        --instrucoes-arquivo ARQUIVO --formato-arquivo ARQUIVO
-      define a IA da conta (ou, com --padrao, a de toda conta sem IA própria)
+        --instrucoes-arquivo ARQUIVO --formato-arquivo ARQUIVO [--limite-diario N]
+      define a IA da conta (ou, com --padrao, a de toda conta sem IA própria).
+      A chave do provedor fica selada no servidor: o programa recebe o endereço
+      do próprio serviço (/api/ia/v1) e uma chave só daquele computador, e o
+      serviço repassa as chamadas ao provedor. --limite-diario: chamadas por
+      conta e por dia (UTC), padrão 200
   lousaviva-conta ia desligar (EMAIL | --padrao) --motivo TEXTO
       desliga a IA da conta, com o motivo que o programa mostra
+  lousaviva-conta ia uso [EMAIL]
+      chamadas à IA por conta e por dia (UTC)
 
 Opções comuns:
   --dados PASTA   pasta dos dados (padrão: $XDG_DATA_HOME/lousaviva-conta ou
@@ -61,6 +68,10 @@ Opções do serviço:
   --limite-iniciar-endereco N pedidos de entrada por endereço na janela (padrão 60)
   --limite-consultas-codigo N consultas por pedido de entrada (padrão 300)
   --janela-limites SEGUNDOS   janela de contagem dos limites (padrão 900)
+  --ca-ia ARQUIVO             autoridades certificadoras (PEM) aceitas no endereço
+                              do provedor da IA (padrão: as do sistema)
+  --ia-simultaneas N          chamadas à IA esperando o provedor ao mesmo tempo
+                              (padrão 16; as demais recebem 503)
 )";
 
 // Options that take a value, and the commands each belongs to ("" = serving).
@@ -87,6 +98,9 @@ const std::map<std::string, std::set<std::string>>& value_options() {
         {"--instrucoes-arquivo", {"ia definir"}},
         {"--formato-arquivo", {"ia definir"}},
         {"--motivo", {"ia desligar"}},
+        {"--limite-diario", {"ia definir"}},
+        {"--ca-ia", {""}},
+        {"--ia-simultaneas", {""}},
     };
     return options;
 }
@@ -303,6 +317,10 @@ int serve(const CommandLine& c, FILE* out, FILE* err) {
     l.start_per_address = number_option(c, "--limite-iniciar-endereco", l.start_per_address, 1, 1'000'000);
     l.polls_per_code = number_option(c, "--limite-consultas-codigo", l.polls_per_code, 1, 1'000'000);
     l.window_seconds = number_option(c, "--janela-limites", l.window_seconds, 1, 86400 * 7);
+    settings.ai_authorities = option(c, "--ca-ia");
+    if (!settings.ai_authorities.empty() && !std::filesystem::is_regular_file(settings.ai_authorities))
+        throw UsageError{"--ca-ia: " + settings.ai_authorities + " não é um arquivo"};
+    settings.ai_relay_calls = number_option(c, "--ia-simultaneas", settings.ai_relay_calls, 1, 1024);
     std::string public_base = option(c, "--endereco-publico");
     if (!public_base.empty()) {
         const auto parsed = model::parse_web_address(public_base);
@@ -359,6 +377,7 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
     std::string email;
     std::string device;
     model::AiConfig config;
+    int64_t daily_limit = DEFAULT_AI_DAILY_LIMIT;
     std::string motivo;
     if (command == "usuario criar" || command == "usuario senha" || command == "usuario desativar") {
         email = email_word(c, 2);
@@ -370,6 +389,9 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
         email = email_word(c, 1);
         if (c.words.size() < 3) throw UsageError{"falta o DISPOSITIVO (veja a lista com: lousaviva-conta dispositivos EMAIL)"};
         device = c.words[2];
+        expect_words(c, 3);
+    } else if (command == "ia uso") {
+        if (c.words.size() > 2) email = email_word(c, 2);
         expect_words(c, 3);
     } else if (command == "ia definir" || command == "ia desligar") {
         if (c.padrao) {
@@ -392,6 +414,7 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
             config.pensar = thinking == "sim";
             if (!c.options.contains("--tempo")) throw UsageError{"falta --tempo"};
             config.tempoLimiteSegundos = uint32_t(number_option(c, "--tempo", 0, 1, 600));
+            daily_limit = number_option(c, "--limite-diario", DEFAULT_AI_DAILY_LIMIT, 1, 1'000'000);
             auto key = read_text_file(required_option(c, "--chave-arquivo"), "--chave-arquivo", 4096);
             if (!key) throw UsageError{key.error()};
             const std::string_view trimmed = model::trim_blanks(*key);
@@ -439,6 +462,14 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
         } else if (command == "usuario desativar") {
             if (auto ok = deactivate_account(s, email); !ok) return fail(ok.error());
             std::fprintf(out, "conta desativada: %s\n", email.c_str());
+        } else if (command == "ia uso") {
+            if (!email.empty() && !account_exists(s, email)) return fail("não existe conta com o e-mail " + email);
+            const auto rows = ai_use(s, email);
+            if (rows.empty()) std::fprintf(out, "nenhuma chamada à IA registrada\n");
+            else std::fprintf(out, "%-12s %-40s %s\n", "DIA", "CONTA", "CHAMADAS");
+            for (const AiUseRow& row : rows)
+                std::fprintf(out, "%-12s %-40s %lld\n", utc_time(row.dia * 86400, "%Y-%m-%d").c_str(), row.conta.c_str(),
+                             static_cast<long long>(row.contagem));
         } else if (email != DEFAULT_AI_ACCOUNT && !account_exists(s, email)) {
             return fail("não existe conta com o e-mail " + email);
         } else if (command == "dispositivos") {
@@ -455,7 +486,7 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
                 return fail("a conta " + email + " não tem o dispositivo ativo \"" + device + "\"");
             std::fprintf(out, "dispositivo revogado: %s\n", device.c_str());
         } else if (command == "ia definir") {
-            set_ai(s, email, config);
+            set_ai(s, email, config, daily_limit);
             std::fprintf(out, "IA definida para %s\n", email == DEFAULT_AI_ACCOUNT ? "as contas sem IA própria" : email.c_str());
         } else {
             switch_ai_off(s, email, motivo);
