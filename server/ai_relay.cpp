@@ -16,7 +16,7 @@ namespace {
 
 using json = nlohmann::json;
 
-const std::string KEY_REFUSED = "chave da IA não reconhecida — entre na conta de novo no Lousaviva";
+const std::string KEY_REFUSED = "chave da IA não reconhecida — entre na conta de novo";
 
 // Relay calls under way in this process: each holds a serving thread for up to a minute,
 // so only some of the threads may wait on the provider.
@@ -187,7 +187,7 @@ Response relay_chat(Service& s, const Request& r) {
     if (!model::is_allowed_service_address(url)) return json_error(503, "IA mal configurada no servidor");
     auto provider_key = unseal(s.key, device->sealed_key);
     if (!provider_key || provider_key->find_first_of("\r\n") != std::string::npos)
-        return json_error(503, "a configuração de IA desta conta não pôde ser lida no servidor");
+        return json_error(503, "a IA desta conta não pôde ser lida no servidor");
 
     InFlight slot(std::max<int64_t>(s.settings.ai_relay_calls, 1));
     if (!slot.admitted) return json_error(503, "IA ocupada — tente de novo em instantes");
