@@ -241,6 +241,9 @@ TEST_P(RelayTest, PhishedSignInShowsItsOriginAndAnotherCode) {
 
     // Authorised anyway: the account page names where it was asked from and authorised.
     post_form(teacher, "/conta/autorizar", {{"csrf", csrf_of(page.body)}, {"codigo", phished}, {"decisao", "autorizar"}});
+    const auto taken = post_json("/api/app/login/concluir", model::login_complete_body(phished, OTHER_MACHINE),
+                                 "203.0.113.9");
+    EXPECT_EQ(json::parse(taken.body).value("status", ""), "autorizado") << taken.body;
     const auto account = get(teacher, "/conta/");
     EXPECT_NE(account.body.find("Autorizado do endereço 192.0.2.20 · pedido do endereço 203.0.113.9"),
               std::string::npos)
