@@ -104,6 +104,9 @@ std::expected<int, std::string> Listener::bind() {
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
     server.set_keep_alive_timeout(5);
+    // An answer goes out as headers and body in separate writes: without this the body
+    // waits for the client's delayed acknowledgement of the headers (some 40 ms).
+    server.set_tcp_nodelay(true);
     server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         request_start = Clock::now();
         return httplib::Server::HandlerResponse::Unhandled;

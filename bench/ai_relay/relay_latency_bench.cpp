@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     direct.endereco = variable("LV_RELAY_PROVIDER");
     direct.chave = base::Secret(variable("LV_RELAY_KEY"));
 
-    for (const auto& [name, config] : {std::pair{"direct", &direct}, std::pair{"relay", &relayed}}) {
+    const std::pair<const char*, const model::AiConfig*> runs[] = {{"direct", &direct}, {"relay", &relayed}};
+    for (const auto& [name, config] : runs) {
         benchmark::RegisterBenchmark(name, one_call, static_cast<platform::HttpClient*>(&client), config)
             ->Iterations(1)
             ->Repetitions(CALLS)

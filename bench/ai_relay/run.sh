@@ -57,8 +57,8 @@ LV_RELAY_PROVIDER=https://127.0.0.1:$chat_port/v1 LV_RELAY_KEY=$key \
   "$bench" --benchmark_format=console --benchmark_out="$work/result.json" --benchmark_out_format=json
 python3 - "$work/result.json" <<'PY'
 import json, sys
-rows = {(b["run_name"], b.get("aggregate_name")): b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
-        if b.get("run_type") == "aggregate"}
+rows = {(b["run_name"].split("/")[0], b.get("aggregate_name")): b["real_time"]
+        for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "aggregate"}
 d50, d99 = rows[("direct", "median")], rows[("direct", "p99")]
 r50, r99 = rows[("relay", "median")], rows[("relay", "p99")]
 print(f"direct: median {d50:.2f} ms, p99 {d99:.2f} ms")
