@@ -223,6 +223,8 @@ public:
             if (!status) return "http-answer STATUS BODY (STATUS 100 to 599)";
             std::string_view rest = text.substr(size_t(w[1].data() - text.data()) + w[1].size());
             while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+            // From here on every request of the scene gets the queued answers, none the network.
+            sim().shell().use_http_client(nullptr);
             sim().shell().fake_http().queue(platform::HttpResponse{int32_t(*status), std::string(rest)});
             return std::nullopt;
         }
