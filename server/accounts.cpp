@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "server/ai_relay.h"
+
 namespace server {
 
 namespace {
@@ -238,9 +240,10 @@ std::expected<model::LoginStart, Refusal> start_login(Service& s, const model::L
                          {{"iniciar-maquina:" + r.maquina, s.settings.limits.start_per_machine},
                           {"iniciar-endereco:" + std::string(peer), s.settings.limits.start_per_address}});
         if (!admitted) return;
-        t.run("INSERT INTO codigos (hash, maquina, versao, criado, expira, estado, email) "
-              "VALUES ($1, $2, $3, $4, $5, $6, NULL)",
-              {secret_hash(code), r.maquina, r.versao, now, now + s.settings.code_life_seconds, std::string(PENDING)});
+        t.run("INSERT INTO codigos (hash, maquina, versao, criado, expira, estado, email, endereco) "
+              "VALUES ($1, $2, $3, $4, $5, $6, NULL, $7)",
+              {secret_hash(code), r.maquina, r.versao, now, now + s.settings.code_life_seconds, std::string(PENDING),
+               std::string(peer)});
     });
     if (!admitted) return std::unexpected(too_many());
     model::LoginStart out;
@@ -256,7 +259,8 @@ std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginC
     const int64_t now = s.now();
     // The poll that finds the code still waiting (nearly all of them) reads it and counts
     // itself, each a statement of its own; only spending an authorised code needs a transaction.
-    const Rows rows = s.db.run("SELECT maquina, estado, expira, email, versao FROM codigos WHERE hash = $1", {hash});
+    const Rows rows = s.db.run(
+        "SELECT maquina, estado, expira, email, versao, endereco, autorizado_de FROM codigos WHERE hash = $1", {hash});
     // A code started by another computer is answered as if it did not exist.
     if (rows.empty() || !same_secret(rows[0].text(0), r.maquina))
         return std::unexpected(Refusal{404, "código de entrada desconhecido"});
@@ -283,9 +287,11 @@ std::expected<LoginPoll, Refusal> complete_login(Service& s, const model::LoginC
             old.push_back(row.text(0));
         std::vector<std::string> replaced = end_devices(t, now, old);
         std::string token = new_device_token();
-        t.run("INSERT INTO dispositivos (id, token_hash, email, maquina, versao, criado, ultimo_uso, revogado) "
-              "VALUES ($1, $2, $3, $4, $5, $6, $6, 0)",
-              {new_device_id(), secret_hash(token), email, r.maquina, rows[0].text(4), now});
+        // The devices it replaces end with their AI relay keys.
+        t.run("INSERT INTO dispositivos (id, token_hash, email, maquina, versao, criado, ultimo_uso, revogado, "
+              "pedido_de, autorizado_de) VALUES ($1, $2, $3, $4, $5, $6, $6, 0, $7, $8)",
+              {new_device_id(), secret_hash(token), email, r.maquina, rows[0].text(4), now, rows[0].text(5),
+               rows[0].text(6)});
         out = LoginPoll{model::LOGIN_AUTHORIZED, std::move(token), email, std::move(replaced)};
     });
     return out;
@@ -331,12 +337,14 @@ std::string ai_answer_for(Service& s, const model::DeviceRequest& r) {
     if (row.integer(c) == 0)
         return model::ai_switched_off_answer(row.text(c + 1).empty() ? "IA desligada para esta conta"
                                                                      : row.text(c + 1));
-    auto key = unseal(s.key, row.text(c + 4));
-    if (!key) return model::ai_switched_off_answer("a configuração de IA desta conta não pôde ser lida no servidor");
+    if (!unseal(s.key, row.text(c + 4)))
+        return model::ai_switched_off_answer("a configuração de IA desta conta não pôde ser lida no servidor");
+    // The provider's key stays here: the program calls the service's relay, with a key of
+    // this device alone, which each fetch replaces.
     model::AiConfig config;
-    config.endereco = row.text(c + 2);
+    config.endereco = relay_address(s);
     config.modelo = row.text(c + 3);
-    config.chave = base::Secret(std::move(*key));
+    config.chave = base::Secret(new_relay_key(s, row.text(0)));
     config.pensar = row.integer(c + 5) != 0;
     config.tempoLimiteSegundos = uint32_t(std::clamp<int64_t>(row.integer(c + 6), 0, UINT32_MAX));
     config.instrucoes = row.text(c + 7);
@@ -346,10 +354,11 @@ std::string ai_answer_for(Service& s, const model::DeviceRequest& r) {
 
 std::optional<CodeRequest> pending_code(Service& s, std::string_view code) {
     if (code.empty() || code.size() > 128) return std::nullopt;
-    const Rows rows = s.db.run("SELECT maquina, versao FROM codigos WHERE hash = $1 AND estado = $2 AND expira > $3",
-                               {secret_hash(code), std::string(PENDING), s.now()});
+    const Rows rows = s.db.run(
+        "SELECT maquina, versao, endereco, criado FROM codigos WHERE hash = $1 AND estado = $2 AND expira > $3",
+        {secret_hash(code), std::string(PENDING), s.now()});
     if (rows.empty()) return std::nullopt;
-    return CodeRequest{rows[0].text(0), rows[0].text(1)};
+    return CodeRequest{rows[0].text(0), rows[0].text(1), rows[0].text(2), rows[0].integer(3)};
 }
 
 std::expected<std::string, Refusal> sign_in(Service& s, std::string_view email_text, std::string_view password,
@@ -384,13 +393,14 @@ void end_session(Service& s, std::string_view session) {
     s.db.transact([&](Transaction& t) { t.run("DELETE FROM sessoes WHERE hash = $1", {secret_hash(session)}); });
 }
 
-bool decide_code(Service& s, std::string_view code, std::string_view email, bool authorize) {
+bool decide_code(Service& s, std::string_view code, std::string_view email, bool authorize, std::string_view peer) {
     bool done = false;
     s.db.transact([&](Transaction& t) {
         const Rows rows = t.run(
-            "UPDATE codigos SET estado = $2, email = $3 WHERE hash = $1 AND estado = $4 AND expira > $5 RETURNING hash",
+            "UPDATE codigos SET estado = $2, email = $3, autorizado_de = $6 "
+            "WHERE hash = $1 AND estado = $4 AND expira > $5 RETURNING hash",
             {secret_hash(code), std::string(authorize ? AUTHORIZED : REFUSED), std::string(email), std::string(PENDING),
-             s.now()});
+             s.now(), std::string(peer)});
         done = !rows.empty();
     });
     return done;
@@ -412,11 +422,12 @@ std::vector<Device> devices_of(Service& s, std::string_view email) {
     std::vector<Device> out;
     s.db.transact([&](Transaction& t) {
         const Rows rows = t.run(
-            "SELECT id, maquina, versao, criado, ultimo_uso, revogado FROM dispositivos WHERE email = $1 "
-            "ORDER BY revogado, ultimo_uso DESC, id",
+            "SELECT id, maquina, versao, criado, ultimo_uso, revogado, pedido_de, autorizado_de FROM dispositivos "
+            "WHERE email = $1 ORDER BY revogado, ultimo_uso DESC, id",
             {std::string(email)});
         for (const Row& r : rows)
-            out.push_back({r.text(0), r.text(1), r.text(2), r.integer(3), r.integer(4), r.integer(5)});
+            out.push_back({r.text(0), r.text(1), r.text(2), r.integer(3), r.integer(4), r.integer(5), r.text(6),
+                           r.text(7)});
     });
     return out;
 }
@@ -526,17 +537,17 @@ std::expected<size_t, std::string> deactivate_account(Service& s, std::string_vi
     return ended;
 }
 
-void set_ai(Service& s, std::string_view account, const model::AiConfig& config) {
+void set_ai(Service& s, std::string_view account, const model::AiConfig& config, int64_t daily_limit) {
     const std::string sealed = seal(s.key, config.chave.reveal_for_wire());
     s.db.transact([&](Transaction& t) {
         t.run("INSERT INTO ia (conta, ligada, motivo, endereco, modelo, chave_selada, pensar, tempo, instrucoes, "
-              "formato, atualizado) VALUES ($1, 1, '', $2, $3, $4, $5, $6, $7, $8, $9) "
+              "formato, atualizado, limite_diario) VALUES ($1, 1, '', $2, $3, $4, $5, $6, $7, $8, $9, $10) "
               "ON CONFLICT (conta) DO UPDATE SET ligada = 1, motivo = '', endereco = excluded.endereco, "
               "modelo = excluded.modelo, chave_selada = excluded.chave_selada, pensar = excluded.pensar, "
               "tempo = excluded.tempo, instrucoes = excluded.instrucoes, formato = excluded.formato, "
-              "atualizado = excluded.atualizado",
+              "atualizado = excluded.atualizado, limite_diario = excluded.limite_diario",
               {std::string(account), config.endereco, config.modelo, sealed, int64_t(config.pensar ? 1 : 0),
-               int64_t(config.tempoLimiteSegundos), config.instrucoes, config.formato, s.now()});
+               int64_t(config.tempoLimiteSegundos), config.instrucoes, config.formato, s.now(), daily_limit});
     });
 }
 

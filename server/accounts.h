@@ -43,6 +43,10 @@ struct Settings {
     int64_t device_idle_seconds = 180 * 86400;  // a device unused this long ends
     int64_t device_use_step_seconds = 60;     // last use is written at most this often
     std::string time_zone = "America/Sao_Paulo";  // of the times the pages show
+    // The AI relay: certificate authorities for the provider's address (empty: the
+    // system's), and how many calls may wait on the provider at once.
+    std::string ai_authorities;
+    int64_t ai_relay_calls = 16;
 };
 
 struct Service {
@@ -94,6 +98,8 @@ std::string ai_answer_for(Service& s, const model::DeviceRequest& r);
 struct CodeRequest {
     std::string maquina;
     std::string versao;
+    std::string endereco;  // the address that asked for the code
+    int64_t criado = 0;
 };
 // The sign-in a pending, unexpired code stands for.
 std::optional<CodeRequest> pending_code(Service& s, std::string_view code);
@@ -102,8 +108,10 @@ std::expected<std::string, Refusal> sign_in(Service& s, std::string_view email, 
                                             std::string_view peer);
 std::optional<std::string> session_email(Service& s, std::string_view session);
 void end_session(Service& s, std::string_view session);
-// Authorises or refuses a pending code for the account; false when the code is no longer pending.
-bool decide_code(Service& s, std::string_view code, std::string_view email, bool authorize);
+// Authorises or refuses a pending code for the account, from the browser at `peer`;
+// false when the code is no longer pending.
+bool decide_code(Service& s, std::string_view code, std::string_view email, bool authorize,
+                 std::string_view peer = {});
 // The password change on the site; `end_devices` also disconnects every computer.
 std::expected<void, Refusal> change_password(Service& s, std::string_view email, std::string_view current,
                                              std::string_view fresh, std::string_view peer, bool end_devices);
@@ -115,6 +123,8 @@ struct Device {
     int64_t criado = 0;
     int64_t ultimo_uso = 0;
     int64_t revogado = 0;  // when, 0 while in use
+    std::string pedido_de;      // the address that started its sign-in
+    std::string autorizado_de;  // the address of the browser that authorised it
 };
 std::vector<Device> devices_of(Service& s, std::string_view email);
 bool revoke_device(Service& s, std::string_view email, std::string_view device_id);
@@ -140,7 +150,8 @@ std::expected<size_t, std::string> set_account_password(Service& s, std::string_
 std::expected<size_t, std::string> deactivate_account(Service& s, std::string_view email);
 // The AI settings of an account, or of every account without its own ("*").
 inline constexpr std::string_view DEFAULT_AI_ACCOUNT = "*";
-void set_ai(Service& s, std::string_view account, const model::AiConfig& config);
+// `daily_limit`: relayed calls per account and day.
+void set_ai(Service& s, std::string_view account, const model::AiConfig& config, int64_t daily_limit = 200);
 void switch_ai_off(Service& s, std::string_view account, std::string_view motivo);
 
 }  // namespace server

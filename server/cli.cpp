@@ -16,6 +16,7 @@
 
 #include "model/web_address.h"
 #include "server/edge.h"
+#include "server/ai_relay.h"
 #include "server/listener.h"
 #include "server/pages.h"
 
@@ -41,10 +42,16 @@ Uso:
   lousaviva-conta revogar EMAIL DISPOSITIVO  desconecta um computador
   lousaviva-conta ia definir (EMAIL | --padrao) --endereco URL --modelo NOME
         --chave-arquivo ARQUIVO --pensar sim|nao --tempo SEGUNDOS
-        --instrucoes-arquivo ARQUIVO --formato-arquivo ARQUIVO
-      define a IA da conta (ou, com --padrao, a de toda conta sem IA própria)
+        --instrucoes-arquivo ARQUIVO --formato-arquivo ARQUIVO [--limite-diario N]
+      define a IA da conta (ou, com --padrao, a de toda conta sem IA própria).
+      A chave do provedor fica selada no servidor: o programa recebe o endereço
+      do próprio serviço (/api/ia/v1) e uma chave só daquele computador, e o
+      serviço repassa as chamadas ao provedor. --limite-diario: chamadas por
+      conta e por dia (UTC), padrão 200
   lousaviva-conta ia desligar (EMAIL | --padrao) --motivo TEXTO
       desliga a IA da conta, com o motivo que o programa mostra
+  lousaviva-conta ia uso [EMAIL]
+      chamadas à IA por conta e por dia (UTC)
   lousaviva-conta eventos [--conta EMAIL] [--desde DATA]
       mostra os eventos de segurança (uma linha JSON cada), de uma conta e a partir de
       DATA (AAAA-MM-DD ou AAAA-MM-DDTHH:MM, no fuso do serviço) quando dados
@@ -91,6 +98,10 @@ Opções do serviço:
                               ao longo dela (padrão 900)
   --limpeza SEGUNDOS          intervalo da limpeza de códigos, contadores e sessões
                               vencidos (padrão 60)
+  --ca-ia ARQUIVO             autoridades certificadoras (PEM) aceitas no endereço
+                              do provedor da IA (padrão: as do sistema)
+  --ia-simultaneas N          chamadas à IA esperando o provedor ao mesmo tempo
+                              (padrão 16; as demais recebem 503)
 )";
 
 // Options that take a value, and the commands each belongs to ("" = serving).
@@ -127,6 +138,9 @@ const std::map<std::string, std::set<std::string>>& value_options() {
         {"--instrucoes-arquivo", {"ia definir"}},
         {"--formato-arquivo", {"ia definir"}},
         {"--motivo", {"ia desligar"}},
+        {"--limite-diario", {"ia definir"}},
+        {"--ca-ia", {""}},
+        {"--ia-simultaneas", {""}},
     };
     return options;
 }
@@ -404,6 +418,10 @@ int serve(const CommandLine& c, FILE* out, FILE* err) {
     l.polls_per_code = number_option(c, "--limite-consultas-codigo", l.polls_per_code, 1, 1'000'000);
     l.window_seconds = number_option(c, "--janela-limites", l.window_seconds, 1, 86400 * 7);
     settings.time_zone = time_zone(c);
+    settings.ai_authorities = option(c, "--ca-ia");
+    if (!settings.ai_authorities.empty() && !std::filesystem::is_regular_file(settings.ai_authorities))
+        throw UsageError{"--ca-ia: " + settings.ai_authorities + " não é um arquivo"};
+    settings.ai_relay_calls = number_option(c, "--ia-simultaneas", settings.ai_relay_calls, 1, 1024);
     std::string public_base = option(c, "--endereco-publico");
     if (!public_base.empty()) {
         const auto parsed = model::parse_web_address(public_base);
@@ -487,6 +505,7 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
     std::string email;
     std::string device;
     model::AiConfig config;
+    int64_t daily_limit = DEFAULT_AI_DAILY_LIMIT;
     std::string motivo;
     if (command == "usuario criar" || command == "usuario senha" || command == "usuario desativar") {
         email = email_word(c, 2);
@@ -500,6 +519,9 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
         email = email_word(c, 1);
         if (c.words.size() < 3) throw UsageError{"falta o DISPOSITIVO (veja a lista com: lousaviva-conta dispositivos EMAIL)"};
         device = c.words[2];
+        expect_words(c, 3);
+    } else if (command == "ia uso") {
+        if (c.words.size() > 2) email = email_word(c, 2);
         expect_words(c, 3);
     } else if (command == "ia definir" || command == "ia desligar") {
         if (c.padrao) {
@@ -522,6 +544,7 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
             config.pensar = thinking == "sim";
             if (!c.options.contains("--tempo")) throw UsageError{"falta --tempo"};
             config.tempoLimiteSegundos = uint32_t(number_option(c, "--tempo", 0, 1, 600));
+            daily_limit = number_option(c, "--limite-diario", DEFAULT_AI_DAILY_LIMIT, 1, 1'000'000);
             auto key = read_text_file(required_option(c, "--chave-arquivo"), "--chave-arquivo", 4096);
             if (!key) throw UsageError{key.error()};
             const std::string_view trimmed = model::trim_blanks(*key);
@@ -602,6 +625,14 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
             if (!ok) return fail(ok.error());
             record(s, here, "conta_desativada", email, {{"computadores_desconectados", std::to_string(*ok)}});
             std::fprintf(out, "conta desativada: %s\n", email.c_str());
+        } else if (command == "ia uso") {
+            if (!email.empty() && !account_exists(s, email)) return fail("não existe conta com o e-mail " + email);
+            const auto rows = ai_use(s, email);
+            if (rows.empty()) std::fprintf(out, "nenhuma chamada à IA registrada\n");
+            else std::fprintf(out, "%-12s %-40s %s\n", "DIA", "CONTA", "CHAMADAS");
+            for (const AiUseRow& row : rows)
+                std::fprintf(out, "%-12s %-40s %lld\n", utc_time(row.dia * 86400, "%Y-%m-%d").c_str(), row.conta.c_str(),
+                             static_cast<long long>(row.contagem));
         } else if (email != DEFAULT_AI_ACCOUNT && !account_exists(s, email)) {
             return fail("não existe conta com o e-mail " + email);
         } else if (command == "dispositivos") {
@@ -619,7 +650,7 @@ int administer(const CommandLine& c, const std::string& command, FILE* in, FILE*
             record(s, here, "dispositivo_revogado", email, {{"dispositivo", device}, {"motivo", "linha de comando"}});
             std::fprintf(out, "dispositivo revogado: %s\n", device.c_str());
         } else if (command == "ia definir") {
-            set_ai(s, email, config);
+            set_ai(s, email, config, daily_limit);
             record(s, here, "ia_alterada", email == DEFAULT_AI_ACCOUNT ? std::string() : email,
                    {{"mudanca", "definida"}, {"alcance", email == DEFAULT_AI_ACCOUNT ? "padrao" : "conta"}});
             std::fprintf(out, "IA definida para %s\n", email == DEFAULT_AI_ACCOUNT ? "as contas sem IA própria" : email.c_str());

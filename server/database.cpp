@@ -79,6 +79,20 @@ constexpr std::string_view MIGRATIONS[] = {
     ALTER TABLE sessoes ADD COLUMN usado BIGINT NOT NULL DEFAULT 0;
     CREATE INDEX sessoes_expira ON sessoes(expira);
     CREATE INDEX dispositivos_maquina ON dispositivos(email, maquina);)",
+    // 3: where each sign-in came from and who authorised it, the AI relay's key on the
+    // device it belongs to (it ends with the device), and the AI's use per account and day.
+    R"(ALTER TABLE codigos ADD COLUMN endereco TEXT;
+    ALTER TABLE codigos ADD COLUMN autorizado_de TEXT;
+    ALTER TABLE dispositivos ADD COLUMN pedido_de TEXT;
+    ALTER TABLE dispositivos ADD COLUMN autorizado_de TEXT;
+    ALTER TABLE dispositivos ADD COLUMN chave_ia_hash TEXT;
+    CREATE UNIQUE INDEX dispositivos_chave_ia ON dispositivos(chave_ia_hash);
+    ALTER TABLE ia ADD COLUMN limite_diario BIGINT;
+    CREATE TABLE ia_uso (
+        conta TEXT NOT NULL,
+        dia BIGINT NOT NULL,
+        contagem BIGINT NOT NULL,
+        PRIMARY KEY (conta, dia));)",
 };
 
 // Statements of one migration, split at ";" (the schema holds no ";" inside a statement).

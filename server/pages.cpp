@@ -1,9 +1,12 @@
 #include "server/pages.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+
+#include "model/account_protocol.h"
 
 namespace server {
 
@@ -112,7 +115,9 @@ std::string_view stylesheet() {
            "label.opcao{font-weight:400}ul.dispositivos{list-style:none;padding:0}"
            "ul.dispositivos li{background:#fff;border:1px solid #d8d3cf;border-radius:.4rem;padding:.75rem;"
            "margin:.5rem 0}"
-           ".detalhe{color:#5a5550;font-size:.9rem}code{font-size:1.05rem}\n";
+           ".detalhe{color:#5a5550;font-size:.9rem}code{font-size:1.05rem}"
+           ".codigo{font:700 2.4rem/1.2 ui-monospace,monospace;letter-spacing:.12em;text-align:center;"
+           "background:#fff;border:2px solid #0e71eb;border-radius:.5rem;padding:.6rem;margin:1rem 0}\n";
 }
 
 std::string short_machine(std::string_view machine) { return std::string(machine.substr(0, 8)); }
@@ -132,11 +137,31 @@ std::string login_page(std::string_view code, std::string_view email, std::strin
     return layout("Entrar na conta", body);
 }
 
+std::string ago(int64_t seconds) {
+    if (seconds < 60) return "há menos de 1 minuto";
+    if (seconds < 120) return "há 1 minuto";
+    if (seconds < 3600) return "há " + std::to_string(seconds / 60) + " minutos";
+    if (seconds < 7200) return "há 1 hora";
+    return "há " + std::to_string(seconds / 3600) + " horas";
+}
+
 std::string confirm_page(std::string_view code, const CodeRequest& request, std::string_view email,
-                         std::string_view csrf) {
+                         std::string_view csrf, std::string_view browser, int64_t now) {
     std::string body = "<p>Conta: <strong>" + escape(email) + "</strong></p>";
     body += "<p>O Lousaviva <strong>" + escape(request.versao) + "</strong> no computador <code>" +
             escape(short_machine(request.maquina)) + "</code> pede acesso a esta conta.</p>";
+    body += "<p class=\"codigo\" id=\"codigo\">" + escape(model::login_check_code(code)) + "</p>";
+    body += "<p>Confira se o Lousaviva do seu computador mostra este mesmo código agora. "
+            "Só autorize se você acabou de clicar em Entrar no Lousaviva.</p>";
+    const std::string from = request.endereco.empty() ? std::string("desconhecido") : request.endereco;
+    body += "<p class=\"detalhe\" id=\"origem\">Pedido " + escape(ago(std::max<int64_t>(now - request.criado, 0))) +
+            ", do endereço " + escape(from) + ".</p>";
+    if (request.endereco != browser)
+        body += "<p class=\"erro\" role=\"alert\" id=\"outro-endereco\">Atenção: este pedido não veio do endereço "
+                "deste navegador (" +
+                escape(browser) + "), e sim de " + escape(from) +
+                ". Se não foi você que clicou em Entrar no Lousaviva agora, neste computador, clique em Recusar: "
+                "quem pediu ganharia acesso à sua conta.</p>";
     body += "<form method=\"post\" action=\"/conta/autorizar\">" + hidden("csrf", csrf) + hidden("codigo", code) +
             "<div class=\"botoes\"><button type=\"submit\" name=\"decisao\" value=\"autorizar\">"
             "Autorizar este computador</button>"
@@ -159,7 +184,8 @@ std::string bad_code_page() {
 }
 
 std::string account_page(std::string_view email, const std::vector<Device>& devices, std::string_view csrf,
-                         std::string_view notice, std::string_view error, int64_t now, std::string_view zone) {
+                         std::string_view notice, std::string_view error, int64_t now, std::string_view zone,
+                         int64_t ai_used, int64_t ai_limit) {
     std::string body;
     if (!notice.empty()) body += "<p class=\"aviso\">" + escape(notice) + "</p>";
     body += error_box(error);
@@ -172,12 +198,23 @@ std::string account_page(std::string_view email, const std::vector<Device>& devi
         list += "<li><code>" + escape(short_machine(d.maquina)) + "</code> · Lousaviva " + escape(d.versao) +
                 "<br><span class=\"detalhe\">Último uso: " + escape(when(d.ultimo_uso, now, zone)) +
                 " · conectado em " + escape(when(d.criado, now, zone)) + "</span>" +
+                "<br><span class=\"detalhe\">Autorizado do endereço " +
+                escape(d.autorizado_de.empty() ? std::string("desconhecido") : d.autorizado_de) +
+                (d.pedido_de.empty() || d.pedido_de == d.autorizado_de
+                     ? std::string()
+                     : " · pedido do endereço " + escape(d.pedido_de)) +
+                "</span>" +
                 "<form method=\"post\" action=\"/conta/revogar\">" + hidden("csrf", csrf) +
                 hidden("dispositivo", d.id) +
                 "<button type=\"submit\" class=\"secundario\">Desconectar</button></form></li>";
     }
     list += "</ul>";
     body += any ? list : "<p>Nenhum computador conectado.</p>";
+    body += "<h2>IA</h2><p id=\"uso-ia\">";
+    body += ai_limit > 0 ? "Uso da IA hoje: " + std::to_string(ai_used) + " de " + std::to_string(ai_limit) +
+                               " pedidos (o limite volta a zero à meia-noite UTC)."
+                         : std::string("A IA não está ligada para esta conta.");
+    body += "</p>";
     body += "<h2>Trocar a senha</h2><form method=\"post\" action=\"/conta/senha\">" + hidden("csrf", csrf) +
             "<label for=\"atual\">Senha atual</label><input id=\"atual\" type=\"password\" name=\"atual\" "
             "autocomplete=\"current-password\" required>"

@@ -16,15 +16,21 @@ std::string_view stylesheet();
 
 // The sign-in form; `code` empty for the account page's own sign-in.
 std::string login_page(std::string_view code, std::string_view email, std::string_view error, std::string_view csrf);
-// The confirmation for one computer's sign-in.
+// The confirmation for one computer's sign-in: the check code the program shows, who
+// asked and when, and a warning when the request came from another address than the
+// browser's (`browser`).
 std::string confirm_page(std::string_view code, const CodeRequest& request, std::string_view email,
-                         std::string_view csrf);
+                         std::string_view csrf, std::string_view browser, int64_t now);
+// "há menos de 1 minuto", "há 1 minuto", "há 5 minutos", "há 2 horas".
+std::string ago(int64_t seconds);
 std::string done_page();
 std::string refused_page();
 std::string bad_code_page();
-// The account: its devices, the password change, the sign-out of the site.
+// The account: its devices, today's use of the AI (limit 0: no AI), the password change,
+// the sign-out of the site.
 std::string account_page(std::string_view email, const std::vector<Device>& devices, std::string_view csrf,
-                         std::string_view notice, std::string_view error, int64_t now, std::string_view zone);
+                         std::string_view notice, std::string_view error, int64_t now, std::string_view zone,
+                         int64_t ai_used = 0, int64_t ai_limit = 0);
 std::string message_page(std::string_view title, std::string_view text);
 
 // A time in UTC as strftime writes it with `format`.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "server/ai_relay.h"
 #include "server/http.h"
 #include "server/pages.h"
 
@@ -164,8 +165,9 @@ Response login_form(Service& s, const Request& r, Visitor& v, std::string_view c
 
 Response account(Service& s, const std::string& email, const std::string& session, std::string_view notice,
                  std::string_view error, int status = 200) {
+    const AiUseToday use = ai_use_today(s, email);
     return html(status, account_page(email, devices_of(s, email), csrf_for(s, session), notice, error, s.now(),
-                                    s.settings.time_zone));
+                                     s.settings.time_zone, use.used, use.limit));
 }
 
 Response stale_form() {
@@ -183,7 +185,8 @@ Response page_get(Service& s, const Request& r) {
         }
         const auto pending = pending_code(s, it->second);
         if (!pending) return html(404, bad_code_page());
-        if (v.email) return html(200, confirm_page(it->second, *pending, *v.email, csrf_for(s, v.session)));
+        if (v.email)
+            return html(200, confirm_page(it->second, *pending, *v.email, csrf_for(s, v.session), r.peer, s.now()));
         return login_form(s, r, v, it->second, {}, {}, 200);
     }
     // "/conta/"
@@ -210,7 +213,7 @@ Response page_post(Service& s, const Request& r) {
             return login_form(s, r, v, code, form["email"], session.error().text, session.error().status);
         }
         record(s, source_of(r), "entrada_aceita", email);
-        Response out = pending ? html(200, confirm_page(code, *pending, email, csrf_for(s, *session)))
+        Response out = pending ? html(200, confirm_page(code, *pending, email, csrf_for(s, *session), r.peer, s.now()))
                                : account(s, email, *session, {}, {});
         out.headers.emplace_back("Set-Cookie",
                                  set_cookie(s, r, SESSION_COOKIE, *session, s.settings.session_life_seconds));
@@ -222,7 +225,7 @@ Response page_post(Service& s, const Request& r) {
         if (decision != "autorizar" && decision != "recusar")
             return html(400, message_page("Pedido inválido", "Escolha autorizar ou recusar."));
         const bool authorize = decision == "autorizar";
-        if (!decide_code(s, form["codigo"], *v.email, authorize)) return html(404, bad_code_page());
+        if (!decide_code(s, form["codigo"], *v.email, authorize, r.peer)) return html(404, bad_code_page());
         record(s, source_of(r), authorize ? "codigo_autorizado" : "codigo_recusado", *v.email);
         return html(200, authorize ? done_page() : refused_page());
     }
@@ -270,6 +273,7 @@ constexpr Route ROUTES[] = {
     {"/api/app/bot/ia", "POST"},        {"/conta/", "GET"},                  {"/conta/entrar", "GET"},
     {"/conta/entrar", "POST"},          {"/conta/autorizar", "POST"},        {"/conta/revogar", "POST"},
     {"/conta/senha", "POST"},           {"/conta/sair", "POST"},             {"/conta/estilo.css", "GET"},
+    {AI_RELAY_CHAT_PATH, "POST"},
 };
 
 bool is_api(std::string_view path) { return path.starts_with("/api/"); }
@@ -283,6 +287,7 @@ Response route(Service& s, const Request& r) {
         known = true;
         if (route.method == method) {
             if (r.path.starts_with("/api/app/")) return api(s, r, std::string_view(r.path).substr(9));
+            if (r.path == AI_RELAY_CHAT_PATH) return relay_chat(s, r);
             if (r.path == "/conta/estilo.css") {
                 Response css;
                 css.content_type = "text/css; charset=utf-8";

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The account row of the About panel against the account service lousaviva-conta on
 # 127.0.0.1 (plain http, which the address rule allows there only): a click asks for a
-# sign-in, the browser is given the service's /conta/ page (a stand-in signs in there and
-# authorises the computer by posting the page's forms, as a person would), the program's
+# sign-in, the browser is given the service's /conta/ page (a headless Chromium signs in
+# there and authorises the computer, as a person would), the account line under the row
+# and the page both show the check code of that sign-in (a screenshot of each), the program's
 # poll gets the device token, and the row turns to "Sair desta conta" with the token kept
 # sealed on disk. A second start reads the token back (the row still reads "Sair desta
 # conta" and the AI configuration is asked for with it); signing out ends the session on
@@ -32,7 +33,7 @@ e2e_log "account service at $LOUSAVIVA_CONTA_URL"
 # Wine hands http and https addresses to winebrowser, which runs the first program of its
 # Browsers list it can start. In this prefix that is a stand-in that writes the address
 # down and signs in on the page, so no real browser is started and nothing waits on one.
-shell_browser_signs_in "$opened"
+shell_browser_signs_in "$opened" "$LV_E2E_OUT/pagina"
 
 token_file="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Lousaviva/dispositivo.token"
 rm -f "$token_file"
@@ -93,15 +94,23 @@ case "$page" in
   *) e2e_fail "the browser was given another page: $page" ;;
 esac
 shoot_row waiting
+# The account line under the row, with the sign-in's check code.
+"$IM_CONVERT" "$LV_E2E_OUT/waiting.png" -crop "300x180+$panel_x+$(( panel_y + 140 ))" +repage \
+  "$LV_E2E_OUT/account_line_code.png"
+code=$(conta_check_code "$page")
+e2e_log "the program's account line should read: Entre na conta pelo navegador que abrimos — código $code"
 
-# The stand-in signs in and authorises; the program's next poll (every three seconds) gets the token.
-shell_wait_for 20 grep -q "Pronto — pode voltar ao Lousaviva." "$LV_E2E_OUT/browser.log" ||
+# The browser signs in and authorises; the program's next poll (every three seconds) gets the token.
+shell_wait_for 90 grep -q "Pronto — pode voltar ao Lousaviva." "$LV_E2E_OUT/browser.log" ||
   { e2e_fail "the browser stand-in could not sign in: $(tail -n 3 "$LV_E2E_OUT/browser.log" 2>/dev/null)"; exit 1; }
+grep -q "código da página: $code" "$LV_E2E_OUT/browser.log" ||
+  e2e_fail "the sign-in page did not show the program's code $code: $(grep 'código' "$LV_E2E_OUT/browser.log")"
+[ -f "$LV_E2E_OUT/pagina/2-confirmar.png" ] || e2e_fail "no screenshot of the sign-in page"
 signed_in_seen() {
   shoot_row signed_in
   [ "$(differing "$LV_E2E_OUT/signed_in-row.png" "$LV_E2E_OUT/signed_out-row.png")" -gt 50 ]
 }
-shell_wait_for 15 signed_in_seen || e2e_fail "the account row did not change after the sign-in"
+shell_wait_for 30 signed_in_seen || e2e_fail "the account row did not change after the sign-in"
 e2e_log "signed in after $(conta_requests login/concluir) polls; the row changed by $(differing "$LV_E2E_OUT/signed_in-row.png" "$LV_E2E_OUT/signed_out-row.png") px"
 shell_wait_for 10 at_least bot/ia 1 200 || e2e_fail "the AI configuration was not asked for after the sign-in"
 [ "$(conta_requests login/iniciar)" -eq 1 ] || e2e_fail "more than one sign-in was started"

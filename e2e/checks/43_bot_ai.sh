@@ -3,8 +3,10 @@
 # account service lousaviva-conta, whose AI configuration for the account names the stand-in
 # chat service (both on 127.0.0.1, plain http, which the address rule allows there only);
 # a Replay of 10/11/2026 with the bot on, stepped bar by bar with Ctrl+Alt+Right until the
-# first signal is asked with the account's key; the approval enters the trade and its box
-# is labelled with the AI's confidence (the last screenshot shows it).
+# first signal is asked: the program asks the service's relay, which asks the stand-in with
+# the account's key (the program never holds it: nothing it stored carries it); the
+# approval enters the trade and its box is labelled with the AI's confidence (the last
+# screenshot shows it).
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
@@ -94,7 +96,11 @@ chat_asked || { e2e_fail "after $steps steps the bot had asked the AI nothing"; 
 e2e_log "the bot asked the AI after $steps steps"
 asked=$(grep '"path": "/v1/chat/completions"' "$chat_record" | head -n 1)
 echo "$asked" | grep -q "\"Bearer $key\"" || e2e_fail "the AI was not asked with the account's key"
-echo "$asked" | grep -q '"Lousaviva/1.4.0"' || e2e_fail "the AI request did not carry the program's User-Agent"
+grep -q " POST /api/ia/v1/chat/completions 200" "$CONTA_LOG" ||
+  e2e_fail "the program's AI call did not go through the service's relay"
+app_folder="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Lousaviva"
+if [ -d "$app_folder" ] && grep -rq -- "$key" "$app_folder"; then e2e_fail "the program stored the provider's key"; fi
+if grep -q -- "$key" "$CONTA_LOG"; then e2e_fail "the service logged the provider's key"; fi
 sleep 2
 # Two more bars: the entered trade stays on the chart with its labelled box.
 SHELL_PARK_X=38 SHELL_PARK_Y=$(( bar_y + 360 )) shell_hotkey ctrl+alt+Right

@@ -120,16 +120,33 @@ conta_requests() {
   [ -f "$CONTA_LOG" ] || { echo 0; return; }
   grep -c " POST /api/app/$1 ${2:-}" "$CONTA_LOG" || true
 }
+# The check code the program and the sign-in page show for the sign-in page address $1.
+conta_check_code() {
+  python3 - "$1" <<'PY'
+import hashlib, sys, urllib.parse
+code = urllib.parse.parse_qs(urllib.parse.urlparse(sys.argv[1]).query)["codigo"][0]
+bits = int.from_bytes(hashlib.sha256(code.encode()).digest()[:5], "big")
+alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"
+text = "".join(alphabet[(bits >> (5 * i)) & 31] for i in range(7, -1, -1))
+print(text[:4] + "-" + text[4:])
+PY
+}
 
 # Writes $LV_E2E_OUT/browser.sh, a stand-in for the browser (Wine hands http and https
 # addresses to winebrowser, which runs the first program of its Browsers list): it appends
 # the address to $1 and, as a person would, signs in on that page as CONTA_EMAIL and
 # authorises the computer (tools/test_servers/conta_harness.py posts the page's forms).
+# With a second argument, a headless Chromium does it instead and leaves a screenshot of
+# each page in that folder (2-confirmar.png is the page with the check code).
 shell_browser_signs_in() {
+  local how="" python
+  python=$(command -v python3)
+  # Debian's Selenium lives in the system's Python.
+  if [ -n "${2:-}" ]; then how="--chromium --shots $2"; python=/usr/bin/python3; fi
   cat >"$LV_E2E_OUT/browser.sh" <<EOS
 #!/bin/sh
 printf '%s\n' "\$1" >>"$1"
-"$(command -v python3)" "$LV_ROOT/tools/test_servers/conta_harness.py" browser "\$1" \
+"$python" "$LV_ROOT/tools/test_servers/conta_harness.py" browser "\$1" $how \
   --email "$CONTA_EMAIL" --senha "$CONTA_PASSWORD" >>"$LV_E2E_OUT/browser.log" 2>&1 &
 EOS
   chmod +x "$LV_E2E_OUT/browser.sh"

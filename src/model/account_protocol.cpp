@@ -299,4 +299,16 @@ std::string computer_id_from_identity(std::string_view machine_identity) {
     return base::sha256_hex(salted).substr(0, 32);
 }
 
+std::string login_check_code(std::string_view code) {
+    const auto digest = base::sha256(code);
+    uint64_t bits = 0;
+    for (size_t i = 0; i < 5; ++i) bits = bits << 8 | digest[i];
+    std::string out;
+    for (int i = 7; i >= 0; --i) {
+        out.push_back(CHECK_CODE_ALPHABET[(bits >> (5 * i)) & 31]);
+        if (i == 4) out.push_back('-');
+    }
+    return out;
+}
+
 }  // namespace model

@@ -81,6 +81,13 @@ std::optional<base::Secret> device_token_from_file(std::string_view contents);
 // comes from: the product-salted SHA-256 of that identity, 32 hex digits.
 std::string computer_id_from_identity(std::string_view machine_identity);
 
+// The check code of a sign-in, shown by the program while it waits and by the service's
+// page beside its buttons, so that the teacher can see both screens speak of one sign-in:
+// the first 40 bits of the SHA-256 of the sign-in code as 8 characters of an alphabet
+// without look-alikes (no I, O, 0, 1), written "ABCD-EFGH".
+inline constexpr std::string_view CHECK_CODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+std::string login_check_code(std::string_view code);
+
 // The service's side of the same exchanges: the requests as it reads them (every field
 // checked, a Portuguese text for the first fault) and the answers as it writes them, so
 // that both ends share one description of the wire.

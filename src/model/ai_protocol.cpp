@@ -141,6 +141,16 @@ std::expected<AiVerdict, std::string> read_ai_reply(const AiConfig& config, cons
         case ReplyKind::Answered: break;
     }
     const int32_t status = reply.status;
+    // The account service's relay says what went wrong in its own words ({"erro": …});
+    // a provider's own error bodies are never shown.
+    if ((status < 200 || status > 299) && reply.kind == ReplyKind::Answered) {
+        const json error = json::parse(reply.body, nullptr, false);
+        const json* text = error.is_object() ? field(error, "erro") : nullptr;
+        if (text && text->is_string()) {
+            const std::string said = normalise_reason(text->get<std::string>());
+            if (!said.empty()) return std::unexpected(said);
+        }
+    }
     if (status == 401 || status == 403) return std::unexpected("a IA recusou a chave");
     if (status == 402) return std::unexpected("sem saldo na conta da IA");
     if (status == 429) return std::unexpected("a IA limitou as chamadas");

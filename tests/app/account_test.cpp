@@ -144,7 +144,9 @@ TEST_F(Account, ClicksWhileBusyAreIgnored) {
 TEST_F(Account, PollingGoesOnThroughErrorsUntilTheCodeExpires) {
     sign_in_with(start_answer("c1", 2, 7));
     ASSERT_EQ(shell().opened_urls().size(), 1u);
-    EXPECT_EQ(app().account.account_line, "Entre na conta pelo navegador que abrimos.");
+    // The line carries the short code the service's page shows for this sign-in ("c1").
+    EXPECT_EQ(app().account.account_line,
+              "Entre na conta pelo navegador que abrimos — código " + model::login_check_code("c1"));
     // No answer queued: every poll fails as a connection error and polling goes on.
     for (int tick = 0; tick < 3; ++tick) {
         sim.advance_ms(2000);

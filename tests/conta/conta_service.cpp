@@ -129,6 +129,8 @@ void ContaService::start() {
     std::vector<std::string> args = {LV_CONTA_BIN, "--porta", std::to_string(port_), "--dados", data_};
     if (!banco_.empty()) args.insert(args.end(), {"--banco", banco_});
     if (https_) args.insert(args.end(), {"--certificado", certs() + "/server.pem", "--chave", certs() + "/server.key"});
+    // The stand-in provider's certificate comes from the test authority.
+    args.insert(args.end(), {"--ca-ia", TestServer::ca_file()});
     std::vector<char*> argv = argv_of(args);
     const std::string log_path = data_ + "/service.log";
     pid_ = fork();
@@ -174,7 +176,8 @@ void ContaService::create_user(const std::string& email, const std::string& pass
     if (r.status != 0) throw std::runtime_error("usuario criar failed: " + r.out);
 }
 
-void ContaService::set_ai(const std::string& email, const std::string& endereco, const std::string& chave) const {
+void ContaService::set_ai(const std::string& email, const std::string& endereco, const std::string& chave,
+                          int daily_limit) const {
     const std::string folder = temp_dir("conta-ia-" + std::to_string(port_));
     std::ofstream(folder + "/chave") << chave;
     std::ofstream(folder + "/instrucoes") << "Avalie o sinal de compra ou venda.";
@@ -182,7 +185,8 @@ void ContaService::set_ai(const std::string& email, const std::string& endereco,
     const CommandResult r =
         admin({"ia", "definir", email.empty() ? "--padrao" : email, "--endereco", endereco, "--modelo", "teste",
                "--chave-arquivo", folder + "/chave", "--pensar", "nao", "--tempo", "20", "--instrucoes-arquivo",
-               folder + "/instrucoes", "--formato-arquivo", folder + "/formato"});
+               folder + "/instrucoes", "--formato-arquivo", folder + "/formato", "--limite-diario",
+               std::to_string(daily_limit)});
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     if (r.status != 0) throw std::runtime_error("ia definir failed: " + r.out);

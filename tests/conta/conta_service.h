@@ -47,7 +47,8 @@ public:
     CommandResult admin(std::vector<std::string> args, const std::string& input = {}) const;
     void create_user(const std::string& email, const std::string& password) const;
     // The account's AI configuration (email empty: the default for every account).
-    void set_ai(const std::string& email, const std::string& endereco, const std::string& chave) const;
+    void set_ai(const std::string& email, const std::string& endereco, const std::string& chave,
+                int daily_limit = 200) const;
 
     // A browser on the sign-in page `url`: signs in as email/password, then authorises the
     // computer (or refuses it). The text of the last page, or the failure.

@@ -58,7 +58,7 @@ def quoted_messages(guide_text):
     return [re.sub(r"\s*\n\s*", " ", m) for m in re.findall(r'\*\*"(.+?)"\*\*', chapter, re.S)]
 
 
-def check_messages(guide, src):
+def check_messages(guide, *folders):
     text = pathlib.Path(guide).read_text(encoding="utf-8")
     messages = quoted_messages(text)
     if messages is None:
@@ -67,7 +67,7 @@ def check_messages(guide, src):
         return [f"{guide}: the chapter '{CHAPTER[3:]}' quotes no message"]
     sources = "\n".join(
         p.read_text(encoding="utf-8", errors="replace")
-        for p in sorted(pathlib.Path(src).rglob("*")) if p.suffix in (".cpp", ".h"))
+        for src in folders for p in sorted(pathlib.Path(src).rglob("*")) if p.suffix in (".cpp", ".h"))
     faults = []
     for message in messages:
         for part in re.split(r"_[^_]+_", message):
@@ -98,7 +98,8 @@ def check_all(sim, root):
             return [f"the guide's scenes did not run:\n{run.stderr}"]
         return (check_pictures(out, root / "docs/guia/imagens")
                 + check_picture_links(root / "docs/guia/README.md", out)
-                + check_messages(root / "docs/guia/README.md", root / "src"))
+                # The program also shows the account service's own texts (the AI relay's errors).
+                + check_messages(root / "docs/guia/README.md", root / "src", root / "server"))
 
 
 def main(argv):

@@ -177,6 +177,22 @@ TEST(ComputerId, StableHexThatHidesTheIdentity) {
     EXPECT_EQ(id.find("4c4c4544"), std::string::npos);
 }
 
+// Both ends derive the same short code from the sign-in code; the values were worked out
+// apart from this code (Python's hashlib, first 40 bits in groups of 5).
+TEST(CheckCode, SameShortCodeFromTheSignInCodeOnBothEnds) {
+    EXPECT_EQ(model::login_check_code("abc"), "ZK6B-PR6R");
+    EXPECT_EQ(model::login_check_code(""), "6Q2N-JSW2");
+    for (const char* code : {"a", "b", "Xy_9-kLmN0pQrStUvWxYz0123456789abcd"}) {
+        const std::string shown = model::login_check_code(code);
+        ASSERT_EQ(shown.size(), 9u) << code;
+        EXPECT_EQ(shown[4], '-') << shown;
+        for (size_t i : {0, 1, 2, 3, 5, 6, 7, 8})
+            EXPECT_NE(model::CHECK_CODE_ALPHABET.find(shown[i]), std::string_view::npos) << shown;
+    }
+    EXPECT_NE(model::login_check_code("a"), model::login_check_code("b"));
+    EXPECT_EQ(model::CHECK_CODE_ALPHABET.find_first_of("IO01"), std::string_view::npos);
+}
+
 // The service's side: what the program sends, the service reads; what the service
 // answers, the program reads.
 TEST(ServiceSide, ReadsTheProgramsRequestsAndAnswersWhatItReads) {

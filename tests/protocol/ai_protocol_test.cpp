@@ -136,6 +136,16 @@ TEST(AiReply, EveryErrorText) {
         {{ReplyKind::Answered, 200, R"({"choices":[]})", {}}, "a IA respondeu fora do formato"},
         {{ReplyKind::Answered, 200, chat_body("null"), {}}, "a IA respondeu fora do formato"},
         {{ReplyKind::Answered, 200, chat_body(R"("sim, aprovo")"), {}}, "a IA respondeu fora do formato"},
+        // The account service's relay says why in its own words; a provider's own error
+        // body (which may repeat the key) is never shown.
+        {{ReplyKind::Answered, 429, R"({"erro":"Limite diário da IA atingido"})", {}}, "Limite diário da IA atingido"},
+        {{ReplyKind::Answered, 401, R"({"erro":"  chave da IA\nnão reconhecida "})", {}},
+         "chave da IA não reconhecida"},
+        {{ReplyKind::Answered, 401, R"({"error":{"message":"Incorrect API key sk-123"}})", {}},
+         "a IA recusou a chave"},
+        {{ReplyKind::Answered, 502, R"({"erro":""})", {}}, "a IA respondeu 502"},
+        {{ReplyKind::Answered, 503, R"({"erro":5})", {}}, "a IA respondeu 503"},
+        {{ReplyKind::Answered, 200, R"({"erro":"x"})", {}}, "resposta ilegível do provedor"},
     };
     for (const Case& c : cases) {
         const auto verdict = model::read_ai_reply(config, c.reply);

@@ -161,6 +161,12 @@ TEST_F(Cli, RefusesBadInputWithAClearMessage) {
         {{"--endereco-publico", "https://conta.escola.br/x"}, "", 2, "--endereco-publico precisa ser só esquema"},
         {{"--banco", "mysql://x"}, "", 1, "--banco precisa ser um endereço postgresql://"},
         {{"--voar"}, "", 2, "opção desconhecida: --voar"},
+        {ai({"--limite-diario", "0"}), "", 2, "--limite-diario precisa ser um número inteiro entre 1 e 1000000"},
+        {{"ia", "desligar", "prof@escola.br", "--motivo", "x", "--limite-diario", "5"}, "", 2,
+         "a opção --limite-diario não vale para \"ia desligar\""},
+        {{"ia", "uso", "ninguem@escola.br"}, "", 1, "não existe conta com o e-mail ninguem@escola.br"},
+        {{"ia", "uso", "prof@escola.br", "x"}, "", 2, "argumento a mais: \"x\""},
+        {{"--ca-ia", "/nao/existe"}, "", 2, "--ca-ia: /nao/existe não é um arquivo"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args, c.input);

@@ -58,6 +58,8 @@ TEST_P(ServiceTest, SignInFetchesTheAiAndSignsOut) {
     EXPECT_NE(confirm.body.find("Recusar"), std::string::npos);
     EXPECT_NE(confirm.body.find("<code>abcdef01</code>"), std::string::npos);  // the computer, shortened
     EXPECT_NE(confirm.body.find("1.4.0"), std::string::npos);
+    // The short code the program shows for this sign-in stands on the page too.
+    EXPECT_NE(confirm.body.find(">" + model::login_check_code(start->codigo) + "<"), std::string::npos);
     EXPECT_EQ(poll()->state, model::LoginState::Pending);  // not before the click
 
     const auto done = post_form(b, "/conta/autorizar",
@@ -83,8 +85,11 @@ TEST_P(ServiceTest, SignInFetchesTheAiAndSignsOut) {
     ASSERT_TRUE(on) << on.error();
     ASSERT_TRUE(std::holds_alternative<model::AiConfig>(*on));
     const auto& config = std::get<model::AiConfig>(*on);
-    EXPECT_EQ(config.endereco, "https://ia.escola.br/v1");
-    EXPECT_EQ(config.chave, base::Secret("sk-chave-secreta-123"));
+    // The program is sent to the service's relay with a key of its own, never the provider's.
+    EXPECT_EQ(config.endereco, "https://conta.escola.br/api/ia/v1");
+    EXPECT_TRUE(model::is_device_token(config.chave.reveal_for_wire()));
+    EXPECT_NE(config.chave, base::Secret("sk-chave-secreta-123"));
+    EXPECT_EQ(config.modelo, "modelo-x");
     EXPECT_TRUE(config.pensar);
     EXPECT_EQ(config.tempoLimiteSegundos, 12u);
 

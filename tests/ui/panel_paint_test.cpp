@@ -203,6 +203,8 @@ TEST(AboutPanel, AccountMessageWrapsUnderTheRow) {
     };
     const Case cases[] = {
         {"Entre na conta pelo navegador que abrimos.", 1, false},
+        // The check code must show whole: the teacher compares it with the page's.
+        {"Entre na conta pelo navegador que abrimos — código QK5M-EJ5J", 2, false},
         {"Não abriu o navegador: sem conexão com o servidor (Failed to connect to 127.0.0.1 port 9: "
          "Connection refused)",
          3, false},

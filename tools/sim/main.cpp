@@ -34,6 +34,7 @@ void usage() {
         "  order buy|sell|flatten|reverse | order stop|target PRICE\n"
         "  bot on|off|observe | bot target 50|100|150|200 | bot stop wick|50|100|150\n"
         "  open-candles FILE (as if the open-file dialog answered FILE)\n"
+        "  http-answer STATUS BODY (the answer of the next HTTP request; the body is the rest of the line)\n"
         "SURFACE: canvas toolbar panel bubble ticket chart. '#' starts a comment.\n"
         "backtest runs the bot over every day of the carried tape (or of a candle file), bar\n"
         "by bar, without AI,\n"

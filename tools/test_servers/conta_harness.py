@@ -11,7 +11,8 @@
   browser URL --email E --senha S [--recusar] [--ca F] [--shots DIR] [--chromium]
                         what a person does in a browser on the sign-in page URL: signs
                         in, then authorises the computer (or refuses it); prints the
-                        text of the last page. Plain HTTP forms with the site's cookie,
+                        text of the last page, then "código da página: ABCD-EFGH", the
+                        check code the confirmation showed. Plain HTTP forms with the site's cookie,
                         as a browser without JavaScript sends them; with --chromium a
                         headless Chromium (run this with the system's python3, which has
                         Selenium) and a screenshot of each page in --shots.
@@ -25,6 +26,7 @@ import html.parser
 import http.cookiejar
 import os
 import pwd
+import re
 import shutil
 import socket
 import ssl
@@ -223,7 +225,7 @@ class Service:
         return self.admin("usuario", "criar", email, stdin=f"{password}\n{password}\n")
 
     def set_ai(self, who, endereco, chave, modelo="teste", pensar=False, tempo=20,
-               instrucoes="Avalie o sinal.", formato="Responda em JSON."):
+               instrucoes="Avalie o sinal.", formato="Responda em JSON.", limite=None):
         folder = tempfile.mkdtemp(prefix="conta-ia.")
         try:
             files = {}
@@ -235,7 +237,8 @@ class Service:
             return self.admin("ia", "definir", *target, "--endereco", endereco, "--modelo", modelo,
                               "--chave-arquivo", files["chave"], "--pensar", "sim" if pensar else "nao",
                               "--tempo", str(tempo), "--instrucoes-arquivo", files["instrucoes"],
-                              "--formato-arquivo", files["formato"])
+                              "--formato-arquivo", files["formato"],
+                              *(["--limite-diario", str(limite)] if limite is not None else []))
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
@@ -385,8 +388,18 @@ def authorise(url, email, password, refuse=False, ca=None, shots=None):
     b.open(url)
     if b.field_named("password"):
         b.sign_in(email, password)
+    shown = check_code(b.text())
     b.submit(button=REFUSE if refuse else AUTHORISE)
-    return b.status, b.text()
+    return b.status, b.text() + ("\ncódigo da página: " + shown if shown else "")
+
+
+CHECK_CODE = re.compile(r"\b[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}\b")
+
+
+def check_code(text):
+    """The check code a confirmation page shows, or ""."""
+    found = CHECK_CODE.search(text)
+    return found.group(0) if found else ""
 
 
 # ---------------------------------------------------------------- a real browser
@@ -461,9 +474,10 @@ def chromium_visit(url, email, password, refuse=False, shots=None, prefix=""):
         if browser.has_password_field():
             browser.sign_in(email, password)
         browser.shot(prefix + "2-confirmar")
+        shown = check_code(browser.text())
         browser.press(REFUSE if refuse else AUTHORISE)
         browser.shot(prefix + ("3-recusado" if refuse else "3-pronto"))
-        return browser.text()
+        return browser.text() + ("\ncódigo da página: " + shown if shown else "")
     finally:
         browser.close()
 

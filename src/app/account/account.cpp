@@ -154,11 +154,13 @@ void sign_in_started(App& app, platform::Shell& shell, SignInStarted& r) {
         app.account.account_line = "Não abriu o navegador: " + opened.error();
         return;
     }
+    // The same short code stands on the service's page: the teacher compares the two.
+    const std::string check = model::login_check_code(r.start->codigo);
     int64_t lifetime = std::clamp<int64_t>(r.start->expiraEmSegundos, 0, MAX_LOGIN_LIFETIME_S);
     app.account.pending_login = PendingLogin{std::move(r.start->codigo),
                                              app.now + base::Duration::from_ms(lifetime * 1000), false};
     shell.set_timer(platform::TIMER_LOGIN_POLL, model::login_poll_seconds(r.start->intervaloSegundos) * 1000);
-    app.account.account_line = "Entre na conta pelo navegador que abrimos.";
+    app.account.account_line = "Entre na conta pelo navegador que abrimos — código " + check;
 }
 
 void sign_in_polled(App& app, platform::Shell& shell, SignInPolled& r) {

@@ -217,6 +217,17 @@ public:
             sim().open_candles(path);
             return std::nullopt;
         }
+        if (cmd == "http-answer") {
+            // The status, then the body: the rest of the line as it stands.
+            auto status = w.size() >= 2 ? number_in<int64_t>(w[1], 100, 599) : std::nullopt;
+            if (!status) return "http-answer STATUS BODY (STATUS 100 to 599)";
+            std::string_view rest = text.substr(size_t(w[1].data() - text.data()) + w[1].size());
+            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+            // From here on every request of the scene gets the queued answers, none the network.
+            sim().shell().use_http_client(nullptr);
+            sim().shell().fake_http().queue(platform::HttpResponse{int32_t(*status), std::string(rest)});
+            return std::nullopt;
+        }
         if (cmd == "state") {
             if (w.size() != 1) return "state takes no arguments";
             out_ << sim().state_line() << '\n';

@@ -7,6 +7,9 @@
 //   hotkey ID      char UNIT      type TEXT (each UTF-16 unit of the rest of the line)
 //   advance MS     snapshot SURFACE FILE.png      state
 //   wait MS        (real time, until no worker runs; their results are delivered)
+//   http-answer STATUS BODY   queues the answer of the next HTTP request (the rest of
+//                              the line is the body); from then on the scene's requests
+//                              get only queued answers, never the network
 //   picture FILE.png X Y W H [RRGGBB]   the screen as seen (every shown surface over a
 //                              plain backdrop, light grey unless given), cut to that
 //                              rectangle of screen pixels
