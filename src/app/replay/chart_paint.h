@@ -55,6 +55,7 @@ struct ChartPaintOptions {
     std::span<const BotTrade> bot_trades;   // the bot's entries, drawn as boxes over their bars
     std::span<const BotTrade> ai_refusals;  // the signals the AI refused, drawn in grey
     std::optional<PricePreview> preview;  // a stop or target being placed
+    bool tags_right = false;  // the position's price tags on the plot's right side (the ticket covers the left)
 };
 
 inline constexpr base::Rgba CHART_REFUSAL{0x9A, 0x9E, 0xA8, 255};

@@ -297,7 +297,7 @@ void replay_area_dragged(App& app, const base::RectF& area) {
     } else if (app.replay.pending) {
         PendingReplay pending = std::move(*app.replay.pending);
         app.replay.pending.reset();
-        auto created = create_replay(std::move(pending.tape), area, pending.day);
+        auto created = create_replay(std::move(pending.tape), area, pending.day, opening_place(pending.source));
         if (!created) return;
         app.replay.open = std::move(created->replay);
         app.replay.sources.opened = pending.source;
@@ -498,7 +498,17 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
     }
     mix(std::bit_cast<uint64_t>(r.point_value));
     mix(r.contracts);
+    mix(replay_tags_right(app) ? 1 : 0);
     return h;
+}
+
+bool replay_tags_right(const App& app) {
+    if (!app.replay.open) return false;
+    // The ticket's middle left of the plot's middle: it covers the left edge's labels.
+    const base::RectI ticket = ticket_rect(app);
+    const PlotRect plot = plot_rect(app.replay.open->chart_rect, app.scale);
+    const float middle = float(ticket.x - app.monitor.x) + float(ticket.width) / 2;
+    return middle < plot.left + plot.width / 2;
 }
 
 void paint_replay_chart(const App& app, render::PixmapView layer) {
@@ -509,7 +519,8 @@ void paint_replay_chart(const App& app, render::PixmapView layer) {
                                   .bot_status = bot_header(app),
                                   .bot_trades = app.bot.bot_trades,
                                   .ai_refusals = app.bot.ai_refusals,
-                                  .preview = price_preview(app)},
+                                  .preview = price_preview(app),
+                                  .tags_right = replay_tags_right(app)},
                 app.text);
 }
 
