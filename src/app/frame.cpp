@@ -329,6 +329,7 @@ void sync_frame(App& app, platform::Shell& shell) {
         return;
     }
     follow_monitor(app, shell);
+    reserve_bars_under_ticket(app);
     present(app, shell);
     if (execute_requests(app, shell)) present(app, shell);
     arm_conditional_hotkeys(app, shell);

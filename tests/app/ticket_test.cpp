@@ -438,6 +438,21 @@ TEST_F(FirstOpening, TheTicketLeavesTheDaysFirstCandlesInViewAndTheTagsGoWhereIt
     EXPECT_NE(render::pixel_r(left), 0xDC) << "and no longer at its left";
 }
 
+// With the ticket at the plot's right, the followed chart moves on before the newest candle
+// goes under it.
+TEST_F(ChartOverlays, TheNewestCandleNeverPlaysUnderTheTicket) {
+    const base::RectI ticket = shell().surface_state(SurfaceId::Ticket).shown_rect;
+    for (int step = 0; step < 80; ++step) {
+        sim.hotkey(HOTKEY_NEXT);
+        const auto& r = replay();
+        const size_t bar = app::replay_current_bar(r);
+        ASSERT_GE(bar, r.first_visible);
+        const float slot = app::slot_width(plot(), r.visible_count);
+        const float x = app::bar_centre_x(plot(), slot, double(bar - r.first_visible));
+        ASSERT_LT(x + slot / 2, float(ticket.x)) << "step " << step << ": the current bar under the ticket";
+    }
+}
+
 TEST_F(ChartOverlays, PreviewTagNamesTheLevelAndWhatItWouldMake) {
     sim.hotkey(HOTKEY_BUY);
     const double avg = position().average, tick = replay().tick_size;

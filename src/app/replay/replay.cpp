@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/bot/bot.h"
@@ -500,6 +501,21 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
     mix(r.contracts);
     mix(replay_tags_right(app) ? 1 : 0);
     return h;
+}
+
+void reserve_bars_under_ticket(App& app) {
+    if (!app.replay.open) return;
+    ReplayState& r = *app.replay.open;
+    const base::RectI ticket = ticket_rect(app);
+    const PlotRect plot = plot_rect(r.chart_rect, app.scale);
+    const float left = float(ticket.x - app.monitor.x);
+    uint64_t reserved = 0;
+    // A ticket over the plot's right half hides the bars that would come next.
+    if (left > plot.left + plot.width / 2 && left < plot.right()) {
+        const float slot = slot_width(plot, r.visible_count);
+        reserved = uint64_t(std::ceil((plot.right() - left) / slot));
+    }
+    r.right_reserved = reserved;
 }
 
 bool replay_tags_right(const App& app) {
