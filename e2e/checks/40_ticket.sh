@@ -48,9 +48,10 @@ for _ in 1 2 3 4 5; do
 done
 sleep 0.5
 e2e_screenshot "$LV_E2E_OUT/opening.png"
-first=$(( ticket_x - 860 ))x480+860+240
-candle_px=$(( $(e2e_count_colour "$LV_E2E_OUT/opening.png" 22,163,74 "$first") +
-              $(e2e_count_colour "$LV_E2E_OUT/opening.png" 220,38,38 "$first") ))
+first=$(( ticket_x - 860 ))x540+860+240
+# The candles' green (22,163,74) and red (220,38,38), give or take the compositor's rounding.
+candle_px=$("$IM_CONVERT" "$LV_E2E_OUT/opening.png" -crop "$first" +repage -depth 8 txt:- |
+  grep -cE '\((2[12],16[0-9],7[0-9]|2[12][0-9],3[0-9],3[0-9])' || true)
 e2e_log "candle pixels of the day's first candles left of the ticket: $candle_px"
 [ "$candle_px" -ge 60 ] || e2e_fail "the day's first candles are not in view beside the ticket ($candle_px pixels)"
 for _ in 1 2 3 4 5; do
