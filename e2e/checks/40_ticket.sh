@@ -2,7 +2,9 @@
 # Trading the Replay through the real windows: with a Replay open, Ctrl+Alt+Up buys one
 # contract (the entry's blue dashed line crosses the chart and the ticket's position block
 # changes), a click on the ticket's "Zerar" flattens (the blue line goes), and the header's
-# summary then counts the closed trade ("1 ops" instead of "0 ops").
+# summary then counts the closed trade ("1 op" instead of "0 ops"). At the day's opening the
+# ticket stands at the plot's bottom right, left of the price axis, where the day's candles
+# are still to come: the first candles of the day show beside it (opening.png).
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 source "$(dirname "$0")/shell_helpers.bash"
@@ -20,15 +22,16 @@ shell_open_replay "$y"
 SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Right
 sleep 0.5
 
-# The ticket, 212 × 304 at 96 dpi, sits 10 px in from the chart's left edge and 32 px
-# above its bottom edge: (410, 464). Its position block is the band 60..114 inside it.
-ticket_x=410
+# The ticket, 212 × 304 at 96 dpi, sits left of the 76 px price axis and 10 px more in from
+# the chart's right edge (1400), 32 px above its bottom edge: (1102, 464). Its position block
+# is the band 60..114 inside it.
+ticket_x=$(( 1400 - 76 - 10 - 212 ))
 ticket_y=464
 block=192x54+$((ticket_x + 10))+$((ticket_y + 60))
 # The header's summary ends 8 px left of the maximize square (at 1350), on the top band.
 summary=520x26+830+200
-# The plot right of the ticket, where the entry's dashed line shows.
-plot=680x540+$((ticket_x + 230))+232
+# The plot left of the ticket, where the entry's dashed line shows.
+plot=680x540+410+232
 
 # Pixels near the entry blue (#2563EB), the line being anti-aliased.
 blue_pixels() {
@@ -37,6 +40,25 @@ blue_pixels() {
 }
 
 e2e_screenshot "$LV_E2E_OUT/opened.png"
+# The day's first candle sits at the plot's middle (x about 866), the next ones to its right:
+# after five more steps all six stand clear of the ticket, in the chart's candle colours.
+for _ in 1 2 3 4 5; do
+  SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Right
+  sleep 0.3
+done
+sleep 0.5
+e2e_screenshot "$LV_E2E_OUT/opening.png"
+first=$(( ticket_x - 860 ))x540+860+240
+# The candles' green (22,163,74) and red (220,38,38), give or take the compositor's rounding.
+candle_px=$("$IM_CONVERT" "$LV_E2E_OUT/opening.png" -crop "$first" +repage -depth 8 txt:- |
+  grep -cE '\((2[12],16[0-9],7[0-9]|2[12][0-9],3[0-9],3[0-9])' || true)
+e2e_log "candle pixels of the day's first candles left of the ticket: $candle_px"
+[ "$candle_px" -ge 60 ] || e2e_fail "the day's first candles are not in view beside the ticket ($candle_px pixels)"
+for _ in 1 2 3 4 5; do
+  SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Left
+  sleep 0.3
+done
+sleep 0.5
 ticket_bg=$(e2e_count_colour "$LV_E2E_OUT/opened.png" 19,23,34 212x304+$ticket_x+$ticket_y)
 e2e_log "chart background pixels under the ticket: $ticket_bg"
 [ "$ticket_bg" -lt 2000 ] || e2e_fail "the ticket does not cover its corner of the chart ($ticket_bg chart pixels there)"

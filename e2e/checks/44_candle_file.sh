@@ -90,10 +90,10 @@ if cmp -s <("$IM_CONVERT" "$LV_E2E_OUT/opened.png" -crop 1000x600+400+200 rgb:-)
   e2e_fail "the chart did not move while playing"
 fi
 
-# The ticket (212 × 304) sits at (410, 464); "Recomeçar o dia" is the sixth button of its
-# navigation row: a known place to trade from.
-e2e_move 598 504
-e2e_click 598 504
+# The ticket (212 × 304) sits at the plot's bottom right, (1102, 464); "Recomeçar o dia" is
+# the sixth button of its navigation row (188, 40 inside it): a known place to trade from.
+e2e_move $(( 1102 + 188 )) 504
+e2e_click $(( 1102 + 188 )) 504
 sleep 0.3
 SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Right
 SHELL_PARK_X=38 SHELL_PARK_Y=$park_y shell_hotkey ctrl+alt+Up

@@ -3,7 +3,7 @@
 # chart, zooming, time frames 1, 5 and 15 min, panning with the hand, maximise and restore)
 # the order ticket and the toolbar, over the maximised chart, still answer clicks: "Comprar"
 # opens a position, "Ímã" lights up and "Recolher" collapses the bar. The maximised chart's
-# ticket stands beside the bar, never over it; first, a message at a button whose panel is
+# ticket never stands over the bar; first, a message at a button whose panel is
 # open stands beside the panel.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
@@ -100,9 +100,10 @@ done
 sleep 2
 e2e_screenshot "$LV_E2E_OUT/maximised.png"
 
-# The ticket beside the bar: 212 × 304 at 10 px right of the bar's right edge, 32 px above
-# the bottom; the bar's Close button stays uncovered.
-ticket_x=$(( bar_x + 44 + 10 ))
+# The ticket at the plot's bottom right, clear of the bar on the left edge: 212 × 304 left of
+# the 76 px price axis and 10 px more, 32 px above the bottom; the bar's Close button stays
+# uncovered.
+ticket_x=$(( LV_SCREEN_W - 76 - 10 - 212 ))
 ticket_y=$(( LV_SCREEN_H - 304 - 32 ))
 red=$(count_near "$LV_E2E_OUT/maximised.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( close_y - 15 ))")
 e2e_log "Close button pixels beside the maximised chart's ticket: $red"

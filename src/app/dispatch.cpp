@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/account/account.h"
+#include "app/ai/ai.h"
 #include "app/bot/bot.h"
 #include "app/canvas_input.h"
 #include "app/commands.h"
@@ -165,9 +166,19 @@ void pointer_event(App& app, platform::Shell& shell, const Event& e) {
             break;
         case SurfaceId::Toolbar: toolbar_pointer(app, shell, e); break;
         case SurfaceId::Panel: panel_pointer(app, e); break;
-        case SurfaceId::ChartInput:
-        case SurfaceId::Ticket: replay_pointer(app, e); break;
-        case SurfaceId::Bubble: break;
+        case SurfaceId::ChartInput: replay_pointer(app, e); break;
+        case SurfaceId::Ticket: {
+            // Dragged or folded over the other half of the plot, the ticket sends the price
+            // tags to the side it left.
+            const bool tags_right = replay_tags_right(app);
+            replay_pointer(app, e);
+            if (replay_tags_right(app) != tags_right) damage_chart(app);
+            break;
+        }
+        // A click on a message puts it away once it has been read.
+        case SurfaceId::Bubble:
+            if (e.phase == PointerPhase::Press) dismiss_toast(app);
+            break;
     }
     if (e.phase == PointerPhase::Release && !ignored) shell.release_capture();
     if (s == SurfaceId::Canvas || s == SurfaceId::ChartInput) shell.set_cursor(cursor_for(app, s));
@@ -243,6 +254,7 @@ void timer_event(App& app, platform::Shell& shell, uint32_t id) {
             expire_toast(app);
             return;
         case platform::TIMER_LOGIN_POLL: login_poll_tick(app, shell); return;
+        case platform::TIMER_AI_REFRESH: ai_refresh_tick(app, shell); return;
         case platform::TIMER_PRESENT:
             // A canvas frame held back for input that was thought to wait is due now.
             shell.kill_timer(platform::TIMER_PRESENT);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/ai/ai.h"
 #include "app/canvas_input.h"
 #include "app/commands.h"
 #include "app/core.h"
@@ -353,6 +354,7 @@ void sync_frame(App& app, platform::Shell& shell) {
         return;
     }
     follow_monitor(app, shell);
+    reserve_bars_under_ticket(app);
     present(app, shell);
     if (execute_requests(app, shell)) present(app, shell);
     arm_conditional_hotkeys(app, shell);
@@ -361,6 +363,7 @@ void sync_frame(App& app, platform::Shell& shell) {
     if (animate && !app.book.animation_timer) shell.set_timer(platform::TIMER_ANIMATION, 16);
     if (!animate && app.book.animation_timer) shell.kill_timer(platform::TIMER_ANIMATION);
     app.book.animation_timer = animate;
+    sync_ai_refresh(app, shell);
 
     if (app.tooltip.state == TooltipState::Pending && app.tooltip.button != app.book.tooltip_timer_key) {
         shell.set_timer(platform::TIMER_TOOLTIP, 450);

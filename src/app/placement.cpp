@@ -86,8 +86,11 @@ base::RectI place_ticket(int32_t w, int32_t h, const base::RectF& c, std::option
         return {round_i(x) + m.x, round_i(y) + m.y, w, h};
     };
     const double bottom = double(c.y) + c.height - h - margin - 22.0 * scale;
+    // By default on the right, just left of the price axis (76 × scale wide): at a day's
+    // opening the new candles are still to come there, and the history stays in view.
+    const double right = double(c.x) + c.width - 76.0 * scale - margin - w;
     const base::RectI first = moved_offset ? inside(double(c.x) + moved_offset->x, double(c.y) + moved_offset->y)
-                                           : inside(double(c.x) + margin, bottom);
+                                           : inside(right, bottom);
     const base::RectI& T = t.rect;
     auto clear_of_bar = [&T](const base::RectI& r) { return !overlaps(r, T); };
     if (clear_of_bar(first)) return first;

@@ -37,7 +37,7 @@ base::RectI place_bubble(int32_t w, int32_t h, std::optional<base::RectF> anchor
                          const base::RectI& monitor, float scale, std::optional<base::RectI> open_panel = std::nullopt);
 
 // The order ticket inside the chart rectangle (monitor coordinates), moved by the user or
-// at the chart's bottom-left corner, never over the toolbar (a chart maximised under the
+// at the bottom right of the chart's plot, left of the price axis, never over the toolbar (a chart maximised under the
 // bar): then beside the bar. The result is in screen coordinates.
 base::RectI place_ticket(int32_t w, int32_t h, const base::RectF& chart, std::optional<base::Point> moved_offset,
                          const base::RectI& monitor, float scale, const ToolbarFrame& toolbar);

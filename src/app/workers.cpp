@@ -54,7 +54,7 @@ void drain_worker_channel(App& app, platform::Shell& shell, platform::WorkerChan
     switch (channel) {
         case platform::WorkerChannel::Ai: {
             if (!app.channels.ai) return;
-            for (auto& r : app.channels.ai->drain()) apply_ai_result(app, std::move(r));
+            for (auto& r : app.channels.ai->drain()) apply_ai_result(app, shell, std::move(r));
             return;
         }
         case platform::WorkerChannel::Backtest: {

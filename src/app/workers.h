@@ -73,6 +73,9 @@ struct AiConfigFetched {
 struct AiAnswer {
     uint64_t request_id = 0;
     std::expected<model::AiVerdict, std::string> verdict;
+    int32_t status = 0;             // the HTTP status of the AI's answer, 0 without one
+    bool through_account = false;   // the AI was asked at the account service's own address
+    uint64_t session = 0;           // the account session the question was asked in
 };
 
 // What an AI worker reports.

@@ -120,6 +120,10 @@ std::string login_result_answer(std::string_view status, const base::Secret* tok
 std::string sign_out_answer();
 // {"erro": text}
 std::string error_answer(std::string_view text);
+// The reason "bot/ia" gives, with the AI switched off, when the device token it was sent
+// is unknown or revoked: the program is signed out on this computer.
+inline constexpr std::string_view DEVICE_NOT_SIGNED_IN_TEXT =
+    "este computador não está conectado a uma conta — entre de novo";
 inline constexpr std::string_view TOO_MANY_ATTEMPTS_TEXT = "muitas tentativas — aguarde alguns minutos";
 
 // ASCII white space removed at both ends.

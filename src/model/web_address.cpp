@@ -108,4 +108,20 @@ std::string_view without_trailing_slashes(std::string_view text) {
     return text;
 }
 
+bool same_origin(std::string_view a, std::string_view b) {
+    auto x = parse_web_address(a);
+    auto y = parse_web_address(b);
+    if (!x || !y) return false;
+    const auto port = [](const WebAddress& w) -> uint16_t {
+        if (w.port) return *w.port;
+        return w.scheme == "https" ? 443 : w.scheme == "http" ? 80 : 0;
+    };
+    if (x->scheme != y->scheme || port(*x) != port(*y) || x->host.size() != y->host.size()) return false;
+    for (size_t i = 0; i < x->host.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(x->host[i]) != lower(y->host[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace model

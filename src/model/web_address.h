@@ -35,4 +35,8 @@ bool is_allowed_service_address(std::string_view text);
 // either way).
 std::string_view without_trailing_slashes(std::string_view text);
 
+// Both addresses parse and name the same scheme, host (case aside) and port: the same
+// service, whatever the paths.
+bool same_origin(std::string_view a, std::string_view b);
+
 }  // namespace model

@@ -24,13 +24,15 @@ namespace platform {
 enum class SurfaceId : uint8_t { Canvas = 0, Toolbar = 1, Panel = 2, Bubble = 3, Ticket = 4, ChartInput = 5 };
 inline constexpr int SURFACE_COUNT = 6;
 
-// Timer ids (the toolbar window owns 1 and 4, the canvas 2).
+// Timer ids (the toolbar window owns 1, 4 and 5, the canvas 2).
 inline constexpr uint32_t TIMER_TOOLTIP = 1;
 inline constexpr uint32_t TIMER_ANIMATION = 2;
 // A canvas frame held back while pointer input was queued is presented by this one-shot
 // timer at the latest (timers come after all waiting input).
 inline constexpr uint32_t TIMER_PRESENT = 3;
 inline constexpr uint32_t TIMER_LOGIN_POLL = 4;
+// While the bot is on: the account's AI configuration is fetched again (toolbar window).
+inline constexpr uint32_t TIMER_AI_REFRESH = 5;
 
 // Hotkey modifier bits as the platform takes them.
 inline constexpr uint32_t MOD_ALT_BIT = 0x0001;

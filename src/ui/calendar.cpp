@@ -9,6 +9,7 @@
 #include "render/raster/path.h"
 #include "render/raster/raster.h"
 #include "render/text/text_renderer.h"
+#include "ui/draw.h"
 #include "ui/icons.h"
 #include "ui/panel.h"
 
@@ -259,8 +260,9 @@ void paint_calendar(render::PixmapView target, const CalendarLayout& layout, std
                 }
                 const bool source = item.kind == CalendarItemKind::Source;
                 // The source line; the link in the accent, underlined.
-                const std::string label = source ? std::string(source_line) : "Abrir arquivo de candles…";
                 const float px = 11.5f * s;
+                const std::string label = source ? draw::fit_line(text, source_line, px, item.rect.width - 8 * s)
+                                                 : "Abrir arquivo de candles…";
                 const float w = std::min(text.measure_line(label, px), item.rect.width - 8 * s);
                 const float x = item.rect.x + (item.rect.width - w) / 2;
                 const float baseline = render::centred_baseline(item.rect.y + item.rect.height / 2, px);

@@ -45,4 +45,19 @@ void stroke_circle(render::PixmapView pm, base::Point centre, float radius, floa
     render::stroke_path(pm, p, solid(width), colour);
 }
 
+std::string fit_line(const render::TextRenderer& text, std::string_view line, float px, float width) {
+    if (text.measure_line(line, px) <= width) return std::string(line);
+    std::string cut(line);
+    while (!cut.empty()) {
+        // One whole character: its continuation bytes, then its first byte.
+        uint8_t removed = 0;
+        do {
+            removed = uint8_t(cut.back());
+            cut.pop_back();
+        } while (!cut.empty() && (removed & 0xC0) == 0x80);
+        if (text.measure_line(cut + "…", px) <= width) break;
+    }
+    return cut + "…";
+}
+
 }  // namespace ui::draw

@@ -160,6 +160,7 @@ struct FlyoutState {
     std::optional<uint64_t> placing_template;       // armed for pasting, in the paste tool
     std::optional<uint64_t> pending_delete;         // the × clicked once
     std::vector<std::string> sources;               // symbols of the candle sources, the carried tape first
+    std::vector<std::string> source_files;          // their file names, parallel ("" for the carried tape)
     std::optional<uint64_t> source_open;            // the open Replay's source
     std::optional<uint64_t> source_pending_delete;  // a source whose × was clicked once
 };

@@ -194,9 +194,19 @@ void paint_item(render::PixmapView pm, const FlyoutItem& item, const RectF& r, b
         case K::CandleSource: {
             common_background(pm, r, selected, hovered, s);
             const std::string symbol = item.value < state.sources.size() ? state.sources[item.value] : "";
+            const std::string file = item.value < state.source_files.size() ? state.source_files[item.value] : "";
             // Left of the × when the source has one.
             const RectF text_box = item.value == 0 ? r : RectF{r.x, r.y, r.width - 16 * s, r.height};
-            if (in.text) in.text->draw_line_centred(pm, symbol, text_box.centre(), 11 * s, BRIGHT);
+            if (!in.text) break;
+            if (file.empty()) {
+                in.text->draw_line_centred(pm, symbol, text_box.centre(), 11 * s, BRIGHT);
+                break;
+            }
+            // The file's name under the symbol tells two files of one asset apart.
+            const base::Point c = text_box.centre();
+            in.text->draw_line_centred(pm, symbol, {c.x, c.y - 6 * s}, 11 * s, BRIGHT);
+            const std::string name = draw::fit_line(*in.text, file, 9 * s, r.width - 6 * s);
+            in.text->draw_line_centred(pm, name, {r.centre().x, c.y + 8 * s}, 9 * s, selected ? BRIGHT : DIM);
             break;
         }
         case K::BotResults:

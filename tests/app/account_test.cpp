@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -234,6 +235,20 @@ TEST_F(Account, SignOutWithTheBotOnMakesTheAiUnavailable) {
     EXPECT_EQ(app::account_row_text(app()), "Entrar na conta");
     ASSERT_EQ(shell().fake_http().requests().size(), 1u);
     EXPECT_TRUE(shell().fake_http().requests()[0].url.ends_with("/api/app/sair"));
+}
+
+// The fault: "Conta desconectada neste computador (sem conexão com o servidor (o servidor
+// não atende))", parentheses inside parentheses.
+TEST_F(Account, ASignOutTheServiceDidNotConfirmSaysWhyWithoutNestedParentheses) {
+    app().account.device_token = base::Secret(TOKEN);
+    // Nothing queued: the fake service does not answer.
+    app::account_row_clicked(app());
+    step_and_wait();
+    EXPECT_FALSE(app().account.device_token);
+    ASSERT_TRUE(app().account.account_line);
+    const std::string& line = *app().account.account_line;
+    EXPECT_TRUE(line.starts_with("Conta desconectada neste computador — sem conexão com o servidor (")) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '('), 1) << line;
 }
 
 TEST_F(Account, ConfigurationFetchedForAnEndedSessionIsNotApplied) {

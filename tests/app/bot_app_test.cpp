@@ -2,8 +2,10 @@
 // playback reaching the runner, the chart's hash following the bot, and the
 // boxes of its entries and of the AI's refusals on the chart.
 
+#include <filesystem>
 #include <variant>
 
+#include "app/account/account.h"
 #include "app/bot/bot.h"
 #include "app/panels/items.h"
 #include "app/replay/chart_paint.h"
@@ -61,7 +63,7 @@ TEST_F(BotApp, PlaybackReachesTheRunnerAtTheBarCloseAndTheChartFollows) {
     EXPECT_EQ(toast().rfind("Bot (violinada): compra 1 @ ", 0), 0u) << toast();
     EXPECT_NE(app::replay_chart_hash(app()), before);
     // Signed out, the AI is unavailable and the bot trades by its rules alone.
-    EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 1 ops · sem IA");
+    EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 1 op · sem IA");
     EXPECT_EQ(app::bot_header(app()), "  ·  BOT (sem IA)");
 }
 
@@ -80,6 +82,17 @@ TEST_F(BotApp, TheHeaderAndStatusLineFollowTheAiStatus) {
     app().ai.ai_status = app::AiStatus::Unavailable;
     app().bot.pending_ai.reset();
     EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 0 ops · sem IA");
+}
+
+// The fault: "1 ops" in the bot's line and the chart's header.
+TEST_F(BotApp, OneOperationIsSingular) {
+    open(violinada_day(quiet_bars(10)), 11);
+    app::bot_toggle(app());
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    ASSERT_EQ(app().bot.bot_trades.size(), 1u);
+    EXPECT_EQ(app::bot_status_line(app()), "Bot ligado · 1 op");
+    for (auto [count, text] : {std::pair{0, "0 ops"}, {1, "1 op"}, {2, "2 ops"}, {12, "12 ops"}})
+        EXPECT_EQ(app::operations_text(uint64_t(count)), text);
 }
 
 TEST_F(BotApp, ClosingTheReplayTurnsTheBotOffAndForgetsItsMarks) {
@@ -122,6 +135,123 @@ TEST_F(BotApp, NextDayFlattensTheBotsPositionBeforeTheJump) {
     app::replay_command(app(), app::ReplayCommand::NextDay);
     EXPECT_FALSE(r().book.position().is_open());
     EXPECT_EQ(r().book.closed_trades().back().exit_price, 1020);
+}
+
+// ---- a computer disconnected on the site ----
+
+class Disconnected : public BotApp {
+public:
+    const std::string TOKEN = "Abc-_" + std::string(38, 'z');
+    std::string token_path() { return shell().app_data_dir().value() + "/dispositivo.token"; }
+    model::AiConfig config_at(std::string endereco) {
+        model::AiConfig c;
+        c.endereco = std::move(endereco);
+        c.modelo = "m1";
+        c.chave = base::Secret("chave-do-dispositivo");
+        c.tempoLimiteSegundos = 15;
+        c.instrucoes = "julgue";
+        c.formato = "json";
+        return c;
+    }
+    // Signed in on this computer; the bot switched on fetches the AI at `endereco`.
+    void bot_on_with_ai_at(const std::string& endereco) {
+        app().account.device_token = base::Secret(TOKEN);
+        ASSERT_TRUE(app::store_device_token(shell(), *app().account.device_token));
+        shell().fake_http().queue(platform::HttpResponse{200, model::ai_config_answer(config_at(endereco))});
+        app::bot_toggle(app());
+        step_and_wait();
+        ASSERT_EQ(app().ai.ai_status, app::AiStatus::Ready);
+        ASSERT_EQ(app::bot_header(app()), "  ·  BOT + IA");
+    }
+    void step_and_wait() {
+        sim.pointer(apptest::SurfaceId::Toolbar, apptest::PointerPhase::Move, 22, 5);
+        sim.wait_for_workers(5000);
+    }
+    void expect_signed_out() {
+        EXPECT_FALSE(app().account.device_token);
+        EXPECT_FALSE(std::filesystem::exists(token_path())) << "the stored token is deleted";
+        EXPECT_EQ(app().account.account_line, "Este computador foi desconectado da conta — entre de novo");
+        EXPECT_EQ(app::account_row_text(app()), "Entrar na conta");
+        EXPECT_FALSE(app().ai.config) << "the old key is not kept";
+        EXPECT_EQ(app().ai.ai_status, app::AiStatus::Unavailable);
+        EXPECT_EQ(app::bot_header(app()), "  ·  BOT (sem IA)");
+    }
+};
+
+// The fault: after "Desconectar" on the site the running program went on asking the AI with
+// the old key, the header kept "BOT + IA" and About "Conta conectada.", until the bot was
+// switched off and on.
+TEST_F(Disconnected, TheNextFetchOfTheTenMinuteTimerSignsTheProgramOut) {
+    open(violinada_day(quiet_bars(10)), 11);
+    bot_on_with_ai_at("https://ia.example.com/v1");
+    ASSERT_TRUE(shell().timers().contains(platform::TIMER_AI_REFRESH));
+    EXPECT_EQ(shell().timers().at(platform::TIMER_AI_REFRESH).interval_ms, 600'000u) << "ten minutes by default";
+
+    // The device is disconnected on the site: the next fetch hears that it is not connected.
+    shell().fake_http().queue(platform::HttpResponse{
+        200, model::ai_switched_off_answer(model::DEVICE_NOT_SIGNED_IN_TEXT)});
+    sim.advance_ms(599'000);
+    EXPECT_EQ(shell().fake_http().requests().size(), 1u) << "not before the interval";
+    sim.advance_ms(1'000);
+    sim.wait_for_workers(5000);
+    ASSERT_EQ(shell().fake_http().requests().size(), 2u);
+    EXPECT_TRUE(shell().fake_http().requests()[1].url.ends_with("/api/app/bot/ia"));
+    expect_signed_out();
+
+    // The bot goes on by its rules, without asking anybody.
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    step_and_wait();
+    ASSERT_EQ(app().bot.bot_trades.size(), 1u);
+    EXPECT_EQ(shell().fake_http().requests().size(), 2u);
+    app::bot_toggle(app());
+    sim.pointer(apptest::SurfaceId::Toolbar, apptest::PointerPhase::Move, 22, 5);
+    EXPECT_FALSE(shell().timers().contains(platform::TIMER_AI_REFRESH)) << "no fetches with the bot off";
+}
+
+TEST_F(Disconnected, EachNewReplayDayFetchesTheConfigurationAgain) {
+    std::vector<model::TapeCandle> candles = violinada_day(quiet_bars(5));
+    add_bars(candles, minute_at(DAY + 1, 600), quiet_bars(5, 900));
+    open(candles, 11);
+    app::bot_toggle(app());
+    app().requests.clear();
+    const auto fetches = [&] {
+        size_t n = 0;
+        for (const auto& q : app().requests) n += std::holds_alternative<app::request::FetchAiConfig>(q);
+        return n;
+    };
+    const auto first_day = app::replay_current_day(r());
+    for (int i = 0; i < 100 && app::replay_current_day(r()) == first_day; ++i) {
+        EXPECT_EQ(fetches(), 0u) << "nothing within the day";
+        app::replay_command(app(), app::ReplayCommand::StepForward);
+    }
+    ASSERT_NE(app::replay_current_day(r()), first_day);
+    EXPECT_EQ(fetches(), 1u);
+}
+
+// With the AI relayed by the account service, a 401 from the AI's address means the
+// device's key ended there: the same sign-out.
+TEST_F(Disconnected, ARefusedKeyFromTheRelayOnTheAccountServiceSignsOut) {
+    open(violinada_day(quiet_bars(10)), 11);
+    bot_on_with_ai_at(app().account.base.base + "/api/ia/v1");
+    shell().fake_http().queue(platform::HttpResponse{401, R"({"erro":"dispositivo desconectado"})"});
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    ASSERT_TRUE(app().bot.pending_ai);
+    step_and_wait();
+    ASSERT_EQ(shell().fake_http().requests().size(), 2u);
+    EXPECT_TRUE(shell().fake_http().requests()[1].url.ends_with("/api/ia/v1/chat/completions"));
+    expect_signed_out();
+}
+
+TEST_F(Disconnected, ARefusedKeyFromAnAiElsewhereKeepsTheAccount) {
+    open(violinada_day(quiet_bars(10)), 11);
+    bot_on_with_ai_at("https://ia.example.com/v1");
+    shell().fake_http().queue(platform::HttpResponse{401, "{}"});
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    step_and_wait();
+    ASSERT_EQ(shell().fake_http().requests().size(), 2u);
+    EXPECT_TRUE(app().account.device_token);
+    EXPECT_TRUE(std::filesystem::exists(token_path()));
+    EXPECT_NE(app().account.account_line, "Este computador foi desconectado da conta — entre de novo");
 }
 
 // ---- boxes ----

@@ -13,6 +13,7 @@
 #include "app/panels/items.h"
 #include "app/replay/sources.h"
 #include "app/replay/trading.h"
+#include "app/status/status.h"
 #include "model/candle_file.h"
 #include "replay_fixture.h"
 
@@ -104,9 +105,11 @@ TEST_F(CandleSources, AnAcceptedFileIsKeptWholeAndComesBackAtTheNextStart) {
     EXPECT_EQ(r.point_value, 10.0);
     EXPECT_EQ(r.tick_size, 0.5);
     EXPECT_EQ(r.base_timeframe, 1);
-    EXPECT_EQ(toast(), "Replay: Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play · 1 linha repetida descartada");
+    EXPECT_EQ(toast(),
+              "Replay na abertura de 06/03/2026, com 05/03/2026 no gráfico como histórico: Ctrl+Alt+→ avança, "
+              "Ctrl+Alt+Espaço dá play · 1 linha repetida descartada");
     EXPECT_EQ(read_whole(candles_dir() + "/wdo_marco.csv"), text);
-    EXPECT_EQ(app::source_line(app(), 1), "WDOFUT · 05/03/2026 a 06/03/2026");
+    EXPECT_EQ(app::source_line(app(), 1), "WDOFUT · wdo_marco.csv · 05/03/2026 a 06/03/2026");
 
     // The header, the ticket and the money speak of the file's symbol and point value.
     EXPECT_TRUE(app::header_text(r).starts_with("WDOFUT  ·  5 min")) << app::header_text(r);
@@ -320,6 +323,116 @@ TEST_F(CandleSources, ACopyLeftHalfWrittenByACrashIsNotOffered) {
     Program again({full_hd()}, data_home);
     ASSERT_EQ(app::source_count(again.app()), 2u);
     EXPECT_EQ(again.app().replay.sources.files[0].file, "wdo_marco.csv");
+}
+
+// The fault: a refusal of some 230 characters (it lists the headers the program knows)
+// went after 2.5 s, before it could be read, and a click on it did nothing.
+TEST_F(CandleSources, ALongRefusalStaysLongEnoughToReadAndAClickPutsItAway) {
+    open_file(write_file("sem_cabecalho.csv", "1,2,3\n"));
+    const std::string refusal = toast();
+    ASSERT_TRUE(refusal.starts_with("sem_cabecalho.csv: o arquivo não tem cabeçalho na primeira linha.")) << refusal;
+    size_t characters = 0;
+    for (char c : refusal) characters += (uint8_t(c) & 0xC0) != 0x80;
+    ASSERT_GT(characters, 200u);
+    // 2.5 s plus 50 ms for each character past 40, at most 12 s: read through the animation
+    // timer that expires it, tick by tick.
+    const int64_t lifetime_ms = std::min<int64_t>(2500 + int64_t(characters - 40) * 50, 12000);
+    sim.advance_ms(lifetime_ms - 100);
+    EXPECT_EQ(toast(), refusal) << "still there " << lifetime_ms - 100 << " ms on";
+    EXPECT_TRUE(shell().surface(SurfaceId::Bubble).state.shown);
+    sim.advance_ms(150);
+    EXPECT_EQ(toast(), "");
+    EXPECT_FALSE(shell().surface(SurfaceId::Bubble).state.shown);
+
+    // "a IA não respondeu em 15 s"-sized texts keep the 2.5 s of a short message; none stays past 12 s.
+    EXPECT_EQ(app::toast_lifetime("IA indisponível (a IA não respondeu em 15 s)").ns, 2'700'000'000);
+    EXPECT_EQ(app::toast_lifetime("Gap armado").ns, 2'500'000'000);
+    EXPECT_EQ(app::toast_lifetime(std::string(400, 'x')).ns, 12'000'000'000);
+
+    // A click on the message dismisses it at once.
+    open_file(write_file("sem_cabecalho.csv", "1,2,3\n"));
+    const auto bubble = shell().surface(SurfaceId::Bubble).state;
+    ASSERT_TRUE(bubble.shown);
+    sim.click(SurfaceId::Bubble, float(bubble.shown_rect.width) / 2, float(bubble.shown_rect.height) / 2);
+    EXPECT_EQ(toast(), "");
+    EXPECT_FALSE(shell().surface(SurfaceId::Bubble).state.shown);
+}
+
+// One morning of a stock, 24 one-minute rows from 10:00.
+std::string one_stock_morning() {
+    std::string text = "Ativo;Data;Hora;Abertura;Máxima;Mínima;Fechamento;Volume\n";
+    for (int m = 0; m < 24; ++m) {
+        char row[96];
+        std::snprintf(row, sizeof row, "VALE3;05/03/2026;10:%02d;61,%02d;61,%02d;60,%02d;61,%02d;100\n", m, 10 + m,
+                      30 + m, 90 + m % 9, 20 + m);
+        text += row;
+    }
+    return text;
+}
+
+// The fault: a WDO file opened at bar 30 of its first morning, mid-morning, and a stock
+// file of 24 bars on its last candle with nothing left to play.
+TEST_F(CandleSources, AFileNoLongerOpensThirtyBarsIntoItsFirstDay) {
+    open_file(write_file("wdo_marco.csv", mini_dollar_export()));
+    drag_canvas({200, 150}, {1200, 750});
+    ASSERT_TRUE(app().replay.open);
+    {
+        const auto& r = *app().replay.open;
+        // On the opening tick of the second day, the whole first day on the chart behind it.
+        EXPECT_EQ(app::replay_current_day(r), day(2026, 3, 6));
+        const size_t bar = app::replay_current_bar(r);
+        EXPECT_EQ(r.candles[r.bars[bar].first].label.view(), "06/03/2026 09:00");
+        EXPECT_EQ(r.cursor, r.bars[bar].first * model::TICKS_PER_CANDLE + 1);
+        EXPECT_LT(r.first_visible, bar) << "the first day's last bars show as history";
+        EXPECT_TRUE(toast().starts_with("Replay na abertura de 06/03/2026, com 05/03/2026 no gráfico como histórico:"))
+            << toast();
+    }
+
+    // A file of one day opens on its opening, with every bar still to play.
+    app::open_candle_file(app(), shell(), write_file("vale3.csv", one_stock_morning()));
+    ASSERT_TRUE(app().replay.open);
+    const auto& r = *app().replay.open;
+    EXPECT_EQ(r.symbol, "VALE3");
+    EXPECT_EQ(r.candles.size(), 24u);
+    EXPECT_EQ(r.cursor, 1u) << "the first tick of the first bar";
+    EXPECT_TRUE(toast().starts_with("Replay na abertura de 05/03/2026: Ctrl+Alt+→")) << toast();
+    app::replay_command(app(), app::ReplayCommand::StepForward);
+    EXPECT_NE(toast(), app::END_OF_DATA_TEXT) << "play has the day ahead of it";
+
+    // The program's own tape still opens thirty bars in from its menu cell.
+    app::run_item(app(), ui::FlyoutItem::index(ui::FlyoutItemKind::CandleSource, 0));
+    ASSERT_EQ(app().replay.open->symbol, "WINFUT");
+    EXPECT_EQ(app().replay.open->cursor, app().replay.open->bars[29].end * model::TICKS_PER_CANDLE);
+}
+
+// The fault: two files of one asset both listed as "WDOFUT", in the menu and in the
+// calendar's source line.
+TEST_F(CandleSources, TwoFilesOfOneAssetAreToldApartByTheirFileNames) {
+    open_file(write_file("wdo_marco.csv", mini_dollar_export()));
+    drag_canvas({200, 150}, {1200, 750});
+    app::open_candle_file(app(), shell(), write_file("wdo_abril.csv", mini_dollar_export()));
+    ASSERT_EQ(app::source_count(app()), 3u);
+    EXPECT_EQ(app::source_line(app(), 1), "WDOFUT · wdo_abril.csv · 05/03/2026 a 06/03/2026");
+    EXPECT_EQ(app::source_line(app(), 2), "WDOFUT · wdo_marco.csv · 05/03/2026 a 06/03/2026");
+
+    click_button(7);
+    ASSERT_TRUE(app().flyout && app().flyout->kind == app::FlyoutKind::Replay);
+    const auto state = app::flyout_state(app());
+    EXPECT_EQ(state.sources, (std::vector<std::string>{"WINFUT", "WDOFUT", "WDOFUT"}));
+    EXPECT_EQ(state.source_files, (std::vector<std::string>{"", "wdo_abril.csv", "wdo_marco.csv"}));
+    // The two cells are painted differently: each shows its own file's name.
+    const render::Pixmap& panel = shell().surface(SurfaceId::Panel).pixels;
+    std::optional<base::RectF> cells[2];
+    for (const auto& p : app().flyout->items)
+        if (p.item.kind == ui::FlyoutItemKind::CandleSource && p.item.value >= 1) cells[p.item.value - 1] = p.rect;
+    ASSERT_TRUE(cells[0] && cells[1]);
+    ASSERT_EQ(cells[0]->width, cells[1]->width);
+    size_t differing = 0;
+    for (int32_t y = 0; y < int32_t(cells[0]->height); ++y)
+        for (int32_t x = 0; x < int32_t(cells[0]->width) - 18; ++x)  // left of the ×
+            differing += panel.at(int32_t(cells[0]->x) + x, int32_t(cells[0]->y) + y) !=
+                         panel.at(int32_t(cells[1]->x) + x, int32_t(cells[1]->y) + y);
+    EXPECT_GT(differing, 20u);
 }
 
 }  // namespace

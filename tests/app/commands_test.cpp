@@ -2,6 +2,7 @@
 // the status toast, quit.
 
 #include "fixture.h"
+#include "app/status/status.h"
 
 namespace apptest {
 namespace {
@@ -180,8 +181,8 @@ TEST_F(Core, FecharWithDrawingsOnScreenTakesASecondClick) {
     EXPECT_FALSE(app().toast);
     click_button(close);
     EXPECT_FALSE(app().quit);
-    // So does the warning's running out.
-    sim.advance_ms(3000);
+    // So does the warning's running out (a long message stays a little longer than 2.5 s).
+    sim.advance_ms(app::toast_lifetime(app::CLOSE_CONFIRM_TEXT).ns / 1'000'000 + 100);
     EXPECT_FALSE(app().toast);
     click_button(close);
     EXPECT_FALSE(app().quit);

@@ -187,6 +187,36 @@ TEST_F(BlockItems, ContinueThisBlockItemContinuesThatBlockNotTheLastOneDrawn) {
     EXPECT_FLOAT_EQ(c.open, 300);
 }
 
+// The fault: "Largura 8" on a block widened its bodies but kept the old spacing, so the
+// candles overlapped (and were saved into a Modelo that way).
+TEST_F(BlockItems, WideningABlockSpacesItsCandlesAgainAsNewOnesAre) {
+    sim.hotkey(8);  // the candle tool, at its default width
+    for (int i = 0; i < 4; ++i) click_candle(400, 300 + 20.0f * float(i % 2));
+    std::vector<model::Candle> drawn;
+    for (const auto& a : app().document.annotations) drawn.push_back(std::get<model::Candle>(a.kind));
+    ASSERT_EQ(drawn.size(), 4u);
+    const uint32_t series = drawn[0].series;
+    for (uint64_t width : {7u, 0u, 4u}) {  // "Largura 8", "Largura 1", "Largura 5"
+        app::open_flyout(app(), FlyoutKind::CandleBlock, series);
+        run(FlyoutItem::index(FlyoutItemKind::CandleWidth, width));
+        const float body = app::candle_body(width, 1);
+        std::vector<model::Candle> now;
+        for (const auto& a : app().document.annotations) now.push_back(std::get<model::Candle>(a.kind));
+        ASSERT_EQ(now.size(), 4u);
+        EXPECT_FLOAT_EQ(now[0].x, drawn[0].x) << width << ": the first candle stays in place";
+        for (size_t i = 1; i < now.size(); ++i) {
+            EXPECT_FLOAT_EQ(now[i].body, body);
+            EXPECT_NEAR(now[i].x - now[i - 1].x, 1.35f * body, 1e-3f) << width << ": candle " << i;
+            EXPECT_GT(now[i].x - body / 2, now[i - 1].x + body / 2) << width << ": candle " << i << " overlaps";
+            EXPECT_EQ(now[i].open, drawn[i].open) << "prices stay";
+        }
+    }
+    // Undo puts the spacing back with the width, one step for the block.
+    for (int i = 0; i < 3; ++i) app::undo(app());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(std::get<model::Candle>(app().document.annotations[i].kind), drawn[i]) << i;
+}
+
 // The Trade flyout once showed "Novo bloco de candles" chosen while the next click went on
 // with a block: what it shows is what the next click does.
 TEST_F(BlockItems, TradePanelShowsTheBlockModeTheNextClickUses) {

@@ -90,7 +90,8 @@ TEST(TicketPlacement, DefaultCornerMovedOffsetAndClamp) {
     RectI monitor{1920, 0, 1920, 1080};
     const app::ToolbarFrame bar{{3700, 100, 76, 700}, ui::ToolbarOrientation::Vertical};  // far from the chart
     auto r = app::place_ticket(200, 120, chart, std::nullopt, monitor, 1, bar);
-    EXPECT_EQ(r, (RectI{1920 + 110, 100 + 500 - 120 - 10 - 22, 200, 120}));
+    // Bottom right of the plot, left of the 76-pixel price axis.
+    EXPECT_EQ(r, (RectI{1920 + 100 + 800 - 76 - 10 - 200, 100 + 500 - 120 - 10 - 22, 200, 120}));
     r = app::place_ticket(200, 120, chart, base::Point{700, -50}, monitor, 1, bar);
     EXPECT_EQ(r.x, 1920 + 100 + 600) << "kept inside the chart";
     EXPECT_EQ(r.y, 100);
@@ -100,8 +101,8 @@ TEST(TicketPlacement, DefaultCornerMovedOffsetAndClamp) {
     EXPECT_EQ(r.y, 60);
 }
 
-// The maximised chart put the ticket at chart-left + 10, over "Limpar tudo" … "Fechar" of a
-// bar on the left edge: the ticket never overlaps the bar.
+// The maximised chart once put the ticket over "Limpar tudo" … "Fechar" of a bar at the
+// chart's edge: the ticket never overlaps the bar.
 TEST(TicketPlacement, TheMaximisedChartPutsTheTicketOverTheToolbar) {
     const RectI monitor{0, 0, 1920, 1080};
     const RectF maximised{0, 0, 1920, 1080};
@@ -115,10 +116,12 @@ TEST(TicketPlacement, TheMaximisedChartPutsTheTicketOverTheToolbar) {
         RectI expected;
     };
     const Case cases[] = {
-        // Beside an upright bar on the left edge, at the usual height.
-        {"left edge", {{0, 90, 76, 900}, ui::ToolbarOrientation::Vertical}, std::nullopt, {86, 1080 - 304 - 32, 212, 304}},
-        // On the right edge the usual corner is already clear.
-        {"right edge", {{1844, 90, 76, 900}, ui::ToolbarOrientation::Vertical}, std::nullopt, {10, 744, 212, 304}},
+        // Beside an upright bar over the usual corner, at the usual height: on its right there
+        // is no room inside the chart, so on its left.
+        {"over the corner", {{1680, 90, 76, 900}, ui::ToolbarOrientation::Vertical}, std::nullopt,
+         {1680 - 10 - 212, 1080 - 304 - 32, 212, 304}},
+        // On the right edge the usual corner, left of the price axis, is already clear.
+        {"right edge", {{1844, 90, 76, 900}, ui::ToolbarOrientation::Vertical}, std::nullopt, {1622, 744, 212, 304}},
         // Above a lying bar along the bottom.
         {"bottom edge", {{400, 1004, 1100, 76}, ui::ToolbarOrientation::Horizontal}, base::Point{420, 900},
          {420, 1004 - 10 - 304, 212, 304}},
@@ -137,7 +140,7 @@ TEST(TicketPlacement, TheMaximisedChartPutsTheTicketOverTheToolbar) {
     }
     // Nothing clear anywhere: the usual corner, inside the chart.
     const app::ToolbarFrame everywhere{{0, 0, 1920, 1080}, ui::ToolbarOrientation::Vertical};
-    EXPECT_EQ(app::place_ticket(212, 304, maximised, std::nullopt, monitor, 1, everywhere), (RectI{10, 744, 212, 304}));
+    EXPECT_EQ(app::place_ticket(212, 304, maximised, std::nullopt, monitor, 1, everywhere), (RectI{1622, 744, 212, 304}));
 }
 
 TEST(BubblePlacement, StatusMessagesCollideWithOpenPanels) {

@@ -147,7 +147,7 @@ TEST_F(ReplayCore, CloseDuringPlaybackLeavesNoTimerAndTheBotOff) {
     EXPECT_FALSE(app().replay.open);
     EXPECT_FALSE(app().bot.on);
     EXPECT_EQ(app().replay.calendar_days.size(), 178u);
-    sim.advance_ms(3000);
+    sim.advance_ms(12'100);  // past the longest a message stays
     EXPECT_FALSE(timer_running(platform::TIMER_ANIMATION));
     EXPECT_FALSE(shell().surface(SurfaceId::ChartInput).state.shown);
     EXPECT_EQ(canvas_pixel(600, 400), canvas_pixel(5, 5));  // the overlay is clear again

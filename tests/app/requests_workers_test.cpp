@@ -6,6 +6,7 @@
 
 #include "app/request_executor.h"
 #include "app/workers.h"
+#include "app/status/status.h"
 #include "fixture.h"
 
 namespace apptest {
@@ -119,9 +120,10 @@ TEST(BlockingRequests, ToastsRaisedAfterTheCallLastTheirFullTime) {
         ASSERT_EQ(p.shell().now(), before + base::Duration::from_ms(c.call_ms));
         ASSERT_TRUE(p.app().toast);
         EXPECT_EQ(p.app().toast->text, c.text);
-        EXPECT_EQ(p.app().toast->deadline, p.shell().now() + base::Duration::from_ms(2500));
-        p.sim.advance_ms(2400);
-        EXPECT_EQ(p.bubble_text(), c.text) << "still shown 2.4 s after it appeared";
+        const base::Duration lifetime = app::toast_lifetime(c.text);
+        EXPECT_EQ(p.app().toast->deadline, p.shell().now() + lifetime);
+        p.sim.advance_ms(lifetime.ns / 1'000'000 - 100);
+        EXPECT_EQ(p.bubble_text(), c.text) << "still shown just before its time is up";
         p.sim.advance_ms(200);
         EXPECT_EQ(p.bubble_text(), "") << "gone once its time is up";
     }

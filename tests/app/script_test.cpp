@@ -71,7 +71,7 @@ TEST(Script, TimersToastsAndPanelsShowInTheState) {
     auto r = run(
         "hotkey 12\n"
         "state\n"
-        "advance 2600\n"
+        "advance 3100\n"
         "hotkey 11\n"
         "state\n");
     EXPECT_EQ(r.status, 0) << r.err;

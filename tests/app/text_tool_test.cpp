@@ -1,6 +1,8 @@
 // The Text tool through the running core: opening, typing, committing by every way out,
 // the undo steps each commit leaves, and the keyboard asked for and given back.
 
+#include <algorithm>
+
 #include "fixture.h"
 
 #include "app/canvas_input.h"
@@ -66,6 +68,46 @@ TEST_F(TextTool, WhatIsStoredFromWhatIsTyped) {
         EXPECT_EQ(only_text(), c.stored);
         EXPECT_EQ(app().document.undo.size(), 1u);
     }
+}
+
+// The fault: a long line typed near the right of the monitor ran off its edge.
+TEST_F(TextTool, ALongLineWrapsAtTheMonitorsRightEdge) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool at_blanks;
+    };
+    const Case cases[] = {
+        // Words break at the last blank before the edge.
+        {"words", "compra acima da máxima do candle anterior com stop", true},
+        // One word wider than the room left breaks before the character that passed the edge.
+        {"one long word", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopq", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::clear_all(app());
+        click(1920 - 260, 500);  // 260 pixels from the right edge, at 16 px
+        sim.type(c.typed);
+        const app::TextEditor& e = editor();
+        std::string_view rest = e.text;
+        for (;;) {
+            const size_t nl = rest.find('\n');
+            EXPECT_LE(e.origin.x + app().text.measure_line(rest.substr(0, nl), e.px), 1920 - 8) << e.text;
+            if (nl == std::string_view::npos) break;
+            rest.remove_prefix(nl + 1);
+        }
+        EXPECT_GE(std::count(e.text.begin(), e.text.end(), '\n'), 1) << e.text;
+        std::string joined = e.text;
+        if (c.at_blanks) std::replace(joined.begin(), joined.end(), '\n', ' ');
+        else std::erase(joined, '\n');
+        EXPECT_EQ(joined, c.typed) << "nothing typed is lost, no word is cut";
+        enter();
+    }
+    // Away from the edge nothing wraps.
+    app::clear_all(app());
+    click(300, 200);
+    sim.type("compra acima da máxima do candle anterior com stop");
+    EXPECT_EQ(editor().text, "compra acima da máxima do candle anterior com stop");
 }
 
 TEST_F(TextTool, ANewTextTakesTheCurrentStyleAndOpensAboveTheClick) {

@@ -8,6 +8,7 @@
 #include "app/replay/ticket.h"
 #include "app/replay/trading.h"
 #include "model/money_format.h"
+#include "model/tape.h"
 #include "replay_fixture.h"
 
 namespace {
@@ -252,7 +253,9 @@ TEST_F(Ticket, ShowsInTheChartsCornerWhileTheReplayIsOpen) {
     const auto layout = app::ticket_layout(app());
     EXPECT_EQ(layout.width, 212);
     const auto c = replay().chart_rect;
-    EXPECT_EQ(shown(), (base::RectI{int32_t(c.x) + 10, int32_t(c.bottom()) - layout.height - 32, 212, layout.height}));
+    // At the plot's bottom right, left of the price axis (76 wide).
+    EXPECT_EQ(shown(), (base::RectI{int32_t(c.right()) - 76 - 10 - 212, int32_t(c.bottom()) - layout.height - 32, 212,
+                                    layout.height}));
     app::close_replay(app());
     sim.advance_ms(20);
     EXPECT_FALSE(shell().surface_state(SurfaceId::Ticket).shown);
@@ -351,7 +354,7 @@ TEST_F(Ticket, DraggedByItsHeaderInsideTheChartAndBackWhenTheAreaMoves) {
     app::replay_command(app(), app::ReplayCommand::ChangeArea);
     drag_canvas({300, 200}, {1300, 900});
     EXPECT_FALSE(replay().ticket_moved);
-    EXPECT_EQ(shown().x, 310);
+    EXPECT_EQ(shown().x, 1300 - 76 - 10 - 212);
 }
 
 }  // namespace
@@ -390,6 +393,64 @@ TEST_F(ChartOverlays, ALongShowsTheBlueEntryTagAndAStopAboveThePlotSitsOnItsTopE
     const uint32_t stop = canvas_pixel(x, int32_t(std::lround(plot().top + 2)));
     EXPECT_EQ(render::pixel_r(stop), 0xDC);
     EXPECT_EQ(render::pixel_g(stop), 0x26);
+}
+
+// The fault: at a day's opening the ticket, at the chart's bottom left, covered the day's
+// first six candles, and the STOP tag at the plot's left edge vanished under it.
+class FirstOpening : public ChartOverlays {
+public:
+    void SetUp() override {}
+};
+
+TEST_F(FirstOpening, TheTicketLeavesTheDaysFirstCandlesInViewAndTheTagsGoWhereItIsNot) {
+    const auto days = model::list_days(model::load_tape().candles);
+    open_replay(days.front());
+    ASSERT_TRUE(app().replay.open);
+    auto& r = replay();
+    const size_t bar = app::replay_current_bar(r);
+    ASSERT_EQ(r.first_visible, 0u) << "the tape's first day opens at the chart's left";
+    const float slot = app::slot_width(plot(), r.visible_count);
+    const base::RectI ticket = shell().surface_state(SurfaceId::Ticket).shown_rect;
+    for (size_t k = 0; k < 6; ++k) {
+        const float x = app::bar_centre_x(plot(), slot, double(bar + k - r.first_visible));
+        EXPECT_TRUE(x + slot / 2 <= float(ticket.x) || x - slot / 2 >= float(ticket.right()))
+            << "candle " << k + 1 << " of the day under the ticket " << ticket.x << ".." << ticket.right();
+    }
+    EXPECT_FALSE(app::replay_tags_right(app()));
+
+    // A long with a stop; the ticket dragged over the plot's left: the tags move to its right.
+    sim.hotkey(HOTKEY_BUY);
+    for (int i = 0; i < 3; ++i) sim.hotkey(HOTKEY_NEXT);
+    const double stop = price() - 40 * r.tick_size;
+    ASSERT_TRUE(sim.order("stop", stop));
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Press, 40, 10);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Move, 40 - 2000, 10);
+    sim.pointer(SurfaceId::Ticket, PointerPhase::Release, 40 - 2000, 10);
+    ASSERT_EQ(shell().surface_state(SurfaceId::Ticket).shown_rect.x, int32_t(r.chart_rect.x));
+    EXPECT_TRUE(app::replay_tags_right(app()));
+    sim.advance_ms(20);
+    const auto tags = app::price_tags(r, plot(), std::nullopt);
+    ASSERT_EQ(tags.size(), 2u);
+    const uint32_t right = canvas_pixel(int32_t(plot().right() - 6), int32_t(std::lround(tags[1].y + 6)));
+    EXPECT_EQ(render::pixel_r(right), 0xDC) << "the stop's tag box at the plot's right edge";
+    EXPECT_EQ(render::pixel_g(right), 0x26);
+    const uint32_t left = canvas_pixel(int32_t(plot().left + 6), int32_t(std::lround(tags[1].y + 6)));
+    EXPECT_NE(render::pixel_r(left), 0xDC) << "and no longer at its left";
+}
+
+// With the ticket at the plot's right, the followed chart moves on before the newest candle
+// goes under it.
+TEST_F(ChartOverlays, TheNewestCandleNeverPlaysUnderTheTicket) {
+    const base::RectI ticket = shell().surface_state(SurfaceId::Ticket).shown_rect;
+    for (int step = 0; step < 80; ++step) {
+        sim.hotkey(HOTKEY_NEXT);
+        const auto& r = replay();
+        const size_t bar = app::replay_current_bar(r);
+        ASSERT_GE(bar, r.first_visible);
+        const float slot = app::slot_width(plot(), r.visible_count);
+        const float x = app::bar_centre_x(plot(), slot, double(bar - r.first_visible));
+        ASSERT_LT(x + slot / 2, float(ticket.x)) << "step " << step << ": the current bar under the ticket";
+    }
 }
 
 TEST_F(ChartOverlays, PreviewTagNamesTheLevelAndWhatItWouldMake) {

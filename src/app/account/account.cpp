@@ -77,7 +77,20 @@ void start_account(App& app, platform::Shell& shell) {
     if (!identity) base::debug_line(identity.error());
     app.account.computer_id = model::computer_id_from_identity(identity ? *identity : std::string());
     app.account.device_token = load_device_token(shell);
+    read_ai_refresh_interval(app, shell);
     if (app.account.device_token) run_ai_config_step(app, shell, false);
+}
+
+void device_disconnected(App& app, platform::Shell& shell) {
+    if (!app.account.device_token) return;
+    stop_polling(app, shell);
+    app.account.device_token.reset();
+    ++app.account.session;
+    forget_device_token(shell);
+    app.account.account_line = std::string(DEVICE_DISCONNECTED_TEXT);
+    app.dirty.panel = true;
+    // The key of the ended session goes too; the bot trades "sem IA".
+    run_ai_config_step(app, shell, true);
 }
 
 void account_row_clicked(App& app) {
@@ -198,7 +211,7 @@ void signed_out(App& app, platform::Shell& shell, SignedOut& r) {
         app.account.account_line = "Conta desconectada.";
     } else {
         // The session ends here whatever the service said; say that it did not confirm.
-        app.account.account_line = "Conta desconectada neste computador (" + r.reply.error() + ")";
+        app.account.account_line = "Conta desconectada neste computador — " + r.reply.error();
     }
     app.dirty.panel = true;
     run_ai_config_step(app, shell, false);

@@ -32,6 +32,11 @@ void login_poll_tick(App& app, platform::Shell& shell);
 
 void apply_account_result(App& app, platform::Shell& shell, AccountResult result);
 
+// The service says this computer is no longer connected (disconnected on the site): the
+// stored token goes, the About panel says so, and the AI is not asked any more.
+void device_disconnected(App& app, platform::Shell& shell);
+inline constexpr std::string_view DEVICE_DISCONNECTED_TEXT = "Este computador foi desconectado da conta — entre de novo";
+
 // The device token file: a sealed token is read first; an older file holding the token
 // in clear is still accepted and sealed again. Anything else means signed out.
 std::optional<base::Secret> load_device_token(platform::Shell& shell);

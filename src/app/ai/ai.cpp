@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "app/account/account.h"
 #include "app/ai/ai_exchange.h"
+#include "model/web_address.h"
 
 namespace app {
 
@@ -50,14 +52,22 @@ void start_ai_question(App& app, platform::Shell& shell, std::string question, u
         return;
     }
     platform::HttpClient& client = shell.http();
-    spawn_worker([channel, &client, config = *app.ai.config, question = std::move(question), request_id] {
-        channel->send(AiAnswer{request_id, ask_ai(client, config, question)});
+    // Relayed by the account service, a refused key means this computer was disconnected there.
+    const bool through_account = model::same_origin(app.ai.config->endereco, app.account.base.base);
+    spawn_worker([channel, &client, config = *app.ai.config, question = std::move(question), request_id,
+                  through_account, session = app.account.session] {
+        int32_t status = 0;
+        auto verdict = ask_ai(client, config, question, &status);
+        channel->send(AiAnswer{request_id, std::move(verdict), status, through_account, session});
     });
 }
 
-void apply_ai_result(App& app, AiResult result) {
+void apply_ai_result(App& app, platform::Shell& shell, AiResult result) {
     if (auto* answer = std::get_if<AiAnswer>(&result)) {
+        const bool revoked = answer->status == 401 && answer->through_account &&
+                             answer->session == app.account.session && app.account.device_token;
         app.ai.outcomes.push_back(std::move(*answer));
+        if (revoked) device_disconnected(app, shell);
         return;
     }
     auto& fetched = std::get<AiConfigFetched>(result);
@@ -77,8 +87,39 @@ void apply_ai_result(App& app, AiResult result) {
         ai_status_changed(app);
         return;
     }
+    const auto& off = std::get<model::AiSwitchedOff>(*fetched.answer);
+    if (off.motivo == model::DEVICE_NOT_SIGNED_IN_TEXT) {
+        device_disconnected(app, shell);
+        return;
+    }
+    // Switched off for the account: the key it gave before is not to be used any more.
+    app.ai.config.reset();
     app.ai.ai_status = AiStatus::Unavailable;
     ai_status_changed(app);
+}
+
+void ai_refresh_tick(App& app, platform::Shell& shell) {
+    if (app.bot.on) run_ai_config_step(app, shell, true);
+}
+
+void sync_ai_refresh(App& app, platform::Shell& shell) {
+    const bool wanted = app.bot.on;
+    if (wanted == app.ai.refresh_armed) return;
+    if (wanted) shell.set_timer(platform::TIMER_AI_REFRESH, app.ai.refresh_interval_ms);
+    else shell.kill_timer(platform::TIMER_AI_REFRESH);
+    app.ai.refresh_armed = wanted;
+}
+
+void read_ai_refresh_interval(App& app, platform::Shell& shell) {
+    app.ai.refresh_interval_ms = AI_REFRESH_DEFAULT_MS;
+    auto text = shell.environment(std::string(AI_REFRESH_VARIABLE).c_str());
+    if (!text || text->empty() || text->size() > 6) return;
+    uint32_t seconds = 0;
+    for (char c : *text) {
+        if (c < '0' || c > '9') return;
+        seconds = seconds * 10 + uint32_t(c - '0');
+    }
+    if (seconds >= 1) app.ai.refresh_interval_ms = seconds * 1000;
 }
 
 }  // namespace app

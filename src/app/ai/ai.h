@@ -19,6 +19,16 @@ void run_ai_config_step(App& app, platform::Shell& shell, bool asked_by_bot);
 // once the error "IA não configurada", through the same channel.
 void start_ai_question(App& app, platform::Shell& shell, std::string question, uint64_t request_id);
 
-void apply_ai_result(App& app, AiResult result);
+// A configuration, or an answer of the AI. A "not connected" reason from the service, or a
+// 401 from the AI the service relays, means this computer was disconnected on the site:
+// the program signs out.
+void apply_ai_result(App& app, platform::Shell& shell, AiResult result);
+
+// The refresh timer fired: with the bot on, the configuration is fetched again.
+void ai_refresh_tick(App& app, platform::Shell& shell);
+// Arms the refresh timer while the bot is on, stops it when the bot goes off.
+void sync_ai_refresh(App& app, platform::Shell& shell);
+// The refresh interval for this run: ten minutes, or the seconds the check variable gives.
+void read_ai_refresh_interval(App& app, platform::Shell& shell);
 
 }  // namespace app

@@ -5,10 +5,13 @@
 namespace app {
 
 std::expected<model::AiVerdict, std::string> ask_ai(platform::HttpClient& client, const model::AiConfig& config,
-                                                    std::string_view question) {
+                                                    std::string_view question, int32_t* status) {
+    if (status) *status = 0;
     auto call = model::ai_call(config, question);
     if (!call) return std::unexpected(call.error());
-    return model::read_ai_reply(config, send_service_call(client, *call));
+    const model::ServiceReply reply = send_service_call(client, *call);
+    if (status) *status = reply.status;
+    return model::read_ai_reply(config, reply);
 }
 
 std::expected<model::AiConfigAnswer, std::string> fetch_ai_config(platform::HttpClient& client,

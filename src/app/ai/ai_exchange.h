@@ -15,8 +15,9 @@
 namespace app {
 
 // The verdict on one question; an address the rule refuses never gets a connection.
+// `status`, when given, receives the HTTP status of the answer (0 without one).
 std::expected<model::AiVerdict, std::string> ask_ai(platform::HttpClient& client, const model::AiConfig& config,
-                                                    std::string_view question);
+                                                    std::string_view question, int32_t* status = nullptr);
 
 std::expected<model::AiConfigAnswer, std::string> fetch_ai_config(platform::HttpClient& client,
                                                                   const model::AccountBase& base,

@@ -51,6 +51,7 @@ void bot_toggle(App& app) {
         app.bot.on = true;
         ++app.bot.bot_revision;
         app.requests.emplace_back(std::in_place_type<request::FetchAiConfig>);
+        app.ai.refresh_day = replay_current_day(*app.replay.open).value_or(-1);
         show_status(app, BOT_ON_TEXT, ANCHOR);
     }
     damage_chart(app);
@@ -60,6 +61,11 @@ void bot_toggle(App& app) {
 
 void bot_on_bar_close(App& app) {
     if (!app.replay.open) return;
+    // Each new day of the Replay asks the account again, as the ten-minute timer does.
+    if (auto day = replay_current_day(*app.replay.open); app.bot.on && day && *day != app.ai.refresh_day) {
+        app.ai.refresh_day = *day;
+        app.requests.emplace_back(std::in_place_type<request::FetchAiConfig>);
+    }
     apply_step(app, bot_bar_closed(app.bot, *app.replay.open, app.ai.ai_status));
 }
 

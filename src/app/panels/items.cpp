@@ -108,7 +108,10 @@ ui::FlyoutState flyout_state(const App& app) {
     for (const model::Template& t : app.templates.list) s.templates.push_back(t.id);
     if (app.settings.tool == ToolMode::TemplatePaste) s.placing_template = app.templates.armed;
     s.pending_delete = app.templates.pending_delete;
-    for (size_t i = 0; i < source_count(app); ++i) s.sources.push_back(source_symbol(app, i));
+    for (size_t i = 0; i < source_count(app); ++i) {
+        s.sources.push_back(source_symbol(app, i));
+        s.source_files.push_back(source_file_name(app, i));
+    }
     if (app.replay.open && app.replay.sources.opened != REMOVED_SOURCE) s.source_open = app.replay.sources.opened;
     s.source_pending_delete = app.replay.sources.pending_delete;
     return s;
@@ -276,7 +279,7 @@ std::string bot_status_text(bool replay_open, bool on, uint32_t losses_today, ui
     if (!replay_open) return "Abra o Replay para ligar";
     if (!on) return std::string(BOT_OFF_TEXT);
     if (losses_today >= 2) return "Bot parou: 2 perdas hoje";
-    std::string line = "Bot ligado · " + std::to_string(entries) + " ops";
+    std::string line = "Bot ligado · " + operations_text(entries);
     switch (ai) {
         case BotAi::Off: break;
         case BotAi::Ready: line += " · com IA"; break;

@@ -250,8 +250,9 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
     for (const PriceTag& tag : price_tags(r, plot, o.preview)) {
         line(t, {plot.left, tag.y}, {plot.right(), tag.y}, std::max(1.4f * s, 1.0f), tag.colour, {6 * s, 4 * s});
         const float w = text.measure_line(tag.text, label_px) + 10 * s;
-        fill_round_rect(t, {plot.left + 4 * s, tag.y - 9 * s, w, 18 * s}, 3 * s, tag.colour);
-        text.draw_line(t, tag.text, plot.left + 9 * s, render::centred_baseline(tag.y, label_px), label_px, WHITE);
+        const float x = o.tags_right ? plot.right() - 4 * s - w : plot.left + 4 * s;
+        fill_round_rect(t, {x, tag.y - 9 * s, w, 18 * s}, 3 * s, tag.colour);
+        text.draw_line(t, tag.text, x + 5 * s, render::centred_baseline(tag.y, label_px), label_px, WHITE);
     }
 
     // 8. Execution markers.
@@ -312,7 +313,7 @@ void paint_chart(render::PixmapView t, const ReplayState& r, const ChartPaintOpt
             summary = "Aberto " + model::pnl_text(open, r.point_value, r.tick_size) + "  ·  ";
         }
         summary += "Realizado " + model::pnl_text(realized, r.point_value, r.tick_size) + "  ·  " +
-                   std::to_string(book.closed_trades().size()) + " ops · " + std::to_string(r.contracts) + " ct";
+                   operations_text(book.closed_trades().size()) + " · " + std::to_string(r.contracts) + " ct";
         double total = open + realized;
         base::Rgba c = total > 0 ? CHART_GREEN : total < 0 ? CHART_RED : CHART_GREY;
         float w = text.measure_line(summary, header_px);

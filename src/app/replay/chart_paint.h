@@ -58,6 +58,7 @@ struct ChartPaintOptions {
     // The bot's average at each visible bar from the first (none where it has no value);
     // empty when it is not drawn.
     std::vector<std::optional<double>> average;
+    bool tags_right = false;  // the position's price tags on the plot's right side (the ticket covers the left)
 };
 
 inline constexpr base::Rgba CHART_AVERAGE{0xF5, 0x9E, 0x0B, 255};

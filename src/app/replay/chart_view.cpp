@@ -120,7 +120,8 @@ void keep_current_in_view(ChartView& view, const ChartSeries& series) {
         fit_price_range(view, series);
         return;
     }
-    if (view.following && a >= first + visible) {
+    const int64_t usable = std::max(visible / 2 + 1, visible - int64_t(view.right_reserved));
+    if (view.following && a >= first + usable) {
         view.first_visible = uint64_t(std::max<int64_t>(0, a - visible / 2 + 1));
         fit_price_range(view, series);
         return;

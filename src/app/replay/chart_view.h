@@ -34,6 +34,9 @@ struct ChartView {
     base::RectF chart_rect;                       // chart area in overlay pixels
     double tick_size = 1.0;                       // price grid
     int price_decimals = 0;                       // decimals of every price shown (those of the source)
+    // Bars at the plot's right edge under the order ticket: while following, the view moves
+    // on before the current bar reaches them (at most half the bars across).
+    uint64_t right_reserved = 0;
 };
 
 // The data the view is built from: the whole tape, its tick path, the bars of

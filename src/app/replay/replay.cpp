@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/bot/average.h"
@@ -299,7 +300,7 @@ void replay_area_dragged(App& app, const base::RectF& area) {
     } else if (app.replay.pending) {
         PendingReplay pending = std::move(*app.replay.pending);
         app.replay.pending.reset();
-        auto created = create_replay(std::move(pending.tape), area, pending.day);
+        auto created = create_replay(std::move(pending.tape), area, pending.day, opening_place(pending.source));
         if (!created) return;
         app.replay.open = std::move(created->replay);
         app.replay.sources.opened = pending.source;
@@ -503,6 +504,7 @@ std::optional<uint64_t> replay_chart_hash(const App& app) {
     }
     mix(std::bit_cast<uint64_t>(r.point_value));
     mix(r.contracts);
+    mix(replay_tags_right(app) ? 1 : 0);
     return h;
 }
 
@@ -514,6 +516,30 @@ static std::vector<std::optional<double>> bot_average_values(const App& app) {
     return bot_averages(r, r.first_visible, r.first_visible + r.visible_count - 1);
 }
 
+void reserve_bars_under_ticket(App& app) {
+    if (!app.replay.open) return;
+    ReplayState& r = *app.replay.open;
+    const base::RectI ticket = ticket_rect(app);
+    const PlotRect plot = plot_rect(r.chart_rect, app.scale);
+    const float left = float(ticket.x - app.monitor.x);
+    uint64_t reserved = 0;
+    // A ticket over the plot's right half hides the bars that would come next.
+    if (left > plot.left + plot.width / 2 && left < plot.right()) {
+        const float slot = slot_width(plot, r.visible_count);
+        reserved = uint64_t(std::ceil((plot.right() - left) / slot));
+    }
+    r.right_reserved = reserved;
+}
+
+bool replay_tags_right(const App& app) {
+    if (!app.replay.open) return false;
+    // The ticket's middle left of the plot's middle: it covers the left edge's labels.
+    const base::RectI ticket = ticket_rect(app);
+    const PlotRect plot = plot_rect(app.replay.open->chart_rect, app.scale);
+    const float middle = float(ticket.x - app.monitor.x) + float(ticket.width) / 2;
+    return middle < plot.left + plot.width / 2;
+}
+
 void paint_replay_chart(const App& app, render::PixmapView layer) {
     if (!app.replay.open) return;
     paint_chart(layer, *app.replay.open,
@@ -523,7 +549,8 @@ void paint_replay_chart(const App& app, render::PixmapView layer) {
                                   .bot_trades = app.bot.bot_trades,
                                   .ai_refusals = app.bot.ai_refusals,
                                   .preview = price_preview(app),
-                                  .average = bot_average_values(app)},
+                                  .average = bot_average_values(app),
+                                  .tags_right = replay_tags_right(app)},
                 app.text);
 }
 

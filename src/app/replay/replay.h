@@ -76,6 +76,11 @@ void replay_ticket_leave(App& app);
 // Shows or hides the chart-input catcher and the order ticket (painted again when
 // `ticket_dirty`).
 void present_replay(App& app, platform::Shell& shell, bool ticket_dirty);
+// The bars the ticket covers at the plot's right: the view following the Replay moves on
+// before the current bar goes under the ticket.
+void reserve_bars_under_ticket(App& app);
+// The position's price tags go to the plot's right side while the ticket covers its left.
+bool replay_tags_right(const App& app);
 // The chart's part of the canvas: the hash of what it shows, none without a chart.
 std::optional<uint64_t> replay_chart_hash(const App& app);
 // Paints the chart into the canvas's static layer.

@@ -82,7 +82,8 @@ bool area_too_small(const base::RectF& area, float scale) {
     return !(area.width >= least) || !(area.height >= least);
 }
 
-std::optional<CreatedReplay> create_replay(model::Tape tape, const base::RectF& area, std::optional<int64_t> day) {
+std::optional<CreatedReplay> create_replay(model::Tape tape, const base::RectF& area, std::optional<int64_t> day,
+                                           OpeningPlace place) {
     if (tape.candles.empty()) return std::nullopt;
     CreatedReplay out;
     ReplayState& r = out.replay;
@@ -105,7 +106,21 @@ std::optional<CreatedReplay> create_replay(model::Tape tape, const base::RectF& 
     r.following = true;
     fit_price_range(r, series_of(r));
     std::string suffix;
-    if (day && jump_to_day(r, *day)) suffix = " em " + date_of_bar(r, replay_current_bar(r));
+    if (day) {
+        if (jump_to_day(r, *day)) suffix = " em " + date_of_bar(r, replay_current_bar(r));
+    } else if (place == OpeningPlace::FileStart) {
+        if (r.days.size() >= 2 && jump_to_day(r, r.days[1])) {
+            suffix = " na abertura de " + date_of_bar(r, replay_current_bar(r)) + ", com " + date_of_bar(r, 0) +
+                     " no gráfico como histórico";
+        } else if (!r.days.empty() && jump_to_day(r, r.days[0])) {
+            suffix = " na abertura de " + date_of_bar(r, replay_current_bar(r));
+        } else {
+            // No times to find a day by: half the file stays ahead to play.
+            const size_t bar = std::min(OPENING_BARS - 1, (r.bars.size() - 1) / 2);
+            r.cursor = r.bars[bar].end * TICKS_PER_CANDLE;
+            suffix = " no candle " + std::to_string(bar + 1) + " de " + std::to_string(r.bars.size());
+        }
+    }
     out.message = "Replay" + suffix + ": Ctrl+Alt+→ avança, Ctrl+Alt+Espaço dá play";
     return out;
 }
@@ -275,6 +290,10 @@ std::string set_timeframe(ReplayState& replay, size_t table_index) {
 std::string header_text(const ReplayState& replay) {
     return replay.symbol + "  ·  " + std::to_string(replay.timeframe) + " min  ·  " +
            std::to_string(replay_current_bar(replay) + 1) + "/" + std::to_string(replay.bars.size());
+}
+
+std::string operations_text(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " op" : " ops");
 }
 
 }  // namespace app

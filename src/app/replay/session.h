@@ -79,7 +79,13 @@ struct CreatedReplay {
     ReplayState replay;
     std::string message;
 };
-std::optional<CreatedReplay> create_replay(model::Tape tape, const base::RectF& area, std::optional<int64_t> day);
+// Where a Replay opens when no day was chosen: thirty bars in (the carried tape), or at a
+// teacher's file's start — the opening of its second day with the first on the chart as
+// history, the opening of its only day, or halfway into a file without times (at most
+// thirty bars in), the opening message saying which.
+enum class OpeningPlace : uint8_t { ThirtyBars, FileStart };
+std::optional<CreatedReplay> create_replay(model::Tape tape, const base::RectF& area, std::optional<int64_t> day,
+                                           OpeningPlace place = OpeningPlace::ThirtyBars);
 
 // The chart moves to another area, the Replay otherwise unchanged.
 void move_chart_area(ReplayState& replay, const base::RectF& area);
@@ -118,6 +124,9 @@ void toggle_maximize(ReplayState& replay, const base::RectF& work_area);
 // Bars of another time frame (table index); the refusal text when the data
 // cannot make them, the cursor never moves.
 std::string set_timeframe(ReplayState& replay, size_t table_index);
+
+// A count of operations: "1 op", "0 ops", "12 ops".
+std::string operations_text(uint64_t count);
 
 // The header line: "WINFUT  ·  5 min  ·  12/1.234" (bot status appended by the caller).
 std::string header_text(const ReplayState& replay);

@@ -174,12 +174,17 @@ std::string source_symbol(const App& app, size_t source) {
 std::string source_line(const App& app, size_t source) {
     if (source == CARRIED_SOURCE || source > app.replay.sources.files.size()) return "Arquivo do programa (WINFUT)";
     const CandleSource& s = app.replay.sources.files[source - 1];
-    std::string line = s.tape.symbol;
+    std::string line = s.tape.symbol + " · " + s.file;
     if (!s.days.empty()) {
         line += " · " + ui::date_text(s.days.front());
         if (s.days.back() != s.days.front()) line += " a " + ui::date_text(s.days.back());
     }
     return line;
+}
+
+std::string source_file_name(const App& app, size_t source) {
+    if (source == CARRIED_SOURCE || source > app.replay.sources.files.size()) return {};
+    return app.replay.sources.files[source - 1].file;
 }
 
 const model::DayList* known_source_days(const App& app, size_t source) {
@@ -193,6 +198,10 @@ const model::DayList& source_days(App& app, size_t source) {
         return app.replay.calendar_days;
     }
     return app.replay.sources.files[source - 1].days;
+}
+
+OpeningPlace opening_place(size_t source) {
+    return source == CARRIED_SOURCE ? OpeningPlace::ThirtyBars : OpeningPlace::FileStart;
 }
 
 void cycle_calendar_source(App& app) {
@@ -211,7 +220,7 @@ void open_source(App& app, size_t source, std::optional<int64_t> day, std::strin
         return;
     }
     ReplayState& old = *app.replay.open;
-    auto created = create_replay(std::move(tape), old.chart_rect, day);
+    auto created = create_replay(std::move(tape), old.chart_rect, day, opening_place(source));
     if (!created) return;
     ReplayState& r = created->replay;
     r.maximized = old.maximized;

@@ -35,10 +35,14 @@ void remove_candle_file(platform::Shell& shell, const std::string& file);
 
 // Carried tape plus opened files.
 size_t source_count(const App& app);
+// Where a source opens without a chosen day: the carried tape thirty bars in, a file at its start.
+OpeningPlace opening_place(size_t source);
 // The symbol a source shows in the Replay flyout.
 std::string source_symbol(const App& app, size_t source);
 // The calendar's source line: "Arquivo do programa (WINFUT)" or "WDOFUT · 05/03/2026 a 09/03/2026".
 std::string source_line(const App& app, size_t source);
+// The name of a source's file, which tells two files of one asset apart ("" for the carried tape).
+std::string source_file_name(const App& app, size_t source);
 // The day list of a source (the carried tape's is built on first use and kept).
 const model::DayList& source_days(App& app, size_t source);
 const model::DayList* known_source_days(const App& app, size_t source);

@@ -1,5 +1,6 @@
 #include "app/status/status.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/commands.h"
@@ -7,8 +8,18 @@
 
 namespace app {
 
+base::Duration toast_lifetime(std::string_view text) {
+    // Characters, not bytes: an accented letter is read as one.
+    size_t characters = 0;
+    for (char c : text)
+        if ((uint8_t(c) & 0xC0) != 0x80) ++characters;
+    if (characters <= TOAST_SHORT_CHARACTERS) return TOAST_LIFETIME;
+    const int64_t extra = int64_t(characters - TOAST_SHORT_CHARACTERS) * TOAST_PER_CHARACTER.ns;
+    return base::Duration{std::min(TOAST_LIFETIME.ns + extra, TOAST_LONGEST.ns)};
+}
+
 void show_status(App& app, std::string_view text, ToolbarButton anchor) {
-    app.toast = Toast{std::string(text), app.now + TOAST_LIFETIME, uint8_t(anchor)};
+    app.toast = Toast{std::string(text), app.now + toast_lifetime(text), uint8_t(anchor)};
     if (app.tooltip.state != TooltipState::None) app.tooltip.state = TooltipState::None;
     app.dirty.bubble = true;
 }
@@ -46,6 +57,12 @@ void expire_toast(App& app) {
         app.toast.reset();
         app.dirty.bubble = true;
     }
+}
+
+void dismiss_toast(App& app) {
+    if (!app.toast) return;
+    app.toast.reset();
+    app.dirty.bubble = true;
 }
 
 BubbleSize bubble_size(App& app, std::string_view text) {

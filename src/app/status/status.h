@@ -11,11 +11,17 @@
 
 namespace app {
 
-// How long a status message stays: 2 s and 500,000,000 ns.
+// How long a short status message stays: 2 s and 500,000,000 ns.
 inline constexpr base::Duration TOAST_LIFETIME{2'500'000'000};
+// A longer message stays 50 ms more for each character past the first 40, up to 12 s, so
+// that it can be read to the end.
+inline constexpr size_t TOAST_SHORT_CHARACTERS = 40;
+inline constexpr base::Duration TOAST_PER_CHARACTER{50'000'000};
+inline constexpr base::Duration TOAST_LONGEST{12'000'000'000};
+base::Duration toast_lifetime(std::string_view text);
 
-// Shows a message beside a toolbar button for 2.5 s from app.now, replacing any message
-// and hiding the tooltip.
+// Shows a message beside a toolbar button for its lifetime from app.now, replacing any
+// message and hiding the tooltip.
 void show_status(App& app, std::string_view text, ToolbarButton anchor);
 // The same in red: a click that asks to be repeated before it takes effect.
 void show_warning(App& app, std::string_view text, ToolbarButton anchor);
@@ -36,6 +42,8 @@ void show_pending_tooltip(App& app);
 
 // One animation tick: a toast past its deadline goes.
 void expire_toast(App& app);
+// A click on the message: it goes at once.
+void dismiss_toast(App& app);
 
 // The bubble window's size in pixels.
 struct BubbleSize {

@@ -306,17 +306,33 @@ void delete_block(App& app, uint32_t series) {
 void set_block_width(App& app, uint32_t series, uint64_t width_index) {
     finish_gesture_and_text(app);
     const float body = candle_body(width_index, app.scale);
-    std::vector<model::Annotation> before;
+    // The block's candles from left to right (drawing order on a tie).
+    std::vector<const model::Annotation*> block;
     for (const model::Annotation& a : app.document.annotations)
-        if (const auto* c = std::get_if<model::Candle>(&a.kind); c && c->series == series && c->body != body)
-            before.push_back(a);
+        if (const auto* c = std::get_if<model::Candle>(&a.kind); c && c->series == series) block.push_back(&a);
+    std::stable_sort(block.begin(), block.end(), [](const model::Annotation* a, const model::Annotation* b) {
+        return std::get<model::Candle>(a->kind).x < std::get<model::Candle>(b->kind).x;
+    });
+    // Wider or narrower bodies are spaced again as new candles of the block are: the first
+    // stays where it is, each next one a body and 35 % of it further on.
+    std::vector<std::pair<uint64_t, model::Candle>> after;
+    std::vector<model::Annotation> before;
+    float x = 0;
+    for (size_t i = 0; i < block.size(); ++i) {
+        model::Candle c = std::get<model::Candle>(block[i]->kind);
+        x = i == 0 ? c.x : x + body * 1.35f;
+        if (c.body == body && c.x == x) continue;
+        before.push_back(*block[i]);
+        c.body = body;
+        c.x = x;
+        after.emplace_back(block[i]->id, c);
+    }
     if (before.empty()) return;
     const uint64_t revision = app.document.revision;
     base::RectF changed;
-    for (const model::Annotation& a : before) {
-        model::Candle c = std::get<model::Candle>(a.kind);
-        c.body = body;
-        model::replace_kind(app.document, a.id, c);
+    for (size_t i = 0; i < before.size(); ++i) {
+        const model::Annotation& a = before[i];
+        model::replace_kind(app.document, a.id, after[i].second);
         changed = base::union_rect(changed, painted_bounds(app, a));
         if (const model::Annotation* now = model::find(app.document, a.id))
             changed = base::union_rect(changed, painted_bounds(app, *now));

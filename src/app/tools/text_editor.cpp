@@ -62,6 +62,23 @@ TypedAction editor_input(TextEditor& editor, char32_t c) {
     return TypedAction::None;
 }
 
+bool wrap_last_line(TextEditor& editor, const render::TextRenderer& text, float right) {
+    const size_t start = editor.text.rfind('\n') == std::string::npos ? 0 : editor.text.rfind('\n') + 1;
+    const std::string_view line = std::string_view(editor.text).substr(start);
+    if (editor.origin.x + text.measure_line(line, editor.px) <= right) return false;
+    const size_t blank = line.rfind(' ');
+    if (blank != std::string_view::npos && blank > 0) {
+        editor.text[start + blank] = '\n';
+        return true;
+    }
+    // One long word: the character that went past the edge starts the next line.
+    size_t last = editor.text.size() - 1;
+    while (last > start && (uint8_t(editor.text[last]) & 0xC0) == 0x80) --last;
+    if (last == start) return false;  // a single character wider than the room left
+    editor.text.insert(last, 1, '\n');
+    return true;
+}
+
 base::RectF text_editor_bounds(const TextEditor& editor, float s, const render::TextRenderer* text) {
     const EditorLines lines = measure_lines(editor, text);
     base::RectF r = frame_rect(editor, lines, s);

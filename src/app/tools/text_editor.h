@@ -31,6 +31,10 @@ enum class TypedAction : uint8_t { None, Commit, Escape };
 // the line, other control characters are ignored; Enter and Escape are left to the caller.
 TypedAction editor_input(TextEditor& editor, char32_t c);
 
+// A last line that has grown past `right` (the monitor's right edge) breaks: at its last
+// blank, or before its last character when it has none. True when it broke.
+bool wrap_last_line(TextEditor& editor, const render::TextRenderer& text, float right);
+
 // The box the editor's text, caret and frame can paint into.
 base::RectF text_editor_bounds(const TextEditor& editor, float s, const render::TextRenderer* text);
 

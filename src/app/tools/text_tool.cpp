@@ -77,7 +77,11 @@ bool editing_text(const App& app) { return app.tools.editor.has_value(); }
 void text_char(App& app, char32_t c) {
     if (!app.tools.editor) return;
     switch (editor_input(*app.tools.editor, c)) {
-        case TypedAction::None: damage_live_layers(app); return;
+        case TypedAction::None:
+            // Typing wraps at the monitor's right edge instead of running off the screen.
+            if (c >= 32) wrap_last_line(*app.tools.editor, app.text, float(app.monitor.width) - 8 * app.scale);
+            damage_live_layers(app);
+            return;
         case TypedAction::Commit: text_commit(app); return;
         // Escape never throws typed text away: it ends typing as the Escape hotkey does.
         case TypedAction::Escape: escape_action(app); return;
