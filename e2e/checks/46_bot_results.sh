@@ -38,8 +38,8 @@ folder=$(shell_pictures_folder)
 marker="$LV_E2E_OUT/before-save"
 touch "$marker"
 sleep 1
-# "Salvar imagem", left of "Fechar" at the panel's bottom right.
-e2e_click $(( box_x + box_w - 18 - 120 - 10 - 60 )) $(( box_y + box_h - 18 - 15 ))
+# "Salvar imagem", left of "Fechar" at the panel's bottom left (the ticket's place is the right).
+e2e_click $(( box_x + 18 + 60 )) $(( box_y + box_h - 18 - 15 ))
 # The folder may be shared with other checks' screenshots: the panel's picture is the new
 # file of the panel's size.
 file="" newest=""
@@ -64,7 +64,7 @@ e2e_log "saved $file, $box_w x $box_h"
 rm -f "$file"
 
 # "Fechar".
-e2e_click $(( box_x + box_w - 18 - 60 )) $(( box_y + box_h - 18 - 15 ))
+e2e_click $(( box_x + 18 + 120 + 10 + 60 )) $(( box_y + box_h - 18 - 15 ))
 sleep 0.5
 e2e_screenshot "$LV_E2E_OUT/closed.png"
 left=$(panel_pixels "$LV_E2E_OUT/closed.png")

@@ -94,8 +94,9 @@ ResultsPanelLayout layout_results_panel(const RectF& area, float s, size_t figur
     // Both buttons fit a narrow panel (a small chart at a large scale).
     const float bw = std::max(1.0f, std::min(120 * s, (right - left - 10 * s) / 2));
     const float by = l.box.bottom() - PAD * s - BUTTON_H * s;
-    l.close = {right - bw, by, bw, BUTTON_H * s};
-    l.save = {right - 2 * bw - 10 * s, by, bw, BUTTON_H * s};
+    // At the left: the order ticket's own place is the chart's bottom right.
+    l.save = {left, by, bw, BUTTON_H * s};
+    l.close = {left + bw + 10 * s, by, bw, BUTTON_H * s};
     return l;
 }
 
