@@ -28,7 +28,9 @@ endmacro()
 
 # Precompiled headers: the standard headers nearly every file includes, parsed once per target
 # instead of once per file (and GoogleTest's for the test programs). LV_PCH=OFF builds
-# without them, as the fuzz build always does, which shows a file missing an include.
+# without them, as the fuzz build always does, which shows a file missing an include. The
+# Windows preset builds without them: with the headers precompiled, MinGW's GCC 12 at -O3
+# reports string copies in vectors as out of bounds (-Warray-bounds) where they are not.
 option(LV_PCH "Precompile the common standard headers per target" ON)
 set(LV_PCH_STD <algorithm> <array> <cmath> <cstddef> <cstdint> <cstring> <expected> <functional>
     <memory> <optional> <span> <string> <string_view> <utility> <vector>)
