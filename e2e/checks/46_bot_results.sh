@@ -16,7 +16,8 @@ read -r _ _ _ bar_y < <(shell_wait_toolbar)
 shell_open_replay "$bar_y"
 # The panel box: the chart area 400,200 → 1400,800 with the panel centred in it.
 box_x=550 box_y=217 box_w=700 box_h=566
-panel_region="600x60+$(( box_x + 20 ))+$(( box_y + 470 ))"
+# (Its lower left: the order ticket, in the panel's colour, stands at the chart's bottom right.)
+panel_region="500x60+$(( box_x + 20 ))+$(( box_y + 470 ))"
 panel_pixels() { e2e_count_colour "$1" 35,37,41 "$panel_region"; }
 
 # The Bot button (tenth) opens its flyout; Robô… is the first cell of its Resultados row.
