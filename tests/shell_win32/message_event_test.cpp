@@ -132,11 +132,14 @@ TEST(OtherEvents, TimerHotkeyAndChannelIds) {
     ASSERT_TRUE(account && ai);
     EXPECT_EQ(account->channel, platform::WorkerChannel::Account);
     EXPECT_EQ(ai->channel, platform::WorkerChannel::Ai);
+    auto backtest = win32::event_from_message(SurfaceId::Toolbar, msg::APP_WAKE, 3, 0, {});
+    ASSERT_TRUE(backtest);
+    EXPECT_EQ(backtest->channel, platform::WorkerChannel::Backtest);
 }
 
 TEST(OtherEvents, AWakeForNoChannelIsNoEvent) {
     // Anything can post WM_APP + 1; a number no channel has must not become a wake.
-    for (uintptr_t number : {uintptr_t(0), uintptr_t(3), uintptr_t(0x101), ~uintptr_t(0)})
+    for (uintptr_t number : {uintptr_t(0), uintptr_t(4), uintptr_t(0x101), ~uintptr_t(0)})
         EXPECT_FALSE(win32::event_from_message(SurfaceId::Toolbar, msg::APP_WAKE, number, 0, {})) << number;
 }
 
