@@ -237,3 +237,11 @@ e2e_stop() {
   if [ -n "$LV_XVFB_PID" ]; then kill "$LV_XVFB_PID" 2>/dev/null || true; wait "$LV_XVFB_PID" 2>/dev/null || true; fi
   LV_XVFB_PID=""
 }
+
+# Whether two pictures of one size differ in any pixel (a byte comparison of PNG files
+# cannot tell: each file carries the time it was written).
+e2e_pictures_differ() {
+  local count
+  count=$(compare -metric AE "$1" "$2" null: 2>&1 >/dev/null || true)
+  awk -v n="${count%% *}" 'BEGIN { exit !(n + 0 > 0) }'
+}

@@ -31,7 +31,7 @@ e2e_screenshot "$LV_E2E_OUT/stepped.png"
 "$IM_CONVERT" "$LV_E2E_OUT/stepped.png" -crop "$date_region" +repage "$LV_E2E_OUT/date-after.png"
 still=$(e2e_count_colour "$LV_E2E_OUT/stepped.png" 19,23,34 1000x600+400+200)
 [ "$still" -ge 300000 ] || e2e_fail "the chart is gone after stepping ($still background pixels)"
-if cmp -s "$LV_E2E_OUT/date-before.png" "$LV_E2E_OUT/date-after.png"; then
+if ! e2e_pictures_differ "$LV_E2E_OUT/date-before.png" "$LV_E2E_OUT/date-after.png"; then
   e2e_fail "the date line did not move after Ctrl+Alt+Right twice"
 fi
 

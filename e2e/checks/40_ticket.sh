@@ -74,7 +74,7 @@ e2e_screenshot "$LV_E2E_OUT/bought.png"
 long_blue=$(blue_pixels "$LV_E2E_OUT/bought.png")
 e2e_log "entry-blue pixels: $flat_blue flat, $long_blue long"
 [ "$long_blue" -ge $((flat_blue + 100)) ] || e2e_fail "no entry line after Ctrl+Alt+Up ($long_blue blue pixels)"
-if cmp -s "$LV_E2E_OUT/block-flat.png" "$LV_E2E_OUT/block-long.png"; then
+if ! e2e_pictures_differ "$LV_E2E_OUT/block-flat.png" "$LV_E2E_OUT/block-long.png"; then
   e2e_fail "the ticket's position block did not change after Ctrl+Alt+Up"
 fi
 
@@ -90,7 +90,7 @@ e2e_screenshot "$LV_E2E_OUT/flattened.png"
 after_blue=$(blue_pixels "$LV_E2E_OUT/flattened.png")
 e2e_log "entry-blue pixels after Zerar: $after_blue"
 [ "$after_blue" -le $((flat_blue + 50)) ] || e2e_fail "the entry line is still there after Zerar ($after_blue)"
-if cmp -s "$LV_E2E_OUT/summary-before.png" "$LV_E2E_OUT/summary-after.png"; then
+if ! e2e_pictures_differ "$LV_E2E_OUT/summary-before.png" "$LV_E2E_OUT/summary-after.png"; then
   e2e_fail "the header's summary did not change after the trade was closed"
 fi
 e2e_running || e2e_fail "the program ended"

@@ -111,32 +111,37 @@ e2e_log "Close button pixels beside the maximised chart's ticket: $red"
 block=192x54+$(( ticket_x + 10 ))+$(( ticket_y + 60 ))
 "$IM_CONVERT" "$LV_E2E_OUT/maximised.png" -crop "$block" +repage "$LV_E2E_OUT/block-flat.png"
 
-# "Comprar" on the ticket (left of the 38 px row 184 px down).
+# Each answer below is waited for (up to 5 s), not slept on: over the maximised chart a frame
+# of a loaded machine can take longer than a fixed pause.
+# "Comprar" on the ticket (left of the 38 px row 184 px down): the position block changes.
 e2e_move $(( ticket_x + 55 )) $(( ticket_y + 203 ))
 e2e_click $(( ticket_x + 55 )) $(( ticket_y + 203 ))
-sleep 0.5
-e2e_screenshot "$LV_E2E_OUT/bought.png"
-"$IM_CONVERT" "$LV_E2E_OUT/bought.png" -crop "$block" +repage "$LV_E2E_OUT/block-long.png"
-if cmp -s "$LV_E2E_OUT/block-flat.png" "$LV_E2E_OUT/block-long.png"; then
+bought() {
+  e2e_screenshot "$LV_E2E_OUT/bought.png"
+  "$IM_CONVERT" "$LV_E2E_OUT/bought.png" -crop "$block" +repage "$LV_E2E_OUT/block-long.png"
+  e2e_pictures_differ "$LV_E2E_OUT/block-flat.png" "$LV_E2E_OUT/block-long.png"
+}
+shell_wait_for 5 bought ||
   e2e_fail "\"Comprar\" over the maximised chart did not answer (the position block did not change)"
-fi
 
 # "Ímã" on the bar over the maximised chart: the button changes.
 magnet=30x30+$(( bar_x + 7 ))+$(( magnet_y - 15 ))
 "$IM_CONVERT" "$LV_E2E_OUT/bought.png" -crop "$magnet" +repage "$LV_E2E_OUT/magnet-off.png"
 e2e_click $btn_x "$magnet_y"
 e2e_move 900 500
-sleep 0.6
-e2e_screenshot "$LV_E2E_OUT/magnet.png"
-"$IM_CONVERT" "$LV_E2E_OUT/magnet.png" -crop "$magnet" +repage "$LV_E2E_OUT/magnet-on.png"
-if cmp -s "$LV_E2E_OUT/magnet-off.png" "$LV_E2E_OUT/magnet-on.png"; then
-  e2e_fail "\"Ímã\" on the bar over the maximised chart did not answer"
-fi
+magnet_on() {
+  e2e_screenshot "$LV_E2E_OUT/magnet.png"
+  "$IM_CONVERT" "$LV_E2E_OUT/magnet.png" -crop "$magnet" +repage "$LV_E2E_OUT/magnet-on.png"
+  e2e_pictures_differ "$LV_E2E_OUT/magnet-off.png" "$LV_E2E_OUT/magnet-on.png"
+}
+shell_wait_for 5 magnet_on || e2e_fail "\"Ímã\" on the bar over the maximised chart did not answer"
 
 # "Recolher": the bar collapses, its Close button goes.
 e2e_click $btn_x "$collapse_y"
-sleep 0.5
-e2e_screenshot "$LV_E2E_OUT/collapsed.png"
-red=$(count_near "$LV_E2E_OUT/collapsed.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( close_y - 15 ))")
-[ "$red" -lt 20 ] || e2e_fail "\"Recolher\" over the maximised chart did not answer ($red red pixels left)"
+collapsed() {
+  e2e_screenshot "$LV_E2E_OUT/collapsed.png"
+  red=$(count_near "$LV_E2E_OUT/collapsed.png" "$CLOSE_RED" "30x30+$(( bar_x + 7 ))+$(( close_y - 15 ))")
+  [ "$red" -lt 20 ]
+}
+shell_wait_for 5 collapsed || e2e_fail "\"Recolher\" over the maximised chart did not answer ($red red pixels left)"
 e2e_running || e2e_fail "the program ended"
